@@ -1,0 +1,14 @@
+#include "presentation/quantity_table.h"
+
+namespace krv {
+
+int RowOfCode(uint16_t configWord) {
+  const uint16_t code = configWord & 0x3F;
+  int row = 0;
+  for (int r = 0; r < static_cast<int>(kQuantityTable.size()); ++r) {
+    if (kQuantityTable[r].code == code) row = r;
+  }
+  return row;
+}
+
+}  // namespace krv

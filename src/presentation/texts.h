@@ -1,0 +1,114 @@
+#pragma once
+// Every text the program sets at run time, as a Polish/English pair chosen when it is set.
+// "\r" is a line break; the window turns it into one where it shows the text.
+#include <array>
+#include <string>
+
+namespace krv {
+
+struct Text {
+  const char* pl;
+  const char* en;
+  const char* operator()(bool english) const { return english ? en : pl; }
+};
+
+namespace txt {
+
+inline constexpr const char* kCaption = "KRV-config";
+inline constexpr const char* kCaptionSuffix = " (1.1)";
+inline constexpr const char* kStart = "Start";
+inline constexpr Text kConnect{"Połącz", "Connect"};
+inline constexpr Text kDisconnect{"Rozłącz", "Disconnect"};
+
+// Panels and caption labels.
+inline constexpr Text kEditorPanel{"Ustawienia edytowane", "Editable Settings"};
+inline constexpr Text kDevicePanel{"Ustawienia odczytane z urządzenia", "Device Settings"};
+inline constexpr Text kQuantity{"Wielkość fizyczna:", "Output Quantity:"};
+inline constexpr Text kLowerRange{"Dół zakresu:", "Lower Range Value:"};
+inline constexpr Text kUpperRange{"Góra zakresu:", "Upper Range Value:"};
+inline constexpr Text kPressure{"Ciśnienie sumaryczne:", "Pressure:"};
+inline constexpr Text kOutputSignal{"Sygnał wyjściowy:", "Output Signal:"};
+inline constexpr Text kFailureIndication{"Sygnalizacja błędu:", "Failure Indication:"};
+inline constexpr Text kTag{"Identyfikator obiektowy:", "Tag:"};
+inline constexpr Text kTimeConstC{"Stała czasowa dla C:", "Filter Constant for C:"};
+inline constexpr Text kTimeConstR{"Stała czasowa dla R:", "Filter Constant for R:"};
+inline constexpr Text kFilterRangeC{"Zakres filtracji dla C:", "Filter Range for C:"};
+inline constexpr Text kFilterRangeR{"Zakres filtracji dla R:", "Filter Range for R:"};
+inline constexpr Text kDeviceName{"Nazwa wyrobu:", "Device Name:"};
+inline constexpr Text kSerialNumber{"Numer seryjny:", "Serial Number:"};
+inline constexpr Text kModeAfterReset{"Tyb pracy po restarcie:", "Mode after Reset:"};
+inline constexpr Text kCompensation{"Kompens. temperaturowa:", "Temperature compens.:"};
+inline constexpr Text kCopyButton{"Przepisz\rdo edycji", "Copy for\rediting"};
+inline constexpr Text kSendButton{"Wyślij do\rurządzenia", "Send to\rdevice"};
+inline constexpr const char* kMonitoring = "Monitoring:";
+
+// Lists.
+inline constexpr std::array<Text, 4> kQuantityNames{{
+    {"Temp. punktu rosy [°C]", "Dew Point [°C]"},
+    {"Temp. punktu rosy [°F]", "Dew Point [°F]"},
+    {"ppm objętościowo", "ppm(V)"},
+    {"Wilg. względna [%]", "Relative Humidity [%]"},
+}};
+inline constexpr std::array<Text, 4> kModeNames{{
+    {"Normalny", "Normal"},
+    {"Konfiguracja", "Configuration"},
+    {"Kalibracja przetwornika", "Transmitter Calibration"},
+    {"Kalibracja czujnika", "Sensor Calibration"},
+}};
+inline constexpr std::array<Text, 2> kCompensationNames{{{"Włączona", "On"}, {"Wyłączona", "Off"}}};
+inline constexpr std::array<const char*, 2> kOutputSignals{"4 .. 20", "20 .. 4"};
+inline constexpr std::array<const char*, 2> kFailureIndications{"3,5", "23"};
+inline constexpr std::array<const char*, 6> kTimeConstants{"2", "4", "8", "16", "32", "64"};
+inline constexpr const char* kUnitMilliamps = "[mA]";
+inline constexpr const char* kUnitSeconds = "[s]";
+inline constexpr const char* kUnitHectopascal = "[hPa]";
+inline constexpr const char* kDefaultPressureText = "1013,25";
+
+// Status lines.
+inline constexpr Text kSearchingAdapter{"Znajdowanie SB-7740R...", "Searching SB-7740R..."};
+inline constexpr Text kLinkingDevice{"Łączenie z urządzeniem ...", "Linking device ..."};
+inline constexpr Text kReadingData{"Odczyt danych ...", "Reading data ..."};
+inline constexpr Text kVerifyingWrite{"Weryfikacja zapisu ...", "Write verification  ..."};
+inline constexpr Text kWritingData{"Zapis danych ...", "Writing data ..."};
+
+// Message boxes: caption and text.
+struct Box {
+  Text caption;
+  Text text;
+};
+inline constexpr Box kPlugAdapter{
+    {"Łączenie z SB-7740R", "Linking with SB-7740R"},
+    {"Podłącz interfejs SB-7740R do USB komputera.\rJeżeli jest już podłączony, to go odłącz i podłącz "
+     "ponownie.\rPotem wciśnij OK.",
+     "Connect SB-7740R interface to PC USB port.\rIf it is already connected, disconnect it and connect "
+     "again .\rThen press OK."}};
+inline constexpr Box kAdapterNotFound{
+    {"Problem z komunikacją", "Communication problem"},
+    {"Nie nawiązano połączenia z SB-7740R !!!\rPonów próbę lub anuluj.",
+     "No response from SB-7740R !!!\rRetry or cancel."}};
+inline constexpr Box kLinkDevice{
+    {"Łączenie z urządzeniem", "Linking with the device"},
+    {"Podłącz urządzenie do SB-7740R\ri niezwłocznie naciśnij OK.",
+     "Connect device to SB-7740R\rand immediately press OK."}};
+inline constexpr Box kRepeatWriting{{"Błąd zapisu danych!", "Data error!"},
+                                    {"Czy powtórzyć zapis?", "Repeat writing?"}};
+inline constexpr Box kRepeatReading{{"Błąd odczytu danych!", "Data error!"},
+                                    {"Czy powtórzyć odczyt?", "Repeat reading?"}};
+inline constexpr Box kNoDeviceResponse{
+    {"Problem z komunikacją", "Communication problem"},
+    {"Nie nawiązano połączenia z urządzeniem !!!\rPonów próbę lub anuluj.",
+     "No response from device !!!\rRetry or cancel."}};
+inline constexpr Box kDisconnectDevice{
+    {"Odłączanie urządzenia", "Device disconnection"},
+    {"Odłącz urządzenie od SB-7740R.\ri naciśnij OK.", "Disconnect device from SB-7740R.\rand press OK."}};
+// A port that cannot be opened for the transmitter: the window says so instead of going silent.
+inline constexpr Text kCannotOpenPortPrefix{"Nie można otworzyć portu ", "Cannot open port "};
+// Added to the adapter-not-found box when a USB serial device was refused for lack of permission.
+inline constexpr Text kNoPermissionPrefix{"Brak uprawnień do ", "No permission to open "};
+inline constexpr Text kNoPermissionSuffix{": dodaj użytkownika do grupy dialout i zaloguj się ponownie.",
+                                          ": add the user to the dialout group and log in again."};
+// The class library's error texts (one language, as the library gives them).
+inline constexpr const char* kUnableToWrite = "Unable to write to ";
+
+}  // namespace txt
+}  // namespace krv

@@ -1,0 +1,87 @@
+#include "protocol/records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/bytes.h"
+
+namespace krv {
+
+uint16_t SettingsBlock::ConfigWord() const { return GetU16(&bytes[offs::ConfigWord]); }
+void SettingsBlock::SetConfigWord(uint16_t v) { PutU16(&bytes[offs::ConfigWord], v); }
+uint16_t SettingsBlock::ModeWord() const { return GetU16(&bytes[offs::ModeWord]); }
+void SettingsBlock::SetModeWord(uint16_t v) { PutU16(&bytes[offs::ModeWord], v); }
+float SettingsBlock::RangeLow() const { return GetF32(&bytes[offs::RangeLow]); }
+void SettingsBlock::SetRangeLow(float v) { PutF32(&bytes[offs::RangeLow], v); }
+float SettingsBlock::RangeHigh() const { return GetF32(&bytes[offs::RangeHigh]); }
+void SettingsBlock::SetRangeHigh(float v) { PutF32(&bytes[offs::RangeHigh], v); }
+float SettingsBlock::Pressure() const { return GetF32(&bytes[offs::Pressure]); }
+void SettingsBlock::SetPressure(float v) { PutF32(&bytes[offs::Pressure], v); }
+uint16_t SettingsBlock::TimeConstC() const { return GetU16(&bytes[offs::TimeConstC]); }
+void SettingsBlock::SetTimeConstC(uint16_t v) { PutU16(&bytes[offs::TimeConstC], v); }
+uint16_t SettingsBlock::TimeConstR() const { return GetU16(&bytes[offs::TimeConstR]); }
+void SettingsBlock::SetTimeConstR(uint16_t v) { PutU16(&bytes[offs::TimeConstR], v); }
+uint16_t SettingsBlock::FilterRangeC() const { return GetU16(&bytes[offs::FilterRangeC]); }
+void SettingsBlock::SetFilterRangeC(uint16_t v) { PutU16(&bytes[offs::FilterRangeC], v); }
+uint16_t SettingsBlock::FilterRangeR() const { return GetU16(&bytes[offs::FilterRangeR]); }
+void SettingsBlock::SetFilterRangeR(uint16_t v) { PutU16(&bytes[offs::FilterRangeR], v); }
+
+void SettingsBlock::SetConfigBit(uint16_t mask, bool on) {
+  uint16_t w = ConfigWord();
+  SetConfigWord(on ? static_cast<uint16_t>(w | mask) : static_cast<uint16_t>(w & ~mask));
+}
+
+std::array<uint8_t, kTagSize> SettingsBlock::TagBytes() const {
+  std::array<uint8_t, kTagSize> tag{};
+  std::copy_n(&bytes[offs::Tag], TagLength(), tag.begin());
+  return tag;
+}
+
+std::size_t SettingsBlock::TagLength() const {
+  std::size_t n = 0;
+  while (n < kTagSize && bytes[offs::Tag + n] != 0) ++n;
+  return n;
+}
+
+void SettingsBlock::SetTagBytes(const uint8_t* data, std::size_t n) {
+  std::fill_n(&bytes[offs::Tag], kTagSize, uint8_t{0});
+  std::copy_n(data, std::min(n, kTagSize), &bytes[offs::Tag]);
+}
+
+SettingsBlock DeviceImage::Block() const {
+  SettingsBlock b;
+  std::copy_n(bytes.begin(), kBlockSize, b.bytes.begin());
+  return b;
+}
+uint16_t DeviceImage::DeviceType() const { return GetU16(&bytes[offs::DeviceType]); }
+int32_t DeviceImage::SerialNumber() const { return GetI32(&bytes[offs::SerialNumber]); }
+
+int16_t LiveSample::Temperature() const { return GetI16(&bytes[0]); }
+float LiveSample::Value() const { return GetF32(&bytes[2]); }
+
+void ResetEditBlock(SettingsBlock& edit) {
+  edit.SetConfigWord(0x0201);
+  edit.SetRangeLow(-100.0f);
+  edit.SetRangeHigh(20.0f);
+  edit.SetPressure(1013.25f);
+  std::fill_n(&edit.bytes[offs::Tag], kTagSize, uint8_t{0});
+  edit.SetTimeConstC(4);
+  edit.SetTimeConstR(4);
+  edit.SetFilterRangeC(500);
+  edit.SetFilterRangeR(500);
+}
+
+void CopyDeviceBlock(const DeviceImage& image, SettingsBlock& edit) {
+  std::copy_n(image.bytes.begin(), kBlockSize, edit.bytes.begin());
+}
+
+void TakeOverPreserved(const DeviceImage& image, SettingsBlock& edit) {
+  std::copy(image.bytes.begin() + offs::Preserved1, image.bytes.begin() + offs::PreservedEnd,
+            edit.bytes.begin() + offs::Preserved1);
+}
+
+bool BlocksEqual(const SettingsBlock& edit, const DeviceImage& image) {
+  return std::equal(edit.bytes.begin(), edit.bytes.end(), image.bytes.begin());
+}
+
+}  // namespace krv

@@ -1,0 +1,25 @@
+#pragma once
+// What the window asks of the world around it: modal boxes, a turn of the message loop, ending the
+// program. Production uses QMessageBox and the application object; tests script the answers.
+#include <string>
+
+namespace krv {
+
+enum class Buttons { OkCancel, RetryCancel, YesNo, Ok };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // A modal box with exactly these buttons, no icon, the first button the default. Texts use "\r" for
+  // a line break. True for the positive answer (OK, Retry, Yes); anything else, a closed box included,
+  // is false.
+  virtual bool Ask(const std::string& caption, const std::string& text, Buttons buttons) = 0;
+  // The standard error box for a failure the program did not expect to handle (a settings file that
+  // cannot be written, a number that cannot be converted).
+  virtual void ErrorBox(const std::string& text) = 0;
+  virtual void ProcessMessages() = 0;
+  // Ends the program once the current handler returns.
+  virtual void Terminate() = 0;
+};
+
+}  // namespace krv

@@ -1,0 +1,45 @@
+// Conf_KRV: creates the window (which runs its start-up) and runs the message loop.
+#include <QApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QStyle>
+#include <vector>
+
+#include "serial/clock.h"
+#include "serial/port_list.h"
+#include "serial/serial_backend.h"
+#include "shell/config_krv.h"
+#include "shell/qt_host.h"
+#include "shell/window_deps.h"
+
+namespace {
+
+// Numbers are typed and shown with the system locale's decimal separator.
+char SystemDecimalSeparator() {
+  const QString point = QLocale::system().decimalPoint();
+  if (point.size() == 1 && point.at(0).unicode() < 0x80) return static_cast<char>(point.at(0).unicode());
+  return '.';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+
+  krv::SystemClock clock;
+  krv::QtHost host;
+  krv::WindowDeps deps{
+      .clock = clock,
+      .host = host,
+      .backendFactory = [] { return krv::MakeSystemSerialBackend(); },
+      .listPorts = [](std::vector<std::string>& list) { return krv::ListSerialPorts(list); },
+      .settingsPath = (QCoreApplication::applicationDirPath() + QStringLiteral("/K-config.ini")).toStdString(),
+      .decimalSeparator = SystemDecimalSeparator(),
+  };
+
+  TForm1 form(deps);
+  form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
+                                       form.screen()->availableGeometry()));
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,57 @@
+#include "shell/qt_host.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <vector>
+
+#include "shell/shown_text.h"
+
+namespace krv {
+namespace {
+
+// The buttons in their order; the first is the default and the positive answer.
+std::vector<QMessageBox::StandardButton> ButtonsOf(Buttons buttons) {
+  switch (buttons) {
+    case Buttons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case Buttons::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
+    case Buttons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case Buttons::Ok: return {QMessageBox::Ok};
+  }
+  return {QMessageBox::Ok};
+}
+
+}  // namespace
+
+bool QtHost::Ask(const std::string& caption, const std::string& text, Buttons buttons) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setIcon(QMessageBox::NoIcon);
+  box.setWindowTitle(Shown(caption));
+  box.setText(Shown(text));
+  box.setTextFormat(Qt::PlainText);
+  const std::vector<QMessageBox::StandardButton> order = ButtonsOf(buttons);
+  QAbstractButton* positive = nullptr;
+  for (QMessageBox::StandardButton b : order) {
+    QAbstractButton* added = box.addButton(b);
+    if (!positive) positive = added;
+  }
+  box.setDefaultButton(order.front());
+  box.exec();
+  // Closing the box counts as the negative answer.
+  return box.clickedButton() == positive;
+}
+
+void QtHost::ErrorBox(const std::string& text) {
+  QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
+                        Shown(text), QMessageBox::Ok);
+}
+
+void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void QtHost::Terminate() {
+  // Queued, so the handler that asks for it finishes first; quitting also ends any modal loop.
+  QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace krv

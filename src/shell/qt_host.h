@@ -1,0 +1,16 @@
+#pragma once
+// The Host of the running program: modal boxes through QMessageBox, the message loop and the
+// application object.
+#include "shell/host.h"
+
+namespace krv {
+
+class QtHost final : public Host {
+ public:
+  bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
+  void ErrorBox(const std::string& text) override;
+  void ProcessMessages() override;
+  void Terminate() override;
+};
+
+}  // namespace krv

@@ -1,0 +1,166 @@
+// The adapter search on the virtual clock, against the simulated adapter on a pseudo-terminal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+#include <fstream>
+
+#include "presentation/texts.h"
+#include "support_qt/sim_window_fixture.h"
+#include "ui_config_krv.h"
+
+namespace krv::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::vector<uint8_t> kHandshake{'?', '#'};
+
+class FindInterfaceTest : public SimWindowFixture {};
+
+TEST_F(FindInterfaceTest, rememberedPortRight_oneProbeAndFileKept) {
+  StartSim();
+  WriteSettingsFile(Sim().SlavePath());
+  const std::string before = ReadSettingsFile();
+
+  FindAdapter();
+
+  EXPECT_EQ(Wire(), kHandshake);  // one probe, on the remembered port
+  EXPECT_EQ(ReadSettingsFile(), before);
+  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+  EXPECT_TRUE(ui().BitBtn1->isVisibleTo(&form()));
+  EXPECT_FALSE(ui().Label40->isVisibleTo(&form()));
+  EXPECT_TRUE(ui().Edit18->isVisibleTo(&form()));
+  EXPECT_EQ(ui().Edit18->text().toStdString(), Sim().SlavePath());
+  EXPECT_THAT(clock.pauses, ElementsAre(2000, 500, 50, 50));
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].caption, txt::kPlugAdapter.caption.pl);
+  EXPECT_EQ(host.boxes[0].text, txt::kPlugAdapter.text.pl);
+  EXPECT_EQ(host.boxes[0].buttons, Buttons::OkCancel);
+  EXPECT_FALSE(form().link().Valid());  // the probe never leaves a port open
+}
+
+TEST_F(FindInterfaceTest, rememberedPortWrong_listSearchedAndFileRewritten) {
+  StartSim();
+  WriteSettingsFile("/dev/krv-no-such-port");
+
+  FindAdapter();
+
+  EXPECT_EQ(Wire(), kHandshake);  // the wrong port never opened, the listed one answered
+  EXPECT_NE(ReadSettingsFile().find("Name=" + Sim().SlavePath()), std::string::npos);
+  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+  EXPECT_THAT(clock.pauses, ElementsAre(2000, 500, 50, 50));
+}
+
+TEST_F(FindInterfaceTest, emptyList_noProbeAndRetryRunsTheSearchOnTheNextTick) {
+  StartSim();
+  ports.clear();
+  host.answers = {true, true};  // OK to plug in, Retry
+
+  form().BitBtn1Click();
+
+  EXPECT_TRUE(Wire().empty());
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[1].caption, txt::kAdapterNotFound.caption.pl);
+  EXPECT_EQ(host.boxes[1].text, txt::kAdapterNotFound.text.pl);
+  EXPECT_EQ(host.boxes[1].buttons, Buttons::RetryCancel);
+  EXPECT_TRUE(state().rescanRequested);
+  EXPECT_FALSE(ui().BitBtn1->isVisibleTo(&form()));
+  EXPECT_FALSE(ui().Label40->isVisibleTo(&form()));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(SettingsPath())));
+
+  ports = {Sim().SlavePath()};
+  host.answers = {true};
+  form().Timer1Timer();
+  EXPECT_FALSE(state().rescanRequested);
+  EXPECT_EQ(host.boxes.size(), 3u);
+  EXPECT_EQ(host.boxes[2].caption, txt::kPlugAdapter.caption.pl);
+  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+  EXPECT_FALSE(host.terminated);
+}
+
+TEST_F(FindInterfaceTest, wrongSecondAnswer_refused) {
+  sim::Options o;
+  o.adapterAnswer2 = 'X';
+  StartSim(o);
+  host.answers = {true, false};  // OK, then Cancel
+
+  form().BitBtn1Click();
+
+  EXPECT_EQ(Wire(), kHandshake);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[1].text, txt::kAdapterNotFound.text.pl);
+  EXPECT_TRUE(host.terminated);
+  EXPECT_EQ(ui().Edit18->text().toStdString(), Sim().SlavePath());  // the last entry probed stays
+}
+
+TEST_F(FindInterfaceTest, cancelAtThePlugInBox_endsTheProgramWithoutSearching) {
+  StartSim();
+  host.answers = {false};
+  form().BitBtn1Click();
+  EXPECT_TRUE(host.terminated);
+  EXPECT_TRUE(Wire().empty());
+  EXPECT_TRUE(clock.pauses.empty());
+}
+
+TEST_F(FindInterfaceTest, settingsFileNotWritable_errorBoxButAdapterFound) {
+  StartSim();
+  // The settings "directory" is a plain file: not even root can create the settings file in it.
+  const std::filesystem::path blocker = std::filesystem::path(SettingsPath()).parent_path() / "blocker";
+  std::ofstream(blocker) << "x";
+  settingsPathOverride = (blocker / "K-config.ini").string();
+
+  FindAdapter();
+
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], "Unable to write to " + *settingsPathOverride);
+  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+  EXPECT_TRUE(ui().BitBtn1->isVisibleTo(&form()));
+  EXPECT_TRUE(ui().Label40->isVisibleTo(&form()));  // the library's error ended the search there
+}
+
+TEST_F(FindInterfaceTest, englishTexts) {
+  StartSim();
+  ports.clear();
+  host.answers = {true, false};
+  form().Image4Click();
+  form().BitBtn1Click();
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].text, txt::kPlugAdapter.text.en);
+  EXPECT_EQ(host.boxes[1].caption, txt::kAdapterNotFound.caption.en);
+}
+
+// Linux refuses a serial device to users outside its group; the failed search says which and how to fix it.
+class PermissionTest : public WindowFixture {};
+
+TEST_F(PermissionTest, deniedDevice_namedInASecondParagraphInBothLanguages) {
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "en" : "pl");
+    ports = {"/dev/ttyUSB0"};
+    serial->openResult = OpenStatus::Failed;
+    serial->openError = EACCES;
+    host.answers = {true, false};
+    if (english) form().Image4Click();
+    host.boxes.clear();
+    form().BitBtn1Click();
+    ASSERT_EQ(host.boxes.size(), 2u);
+    const std::string expected = std::string(txt::kAdapterNotFound.text(english)) + "\r\r" +
+                                 txt::kNoPermissionPrefix(english) + "/dev/ttyUSB0" +
+                                 txt::kNoPermissionSuffix(english);
+    EXPECT_EQ(host.boxes[1].text, expected);
+  }
+}
+
+TEST_F(PermissionTest, otherFailures_keepTheBoxAsItIs) {
+  ports = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
+  serial->openResult = OpenStatus::Failed;
+  serial->openError = ENOENT;
+  host.answers = {true, false};
+  form().BitBtn1Click();
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[1].text, txt::kAdapterNotFound.text.pl);
+}
+
+}  // namespace
+}  // namespace krv::test

@@ -1,0 +1,318 @@
+// The simulated adapter and transmitter in memory: what each byte sequence from the tool gets back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protocol/bytes.h"
+#include "protocol/records.h"
+#include "sim_core.h"
+
+namespace krv::sim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Frame(char letter) { return {0x00, 0x21, static_cast<uint8_t>(letter)}; }
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Feed(Device& d, const Bytes& in) { return d.Receive(in.data(), in.size()); }
+
+Bytes Sample(int16_t temperature, float value) {
+  Bytes s(kSampleSize);
+  PutU16(&s[0], static_cast<uint16_t>(temperature));
+  PutF32(&s[2], value);
+  return s;
+}
+
+DeviceImage AsImage(const Bytes& reply) {
+  DeviceImage image;
+  EXPECT_EQ(reply.size(), kImageSize);
+  std::copy_n(reply.begin(), std::min(reply.size(), kImageSize), image.bytes.begin());
+  return image;
+}
+
+// A block unlike the default one in every field, so a reply that mixes the two shows.
+SettingsBlock OtherBlock() {
+  SettingsBlock b;
+  for (std::size_t i = 0; i < kBlockSize; ++i) b.bytes[i] = static_cast<uint8_t>(0x80 + i);
+  return b;
+}
+
+// ---- One exchange per row: the options, what the tool sends, what comes back. ----
+
+struct Exchange {
+  const char* name;
+  std::function<void(Options&)> setup;
+  Bytes sent;
+  Bytes expected;
+};
+
+void PrintTo(const Exchange& e, std::ostream* os) { *os << e.name; }
+
+class DeviceExchange : public ::testing::TestWithParam<Exchange> {};
+
+TEST_P(DeviceExchange, AnswersExactly) {
+  Options o;
+  if (GetParam().setup) GetParam().setup(o);
+  Device d(o);
+  EXPECT_EQ(Feed(d, GetParam().sent), GetParam().expected);
+}
+
+const Bytes kDefaultSample = Sample(2150, -4.56f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, DeviceExchange,
+    ::testing::Values(
+        Exchange{"HandshakeAnswersOThenK", nullptr, Text("?#"), Text("OK")},
+        Exchange{"StrayBytesAreIgnored", nullptr, Text("xyz\r\n\x21?"), Text("O")},
+        Exchange{"NoAdapterAnswersNothingAtAll", [](Options& o) { o.adapterPresent = false; },
+                 Cat({Text("?#"), Frame('M'), Frame('A'), Frame('T')}), {}},
+        Exchange{"WrongSecondAnswer", [](Options& o) { o.adapterAnswer2 = 'X'; }, Text("?#"), Text("OX")},
+        Exchange{"LinkAndMonitoringCommandsAreNotAnswered", nullptr,
+                 Cat({Frame('C'), Frame('M'), Frame('m')}), {}},
+        Exchange{"UnknownLetterIsIgnored", nullptr, Cat({Frame('Z'), Text("?")}), Text("O")},
+        Exchange{"BrokenFrameStartLeavesQueryAnswered", nullptr, Bytes{0x00, '?'}, Text("O")},
+        Exchange{"RepeatedZeroStillStartsAFrame", nullptr, Bytes{0x00, 0x00, 0x21, 'M', 0x00, 0x21, 'A'},
+                 kDefaultSample},
+        Exchange{"LiveValueNeedsMonitoring", nullptr, Frame('A'), {}},
+        Exchange{"LiveValueWhileMonitoring", nullptr, Cat({Frame('M'), Frame('A')}), kDefaultSample},
+        Exchange{"LiveValueAfterMonitoringOff", nullptr, Cat({Frame('M'), Frame('m'), Frame('A')}), {}},
+        Exchange{"LiveValueFromOptions",
+                 [](Options& o) {
+                   o.liveTemperature = -1234;
+                   o.liveValue = 987.5f;
+                 },
+                 Cat({Frame('M'), Frame('A')}), Sample(-1234, 987.5f)},
+        Exchange{"SilentTransmitterBehindAnsweringAdapter", [](Options& o) { o.transmitterSilent = true; },
+                 Cat({Text("?"), Frame('T'), Frame('M'), Frame('A'), Text("#")}), Text("OK")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Frames split anywhere across feeds give the same answers as one feed. ----
+
+TEST(DeviceFrames, SplitFeedsAnswerLikeOneFeed) {
+  const Bytes sent = Cat({Text("?"), Frame('M'), Frame('A'), Frame('T'), Text("#")});
+  Device whole{Options{}};
+  const Bytes expected = Feed(whole, sent);
+  ASSERT_EQ(expected.size(), 1 + kSampleSize + kImageSize + 1);
+
+  for (std::size_t split = 0; split <= sent.size(); ++split) {
+    Device d{Options{}};
+    Bytes got = Feed(d, Bytes(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(split)));
+    Bytes rest = Feed(d, Bytes(sent.begin() + static_cast<std::ptrdiff_t>(split), sent.end()));
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(got, expected) << "split after byte " << split;
+  }
+
+  Device single{Options{}};
+  Bytes oneByOne;
+  for (uint8_t b : sent) {
+    Bytes r = single.Receive(&b, 1);
+    oneByOne.insert(oneByOne.end(), r.begin(), r.end());
+  }
+  EXPECT_EQ(oneByOne, expected);
+}
+
+// ---- The reply to "T" ----
+
+TEST(DeviceImageReply, CarriesBlockTypeAndSerial) {
+  Options o;
+  o.deviceType = kTypeKrv62;
+  o.serialNumber = -123456;  // shown signed by the tool
+  o.block = OtherBlock();
+  Device d(o);
+  DeviceImage image = AsImage(Feed(d, Frame('T')));
+  EXPECT_EQ(image.Block(), o.block);
+  EXPECT_EQ(image.DeviceType(), kTypeKrv62);
+  EXPECT_EQ(image.SerialNumber(), -123456);
+  EXPECT_EQ(image.bytes[64], 0xE1);
+  EXPECT_EQ(image.bytes[65], 0x32);
+}
+
+TEST(DeviceImageReply, DefaultBlockIsAPlausibleFactoryBlock) {
+  SettingsBlock b = Options::DefaultBlock();
+  EXPECT_EQ(b.ConfigWord(), 0x0201);
+  EXPECT_EQ(b.ModeWord(), 0);
+  EXPECT_EQ(b.RangeLow(), -60.0f);
+  EXPECT_EQ(b.RangeHigh(), 20.0f);
+  EXPECT_EQ(b.Pressure(), 1013.25f);
+  const auto tag = b.bytes.begin() + offs::Tag;
+  EXPECT_EQ(std::string(tag, tag + static_cast<std::ptrdiff_t>(b.TagLength())), "KRV-TEST");
+  // The preserved words must differ from a fresh working copy, or taking them over would go unseen.
+  for (std::size_t i = offs::Preserved1; i < offs::PreservedEnd; ++i) {
+    EXPECT_NE(b.bytes[i], 0) << "byte " << i;
+  }
+}
+
+// ---- Writing a block ----
+
+class DeviceWrite : public ::testing::Test {
+ protected:
+  // Data full of bytes that would mean something outside a write: frames, queries, the write letter.
+  static SettingsBlock TrickyData() {
+    SettingsBlock b = OtherBlock();
+    const Bytes tricky = {0x00, 0x21, 'T', '?', '#', 0x00, 0x21, 'f', 0x00, 0x21, 'M', 0x00, 0x21, 'A'};
+    std::copy(tricky.begin(), tricky.end(), b.bytes.begin());
+    b.bytes[44] = '?';
+    b.bytes[62] = 0x00;
+    b.bytes[63] = 0x21;
+    return b;
+  }
+  static Bytes WriteOf(const SettingsBlock& b) {
+    return Cat({Frame('f'), Bytes(b.bytes.begin(), b.bytes.end())});
+  }
+
+  Options options;
+};
+
+TEST_F(DeviceWrite, DataIsTakenRawAndPreservedWordsStay) {
+  Device d(options);
+  const SettingsBlock data = TrickyData();
+  EXPECT_TRUE(Feed(d, WriteOf(data)).empty()) << "a data byte was taken for a frame or a query";
+  EXPECT_EQ(d.WritesReceived(), 1u);
+  EXPECT_FALSE(d.Monitoring());
+
+  SettingsBlock expected = data;
+  std::copy(options.block.bytes.begin() + offs::Preserved1, options.block.bytes.begin() + offs::PreservedEnd,
+            expected.bytes.begin() + offs::Preserved1);
+  EXPECT_EQ(d.Block(), expected);
+  // And the next read reports it; the frame after the data is a real frame again.
+  EXPECT_EQ(AsImage(Feed(d, Frame('T'))).Block(), expected);
+}
+
+TEST_F(DeviceWrite, FrameAfterAnUnfinishedWriteIsStillData) {
+  Device d(options);
+  Feed(d, Cat({Frame('f'), Bytes(60, 0x11)}));
+  EXPECT_TRUE(Feed(d, Frame('T')).empty());
+  EXPECT_EQ(d.WritesReceived(), 0u);
+  EXPECT_TRUE(Feed(d, Text("x")).empty());  // the 64th byte completes the block
+  EXPECT_EQ(d.WritesReceived(), 1u);
+  EXPECT_EQ(Feed(d, Text("?")), Text("O"));
+}
+
+// ---- Fault switches ----
+
+class DeviceFaults : public DeviceWrite {
+ protected:
+  Bytes ReadReply(Device& d) { return Feed(d, Frame('T')); }
+};
+
+TEST_F(DeviceFaults, ShortReplyCarriesOnlyTheFirstBytes) {
+  Device full(options);
+  const Bytes whole = ReadReply(full);
+  options.shortReply = 10;
+  Device d(options);
+  EXPECT_EQ(ReadReply(d), Bytes(whole.begin(), whole.begin() + 10));
+}
+
+TEST_F(DeviceFaults, AlteredVerificationOnlyAfterAWrite) {
+  options.alterVerification = true;
+  Device d(options);
+  EXPECT_EQ(AsImage(ReadReply(d)).Block(), options.block) << "altered before any write";
+
+  const SettingsBlock data = OtherBlock();
+  Feed(d, WriteOf(data));
+  DeviceImage back = AsImage(ReadReply(d));
+  EXPECT_NE(back.bytes[4], d.Block().bytes[4]);
+  back.bytes[4] = d.Block().bytes[4];
+  EXPECT_EQ(back.Block(), d.Block()) << "more than byte 4 changed";
+  EXPECT_NE(AsImage(ReadReply(d)).bytes[4], d.Block().bytes[4]) << "a repeated verification must fail again";
+}
+
+TEST_F(DeviceFaults, SilentAfterWriteAnswersReadsOnlyBefore) {
+  options.silentAfterWrite = true;
+  Device d(options);
+  EXPECT_EQ(ReadReply(d).size(), kImageSize);
+  Feed(d, WriteOf(OtherBlock()));
+  EXPECT_TRUE(ReadReply(d).empty());
+  EXPECT_EQ(Feed(d, Text("?")), Text("O")) << "the adapter itself still answers";
+}
+
+TEST_F(DeviceFaults, NanInRangeLowOfTheReplyOnly) {
+  options.nanField = true;
+  Device d(options);
+  DeviceImage image = AsImage(ReadReply(d));
+  EXPECT_TRUE(std::isnan(image.Block().RangeLow()));
+  EXPECT_EQ(image.Block().RangeHigh(), options.block.RangeHigh());
+  EXPECT_FALSE(std::isnan(d.Block().RangeLow())) << "the transmitter's own block stays a number";
+}
+
+TEST_F(DeviceFaults, GarbageComesBeforeEveryImage) {
+  Device clean(options);
+  const Bytes image = ReadReply(clean);
+  options.garbageBeforeReply = {0xF0, 0xF1, 0x00, 0xF3};
+  Device d(options);
+  for (int read = 0; read < 2; ++read) {
+    EXPECT_EQ(ReadReply(d), Cat({options.garbageBeforeReply, image})) << "read " << read;
+  }
+  EXPECT_EQ(Feed(d, Cat({Frame('M'), Frame('A')})), kDefaultSample) << "live samples come clean";
+}
+
+TEST_F(DeviceFaults, DropAfterCountsEveryByteAndSilencesTheRest) {
+  options.dropAfter = 4;
+  Device d(options);
+  EXPECT_EQ(Feed(d, Frame('T')).size(), kImageSize);
+  EXPECT_FALSE(d.LineDropped());
+  // The fourth byte drops the line: its own answer is lost with it, and nothing after it arrives.
+  EXPECT_TRUE(Feed(d, Text("?")).empty());
+  EXPECT_TRUE(d.LineDropped());
+  EXPECT_TRUE(Feed(d, Cat({Text("?#"), Frame('T')})).empty());
+}
+
+TEST_F(DeviceFaults, DropInTheMiddleOfAWriteKeepsTheOldBlock) {
+  options.dropAfter = 3 + 32;
+  Device d(options);
+  EXPECT_TRUE(Feed(d, WriteOf(OtherBlock())).empty());
+  EXPECT_TRUE(d.LineDropped());
+  EXPECT_EQ(d.WritesReceived(), 0u);
+  EXPECT_EQ(d.Block(), options.block);
+}
+
+// ---- Blocks as hex text (the --settings argument and the state file) ----
+
+TEST(BlockHex, RoundTripsAndIgnoresWhitespace) {
+  SettingsBlock b = OtherBlock();
+  b.bytes[0] = 0x00;
+  b.bytes[1] = 0x0F;
+  b.bytes[63] = 0xF0;
+  std::string text = FormatBlockHex(b);
+  EXPECT_EQ(text.size(), 2 * kBlockSize);
+  EXPECT_EQ(ParseBlockHex(text), b);
+  std::string spaced;
+  for (std::size_t i = 0; i < text.size(); i += 2) spaced += text.substr(i, 2) + (i % 32 == 30 ? "\n" : " ");
+  for (char& c : spaced) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ParseBlockHex(spaced), b);
+}
+
+struct BadHex {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const BadHex& e, std::ostream* os) { *os << e.name; }
+
+class BlockHexRejects : public ::testing::TestWithParam<BadHex> {};
+
+TEST_P(BlockHexRejects, Nothing) { EXPECT_FALSE(ParseBlockHex(GetParam().text).has_value()); }
+
+INSTANTIATE_TEST_SUITE_P(Sim, BlockHexRejects,
+                         ::testing::Values(BadHex{"Empty", ""},
+                                           BadHex{"OneDigitShort", std::string(127, 'a')},
+                                           BadHex{"OneDigitLong", std::string(129, 'a')},
+                                           BadHex{"OneByteLong", std::string(130, 'a')},
+                                           BadHex{"NotHex", std::string(126, '0') + "0g"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace krv::sim

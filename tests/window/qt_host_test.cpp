@@ -1,0 +1,68 @@
+// The boxes of the running program: exactly the named buttons, no icon, the first button the default,
+// "\r" as a line break, and only OK, Retry and Yes as the positive answer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "shell/qt_host.h"
+
+namespace krv {
+namespace {
+
+// Runs `answer` on the box once it is open.
+void WhenTheBoxOpens(std::function<void(QMessageBox&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    answer(*box);
+  });
+}
+
+struct BoxCase {
+  const char* name;
+  Buttons buttons;
+  QMessageBox::StandardButton first;
+  QMessageBox::StandardButton second;  // NoButton for a box with one button
+};
+
+TEST(QtHost, BoxesHaveExactlyTheNamedButtonsAndOnlyTheFirstIsPositive) {
+  const BoxCase cases[] = {
+      {"OK/Cancel", Buttons::OkCancel, QMessageBox::Ok, QMessageBox::Cancel},
+      {"Retry/Cancel", Buttons::RetryCancel, QMessageBox::Retry, QMessageBox::Cancel},
+      {"Yes/No", Buttons::YesNo, QMessageBox::Yes, QMessageBox::No},
+      {"OK", Buttons::Ok, QMessageBox::Ok, QMessageBox::NoButton},
+  };
+  QtHost host;
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool pressFirst : {true, false}) {
+      if (!pressFirst && c.second == QMessageBox::NoButton) continue;
+      WhenTheBoxOpens([&](QMessageBox& box) {
+        const auto expected = c.second == QMessageBox::NoButton
+                                  ? QMessageBox::StandardButtons(c.first)
+                                  : QMessageBox::StandardButtons(c.first | c.second);
+        EXPECT_EQ(box.standardButtons(), expected);
+        EXPECT_EQ(box.defaultButton(), box.button(c.first));
+        EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box.windowTitle(), QString::fromUtf8("Łączenie"));
+        EXPECT_EQ(box.text(), "first line\nsecond line");
+        box.button(pressFirst ? c.first : c.second)->click();
+      });
+      EXPECT_EQ(host.Ask("Łączenie", "first line\rsecond line", c.buttons), pressFirst);
+    }
+  }
+}
+
+TEST(QtHost, ClosingTheBoxIsTheNegativeAnswer) {
+  QtHost host;
+  WhenTheBoxOpens([](QMessageBox& box) { box.reject(); });
+  EXPECT_FALSE(host.Ask("caption", "text", Buttons::RetryCancel));
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,285 @@
+// krv-sim: an SB-7740R adapter with a KRV-61/62 transmitter behind it, served on a pseudo-terminal.
+#include <getopt.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "pty.h"
+#include "sim_core.h"
+
+namespace {
+
+volatile bool g_stop = false;
+volatile pid_t g_watchPid = 0;
+
+void OnStopSignal(int) { g_stop = true; }
+
+// Runs on a timer: the program that asked us to serve it is gone, so stop.
+void OnWatchTick(int) {
+  int saved = errno;
+  if (g_watchPid > 0 && kill(g_watchPid, 0) != 0 && errno == ESRCH) g_stop = true;
+  errno = saved;
+}
+
+const char kUsage[] =
+    "Usage: krv-sim [OPTION]...\n"
+    "Simulates an SB-7740R adapter with a KRV-61/62 transmitter on a pseudo-terminal.\n"
+    "Prints the device path to open on the first line of standard output, then serves\n"
+    "until SIGINT or SIGTERM.\n"
+    "\n"
+    "  --link PATH             also make PATH a symbolic link to the device (removed at exit)\n"
+    "  --exit-with-pid PID     stop as soon as process PID has ended\n"
+    "  --no-adapter            no adapter on the line: nothing is ever answered\n"
+    "  --wrong-answer[=BYTE]   answer \"#\" with BYTE (a character or a number such as 0x58; default X)\n"
+    "  --type 61|62|NUMBER     device type in the reply (61: 13024, 62: 13025; default 61)\n"
+    "  --serial N              serial number in the reply (default 61001)\n"
+    "  --settings HEX128       starting settings block, 64 bytes as 128 hex digits\n"
+    "  --state FILE            load the block from FILE if it exists, save it there after every write\n"
+    "  --live-value V          measured value of the live sample (default -4.56)\n"
+    "  --live-temp HUNDREDTHS  temperature of the live sample in 0.01 degC (default 2150)\n"
+    "  --silent                transmitter takes every command but never answers\n"
+    "  --silent-after-write    read requests after a write get no answer\n"
+    "  --short-reply N         reply to a read request with only its first N bytes\n"
+    "  --alter-verify          after a write, byte 4 of every settings reply comes back changed\n"
+    "  --drop-after N          drop the line (hang up the pseudo-terminal) after N bytes received\n"
+    "  --nan                   the lower range value of the settings reply is NaN\n"
+    "  --garbage N             send N junk bytes before each settings reply\n"
+    "  --trace FILE            write every byte each way to FILE: ms since start, < or >, hex, letter\n"
+    "  --no-pacing             answer at once instead of at 2400 baud (4.17 ms a byte)\n"
+    "  --help                  show this help and exit\n";
+
+[[noreturn]] void UsageError(const std::string& message) {
+  if (!message.empty()) std::cerr << "krv-sim: " << message << "\n";
+  std::cerr << kUsage;
+  std::exit(2);
+}
+
+std::optional<long long> ParseInteger(const char* text, long long min, long long max) {
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || v < min || v > max) return std::nullopt;
+  return v;
+}
+
+long long IntegerArg(const char* option, const char* text, long long min, long long max) {
+  auto v = ParseInteger(text, min, max);
+  if (!v) UsageError(std::string("bad value for ") + option + ": " + text);
+  return *v;
+}
+
+std::optional<krv::SettingsBlock> LoadState(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return krv::sim::ParseBlockHex(text.str());
+}
+
+// Written beside the file and renamed over it, so a stop in the middle never leaves half a block.
+void SaveState(const std::string& path, const krv::SettingsBlock& block) {
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << krv::sim::FormatBlockHex(block) << "\n";
+    if (!out) {
+      std::cerr << "krv-sim: cannot write " << tmp << "\n";
+      return;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::cerr << "krv-sim: cannot replace " << path << ": " << std::strerror(errno) << "\n";
+  }
+}
+
+bool MakeLink(const std::string& link, const std::string& target) {
+  struct stat st{};
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      std::cerr << "krv-sim: " << link << " exists and is not a symbolic link\n";
+      return false;
+    }
+    unlink(link.c_str());  // a stale link from an earlier run
+  }
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    std::cerr << "krv-sim: cannot link " << link << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Only our own link is removed: another simulator may have taken the name over meanwhile.
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n < 0) return;
+  buf[n] = '\0';
+  if (target == buf) unlink(link.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  enum : int {
+    kLink = 256, kExitWithPid, kNoAdapter, kWrongAnswer, kType, kSerial, kSettings, kState,
+    kLiveValue, kLiveTemp, kSilent, kSilentAfterWrite, kShortReply, kAlterVerify, kDropAfter,
+    kNan, kGarbage, kTrace, kNoPacing, kHelp
+  };
+  static const option kLongOptions[] = {
+      {"link", required_argument, nullptr, kLink},
+      {"exit-with-pid", required_argument, nullptr, kExitWithPid},
+      {"no-adapter", no_argument, nullptr, kNoAdapter},
+      {"wrong-answer", optional_argument, nullptr, kWrongAnswer},
+      {"type", required_argument, nullptr, kType},
+      {"serial", required_argument, nullptr, kSerial},
+      {"settings", required_argument, nullptr, kSettings},
+      {"state", required_argument, nullptr, kState},
+      {"live-value", required_argument, nullptr, kLiveValue},
+      {"live-temp", required_argument, nullptr, kLiveTemp},
+      {"silent", no_argument, nullptr, kSilent},
+      {"silent-after-write", no_argument, nullptr, kSilentAfterWrite},
+      {"short-reply", required_argument, nullptr, kShortReply},
+      {"alter-verify", no_argument, nullptr, kAlterVerify},
+      {"drop-after", required_argument, nullptr, kDropAfter},
+      {"nan", no_argument, nullptr, kNan},
+      {"garbage", required_argument, nullptr, kGarbage},
+      {"trace", required_argument, nullptr, kTrace},
+      {"no-pacing", no_argument, nullptr, kNoPacing},
+      {"help", no_argument, nullptr, kHelp},
+      {nullptr, 0, nullptr, 0}};
+
+  krv::sim::Options opts;
+  std::string link, statePath, tracePath;
+  bool pacing = true;
+  pid_t watchPid = 0;
+
+  opterr = 1;  // getopt names the offending option; the usage follows it
+  int c;
+  while ((c = getopt_long(argc, argv, "", kLongOptions, nullptr)) != -1) {
+    switch (c) {
+      case kLink: link = optarg; break;
+      case kExitWithPid:
+        watchPid = static_cast<pid_t>(IntegerArg("--exit-with-pid", optarg, 1, INT_MAX));
+        break;
+      case kNoAdapter: opts.adapterPresent = false; break;
+      case kWrongAnswer:
+        if (optarg == nullptr) {
+          opts.adapterAnswer2 = 'X';
+        } else if (std::strlen(optarg) == 1) {
+          opts.adapterAnswer2 = static_cast<uint8_t>(optarg[0]);
+        } else {
+          opts.adapterAnswer2 = static_cast<uint8_t>(IntegerArg("--wrong-answer", optarg, 0, 255));
+        }
+        break;
+      case kType: {
+        long long t = IntegerArg("--type", optarg, 0, 65535);
+        opts.deviceType = t == 61 ? krv::kTypeKrv61 : t == 62 ? krv::kTypeKrv62 : static_cast<uint16_t>(t);
+        break;
+      }
+      case kSerial:
+        opts.serialNumber = static_cast<int32_t>(IntegerArg("--serial", optarg, INT32_MIN, INT32_MAX));
+        break;
+      case kSettings: {
+        auto block = krv::sim::ParseBlockHex(optarg);
+        if (!block) UsageError("--settings needs 64 bytes as 128 hex digits");
+        opts.block = *block;
+        break;
+      }
+      case kState: statePath = optarg; break;
+      case kLiveValue: {
+        char* end = nullptr;
+        opts.liveValue = std::strtof(optarg, &end);
+        if (end == optarg || *end != '\0') {
+          UsageError(std::string("bad value for --live-value: ") + optarg);
+        }
+        break;
+      }
+      case kLiveTemp:
+        opts.liveTemperature =
+            static_cast<int16_t>(IntegerArg("--live-temp", optarg, INT16_MIN, INT16_MAX));
+        break;
+      case kSilent: opts.transmitterSilent = true; break;
+      case kSilentAfterWrite: opts.silentAfterWrite = true; break;
+      case kShortReply:
+        opts.shortReply = static_cast<int>(IntegerArg("--short-reply", optarg, 1, 128));
+        break;
+      case kAlterVerify: opts.alterVerification = true; break;
+      case kDropAfter:
+        opts.dropAfter = static_cast<int>(IntegerArg("--drop-after", optarg, 0, INT_MAX));
+        break;
+      case kNan: opts.nanField = true; break;
+      case kGarbage: {
+        auto n = IntegerArg("--garbage", optarg, 0, 4096);
+        opts.garbageBeforeReply.clear();
+        for (long long i = 0; i < n; ++i) {
+          opts.garbageBeforeReply.push_back(static_cast<uint8_t>(0xF0 | (i & 0x0F)));
+        }
+        break;
+      }
+      case kTrace: tracePath = optarg; break;
+      case kNoPacing: pacing = false; break;
+      case kHelp: std::cout << kUsage; return 0;
+      default: UsageError("");
+    }
+  }
+  if (optind < argc) UsageError(std::string("unexpected argument: ") + argv[optind]);
+
+  if (!statePath.empty()) {
+    struct stat st{};
+    if (stat(statePath.c_str(), &st) == 0) {
+      auto block = LoadState(statePath);
+      if (!block) {
+        std::cerr << "krv-sim: " << statePath << " does not hold a settings block\n";
+        return 1;
+      }
+      opts.block = *block;
+    }
+  }
+
+  try {
+    krv::sim::SimServer server(opts);
+    if (!tracePath.empty()) server.SetTrace(tracePath);
+    if (!statePath.empty()) {
+      server.OnBlockWritten([&](const krv::SettingsBlock& b) { SaveState(statePath, b); });
+    }
+    if (!link.empty() && !MakeLink(link, server.SlavePath())) return 1;
+
+    struct sigaction sa{};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    if (watchPid > 0) {
+      g_watchPid = watchPid;
+      sa.sa_handler = OnWatchTick;
+      sa.sa_flags = SA_RESTART;
+      sigaction(SIGALRM, &sa, nullptr);
+      itimerval tick{{0, 200000}, {0, 200000}};
+      setitimer(ITIMER_REAL, &tick, nullptr);
+      OnWatchTick(0);
+    }
+
+    std::cout << server.SlavePath() << std::endl;
+    server.Run(g_stop, pacing);
+
+    if (!link.empty()) RemoveLink(link, server.SlavePath());
+  } catch (const std::exception& e) {
+    std::cerr << "krv-sim: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A pseudo-terminal with the simulator on its master side. The slave path is what the tool opens;
+// the server keeps its own slave descriptor open so the line survives the tool closing and reopening it.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim_core.h"
+
+namespace krv::sim {
+
+class SimServer {
+ public:
+  explicit SimServer(Options options);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+  int MasterFd() const { return master_; }
+
+  // In-process use (tests): take everything the tool has written so far, answer it at once.
+  void Pump();
+  // Program use: serve until `stop` is set, answering at the line's real pace (4.17 ms a byte at
+  // 2400 baud 8N1) unless `pacing` is off.
+  void Run(const volatile bool& stop, bool pacing = true);
+
+  // Drops the line: the master is closed, so every call on the tool's side fails with EIO.
+  void DropLine();
+  bool Dropped() const { return master_ < 0; }
+
+  Device& Dev() { return device_; }
+  const std::vector<LogEntry>& Log() const { return log_; }
+  std::vector<uint8_t> BytesFromTool() const;  // the tool's bytes only, in order
+  void ClearLog() { log_.clear(); }
+  // Optional trace file: every byte each way with a timestamp, written as it goes.
+  void SetTrace(const std::string& path);
+  // Called after every complete block the tool has written (the program saves its state file here).
+  void OnBlockWritten(std::function<void(const SettingsBlock&)> hook) { onWrite_ = std::move(hook); }
+
+ private:
+  void Answer(const std::vector<uint8_t>& reply, bool pacing);
+  std::vector<uint8_t> TakeFromTool();  // reads what is waiting, feeds the device, returns its replies
+  bool WriteByte(uint8_t b);
+  void Record(bool fromTool, uint8_t b);
+
+  Device device_;
+  int master_ = -1;
+  int slaveKeep_ = -1;
+  std::string slavePath_;
+  std::vector<LogEntry> log_;
+  int traceFd_ = -1;
+  std::deque<uint8_t> pending_;  // paced replies not yet on the line
+  std::chrono::steady_clock::time_point nextDue_;
+  std::function<void(const SettingsBlock&)> onWrite_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace krv::sim

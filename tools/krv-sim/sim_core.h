@@ -1,0 +1,78 @@
+#pragma once
+// The simulated SB-7740R adapter with a KRV-61/62 transmitter behind it: one state machine for the
+// frames, one table of replies, a handful of fault switches. No I/O here; SimServer moves the bytes.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/records.h"
+
+namespace krv::sim {
+
+// The adapter's handshake: "?" is answered by the first byte, "#" by the second.
+inline constexpr uint8_t kAdapterQuery1 = '?';
+inline constexpr uint8_t kAdapterQuery2 = '#';
+
+struct Options {
+  bool adapterPresent = true;     // --no-adapter: nothing answers at all
+  uint8_t adapterAnswer1 = 'O';
+  uint8_t adapterAnswer2 = 'K';   // --wrong-answer: another byte to "#"
+  bool transmitterSilent = false; // --silent: frames are taken but never answered
+  bool silentAfterWrite = false;  // --silent-after-write: a verification read gets no answer
+  uint16_t deviceType = kTypeKrv61;
+  int32_t serialNumber = 61001;
+  SettingsBlock block = DefaultBlock();  // the transmitter's starting settings
+  int16_t liveTemperature = 2150;        // hundredths of a degree Celsius
+  float liveValue = -4.56f;
+  int shortReply = 0;             // --short-reply N: replies to "T" carry only N bytes (0: whole)
+  bool alterVerification = false; // --alter-verify: after a write, byte 4 comes back changed
+  int dropAfter = -1;             // --drop-after N: the line drops after N bytes received (-1: never)
+  bool nanField = false;          // --nan: RangeLow of the reply is a NaN
+  std::vector<uint8_t> garbageBeforeReply;  // --garbage N: junk bytes sent before each reply to "T"
+
+  static SettingsBlock DefaultBlock();  // a plausible factory block: dew point degC, -60..20, 1013.25
+};
+
+struct LogEntry {
+  std::chrono::steady_clock::time_point when;
+  bool fromTool;  // true: the tool sent it; false: the simulator answered it
+  uint8_t byte;
+};
+
+// A settings block as 128 hex digits (the --settings argument and the state file); whitespace is
+// ignored on reading. nullopt unless exactly 64 bytes are given.
+std::optional<SettingsBlock> ParseBlockHex(const std::string& text);
+std::string FormatBlockHex(const SettingsBlock& block);
+
+class Device {
+ public:
+  explicit Device(Options options);
+
+  // Bytes from the tool, in order; returns what the simulator sends back (adapter answers, replies).
+  std::vector<uint8_t> Receive(const uint8_t* data, std::size_t n);
+
+  const SettingsBlock& Block() const { return options_.block; }
+  bool Monitoring() const { return monitoring_; }
+  bool LineDropped() const;           // the drop-after count was reached
+  const Options& Opts() const { return options_; }
+  Options& MutableOptions() { return options_; }
+  std::size_t WritesReceived() const { return writes_; }
+
+ private:
+  std::vector<uint8_t> OnFrame(uint8_t letter);
+  std::vector<uint8_t> ImageReply() const;
+  std::vector<uint8_t> LiveReply() const;
+
+  Options options_;
+  enum class State { Idle, Frame1, Frame2, WriteData } state_ = State::Idle;
+  std::vector<uint8_t> writeData_;
+  bool monitoring_ = false;
+  bool linked_ = false;
+  bool afterWrite_ = false;
+  std::size_t received_ = 0;
+  std::size_t writes_ = 0;
+};
+
+}  // namespace krv::sim
