@@ -27,7 +27,7 @@ int DecimalsFor(float value, std::string_view unitLabel) {
 // digits becomes a leading 1 one decade up. keep <= 0 rounds below the first digit.
 void RoundDigits(detail::DecimalDigits& d, int keep) {
   if (keep < 0) {
-    d.digits = "0";
+    d.digits.assign(1, '0');
     return;
   }
   const bool up = static_cast<std::size_t>(keep) < d.digits.size() && d.digits[keep] >= '5';
@@ -38,11 +38,11 @@ void RoundDigits(detail::DecimalDigits& d, int keep) {
     if (k >= 0) {
       ++d.digits[k];
     } else {
-      d.digits.insert(d.digits.begin(), '1');
+      d.digits = '1' + d.digits;
       ++d.exponent;
     }
   }
-  if (d.digits.find_first_not_of('0') == std::string::npos) d.digits = "0";
+  if (d.digits.find_first_not_of('0') == std::string::npos) d.digits.assign(1, '0');
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ std::string FormatLiveValue(float value, std::string_view unitLabel, char decima
   const int decimals = DecimalsFor(value, unitLabel);
   detail::DecimalDigits d = detail::ScientificDigits(static_cast<double>(value), kExactDigits);
   if (value == 0) {
-    d.digits = "0";
+    d.digits.assign(1, '0');
   } else {
     RoundDigits(d, std::min(kSignificant, d.exponent + 1 + decimals));
   }
