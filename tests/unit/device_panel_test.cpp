@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "support/separators.h"
 #include "presentation/cp1250.h"
 #include "presentation/device_panel.h"
 #include "protocol/bytes.h"
@@ -12,12 +13,8 @@
 namespace krv {
 namespace {
 
-constexpr char kSeparators[] = {',', '.'};
-
-std::string WithSeparator(std::string text, char sep) {
-  std::replace(text.begin(), text.end(), ',', sep);
-  return text;
-}
+using test::kSeparators;
+using test::WithSeparator;
 
 // The processor's invalid-operation, division-by-zero and overflow faults, enabled for a scope.
 class FloatingPointFaults {

@@ -4,18 +4,15 @@
 #include <limits>
 #include <string>
 
+#include "support/separators.h"
 #include "presentation/live_format.h"
 #include "protocol/bytes.h"
 
 namespace krv {
 namespace {
 
-constexpr char kSeparators[] = {',', '.'};
-
-std::string WithSeparator(std::string text, char sep) {
-  std::replace(text.begin(), text.end(), ',', sep);
-  return text;
-}
+using test::kSeparators;
+using test::WithSeparator;
 
 LiveSample Sample(int16_t temperature, float value) {
   LiveSample s;

@@ -6,18 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "support/separators.h"
 #include "presentation/numbers.h"
 
 namespace krv {
 namespace {
 
-constexpr char kSeparators[] = {',', '.'};
-
-// Cases are written with a decimal comma; each runs with both separators.
-std::string WithSeparator(std::string text, char sep) {
-  std::replace(text.begin(), text.end(), ',', sep);
-  return text;
-}
+using test::kSeparators;
+using test::WithSeparator;
 
 TEST(ParseNumber, AcceptsTheTypedForms) {
   struct Case {
