@@ -32,9 +32,10 @@ void Transfers::RequestRead() {
 bool Transfers::ReceiveDeviceImage() {
   int taken = 0;
   if (!link_.ReadAvailable(static_cast<int>(kImageSize), &taken)) return false;
-  // Only a whole reply is an image: a short one would mix in bytes of an older reply, which the copy
-  // button would then write to the transmitter. The user is asked to read again instead.
-  if (taken < static_cast<int>(kImageSize)) return false;
+  // Only a whole reply is an image: a short one would mix in bytes of an older reply, and bytes beyond
+  // 128 mean junk came ahead of the reply and shifted it. The copy button would write either to the
+  // transmitter; the user is asked to read again instead.
+  if (taken < static_cast<int>(kImageSize) || link_.BytesWaiting() > 0) return false;
   const auto& rx = link_.ReceiveBuffer();
   std::copy_n(rx.begin(), kImageSize, state_.deviceImage.bytes.begin());
   TakeOverPreserved(state_.deviceImage, state_.editBlock);

@@ -1,4 +1,5 @@
 // The adapter search: the remembered port first, then every candidate port, each by the handshake.
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <cerrno>
@@ -11,6 +12,21 @@
 namespace {
 const QString kSettingsKey = QStringLiteral("ComPort/Name");
 constexpr int kComFallbackCount = 255;
+
+// Writes the port entry; false when the file could not be written. QSettings reports only the first
+// error it meets, and a file that does not parse (zero bytes left by a power cut, say) gives one on
+// reading that would hide how the write went. Such a file holds nothing of ours: it is started afresh
+// and the write judged on its own.
+bool RememberPort(const QString& path, const QString& entry) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(kSettingsKey, entry);
+    ini.sync();
+    if (ini.status() != QSettings::FormatError) return ini.status() == QSettings::NoError;
+    QFile::remove(path);
+  }
+  return false;
+}
 
 bool DeniedForPermission(const krv::SerialLink& link) {
 #ifdef _WIN32
@@ -75,10 +91,7 @@ void TForm1::FindInterface() {
     ui().BitBtn1->setText(QString::fromUtf8(krv::txt::kConnect(en)));
     ui().BitBtn1->show();
     if (!fromFile) {
-      QSettings ini(path, QSettings::IniFormat);
-      ini.setValue(kSettingsKey, ui().Edit18->text());
-      ini.sync();
-      if (ini.status() != QSettings::NoError) {
+      if (!RememberPort(path, ui().Edit18->text())) {
         // The adapter counts as found all the same; the status line stays as it was.
         host().ErrorBox(krv::txt::kUnableToWrite + path.toStdString());
         return;
