@@ -47,7 +47,12 @@ void QtHost::ErrorBox(const std::string& text) {
                         Shown(text), QMessageBox::Ok);
 }
 
-void QtHost::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtHost::ProcessMessages() {
+  // One pass is not enough: showing a control posts a request for an update, and handling that request
+  // posts the repaint itself. sync() runs a pass, lets the window system catch up and runs another, so
+  // what the handler changed is on the screen before it blocks again (a status line before a write).
+  QGuiApplication::sync();
+}
 
 void QtHost::Terminate() {
   // Queued, so the handler that asks for it finishes first; quitting also ends any modal loop.
