@@ -11,8 +11,8 @@ namespace krv {
 namespace {
 
 std::string TimeConstText(uint16_t stored) {
-  if (stored < 1 || stored > txt::kTimeConstants.size()) return {};
-  return txt::kTimeConstants[stored - 1];
+  const int position = PositionOfTimeConst(stored);
+  return position < 0 ? std::string() : txt::kTimeConstants[position];
 }
 
 std::string RealText(float stored, char decimalSeparator) {

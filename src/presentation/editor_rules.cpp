@@ -3,9 +3,13 @@
 #include <cmath>
 
 #include "presentation/quantity_table.h"
+#include "presentation/texts.h"
+#include "protocol/records.h"
 
 namespace krv {
 namespace {
+
+constexpr int kTimeConstCount = static_cast<int>(txt::kTimeConstants.size());
 
 // Rows 4 and 5 reach the rules only while the quantity list has no selection (a transmitter set to
 // temperature, taken over by the copy button); their own table limits apply then.
@@ -56,7 +60,7 @@ uint16_t ModeWordOfPosition(int position) {
 }
 
 int PositionOfModeWord(uint16_t modeWord) {
-  switch (modeWord & 0x000E) {
+  switch (modeWord & bits::ModeMask) {
     case 0: return 0;
     case 2: return 1;
     case 4: return 2;
@@ -67,6 +71,10 @@ int PositionOfModeWord(uint16_t modeWord) {
 
 uint16_t TimeConstOfPosition(int position) {
   return position < 0 ? 0 : static_cast<uint16_t>(position + 1);
+}
+
+int PositionOfTimeConst(uint16_t stored) {
+  return stored >= 1 && stored <= kTimeConstCount ? stored - 1 : -1;
 }
 
 }  // namespace krv

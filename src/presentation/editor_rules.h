@@ -22,5 +22,7 @@ uint16_t ModeWordOfPosition(int position);
 int PositionOfModeWord(uint16_t modeWord);
 // Time constant list position (-1 none) to the stored value (position + 1; 0 for none).
 uint16_t TimeConstOfPosition(int position);
+// A stored time constant to its list position, -1 outside 1..6.
+int PositionOfTimeConst(uint16_t stored);
 
 }  // namespace krv

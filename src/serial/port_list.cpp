@@ -58,7 +58,7 @@ std::vector<std::string> ListUsbSerialPorts(const std::string& sysClassTty, cons
 
 #ifdef _WIN32
 
-bool ListSerialPorts(std::vector<std::string>& list, std::string* error) {
+bool ListSerialPorts(std::vector<std::string>& list) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
@@ -83,7 +83,6 @@ bool ListSerialPorts(std::vector<std::string>& list, std::string* error) {
     }
     std::string valueName(name.data(), nameLen);
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
-      if (error) *error = "Invalid data type for '" + valueName + "'";
       RegCloseKey(key);
       return false;
     }
@@ -98,7 +97,7 @@ bool ListSerialPorts(std::vector<std::string>& list, std::string* error) {
 
 #else
 
-bool ListSerialPorts(std::vector<std::string>& list, std::string* /*error*/) {
+bool ListSerialPorts(std::vector<std::string>& list) {
   list = ListUsbSerialPorts("/sys/class/tty", "/dev");
   return true;
 }

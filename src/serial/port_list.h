@@ -7,12 +7,12 @@ namespace krv {
 
 // Fills `list` with the port entries to try, in order.
 // Windows: the values of "HARDWARE\DEVICEMAP\SERIALCOMM" (read-only) through RegistryEntries; false when
-// the key is missing or cannot be opened, and false as soon as a value is not a string (then `error`,
-// when given, gets "Invalid data type for '<name>'").
+// the key is missing or cannot be opened, or holds a value that is not a string: the search then tries
+// COM1 to COM255 rather than ending with no button left to press.
 // Linux and other POSIX systems: the machine's USB serial devices as device paths, in natural order;
 // true also when there are none. Legacy ports are left out: the adapter is a USB device, and the search
 // must not send its query to unrelated equipment.
-bool ListSerialPorts(std::vector<std::string>& list, std::string* error = nullptr);
+bool ListSerialPorts(std::vector<std::string>& list);
 
 // The Linux scan behind ListSerialPorts, with its two directories as parameters so it can run on a
 // made-up tree: every entry of `sysClassTty` (normally /sys/class/tty) named ttyUSB* or ttyACM*, or

@@ -155,6 +155,9 @@ TForm1::Handler TForm1::FieldHandler(const QObject* widget) const {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Qt hands a disabled control's mouse events to its filters too; a field of the panel disabled
+  // during a write must not run its rule and change the block being verified.
+  if (!static_cast<QWidget*>(watched)->isEnabled()) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const auto* widget = static_cast<QWidget*>(watched);

@@ -4,15 +4,12 @@
 
 #include "presentation/texts.h"
 #include "protocol/records.h"
+#include "shell/shown_text.h"
 #include "ui_config_krv.h"
-
-namespace {
-QString Q(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
 
 void TForm1::BitBtn1Click() {
   SetActionButtons(false);
-  if (ui().BitBtn1->text() == Q(krv::txt::kStart)) {
+  if (ui().BitBtn1->text() == krv::Shown(krv::txt::kStart)) {
     FindInterface();
     return;
   }
@@ -21,7 +18,7 @@ void TForm1::BitBtn1Click() {
     return;
   }
   link().Close();
-  ui().BitBtn1->setText(Q(krv::txt::kConnect(state().english)));
+  ui().BitBtn1->setText(krv::Shown(krv::txt::kConnect, state().english));
   state().connected = false;
   ui().BitBtn1->show();
   ui().GroupBox1->hide();
@@ -95,8 +92,7 @@ void TForm1::Timer1Timer() {
       }
     } else if (!st.connected) {
       st.connected = true;
-      SetActionButtons(true);
-      ui().BitBtn1->setText(Q(krv::txt::kDisconnect(en)));
+      ui().BitBtn1->setText(krv::Shown(krv::txt::kDisconnect, en));
       ui().GroupBox1->show();
       ui().GroupBox2->show();
     }

@@ -26,11 +26,6 @@ QString Number(double value, char decimalSeparator) {
   return QString::fromStdString(krv::FormatGeneral(value, decimalSeparator));
 }
 
-// Time constants are stored as list position + 1; anything outside the list selects nothing.
-int TimeConstPosition(uint16_t stored) {
-  return stored >= 1 && stored <= krv::txt::kTimeConstants.size() ? stored - 1 : -1;
-}
-
 }  // namespace
 
 int TForm1::EditorRow() const {
@@ -48,11 +43,9 @@ void TForm1::ShowEditSettings() {
   const krv::SettingsBlock& block = state_.editBlock;
   const char sep = state_.decimalSeparator;
   const int row = krv::RowOfCode(block.ConfigWord());
-  const int modePosition = krv::PositionOfModeWord(block.ModeWord());
 
   // Rows 4 and 5 have no entry: the list is left without a selection.
   ui_.ComboBox1->setCurrentIndex(row < krv::kEditorRows ? row : -1);
-  if (modePosition >= 0) ui_.ComboBox2->setCurrentIndex(modePosition);
 
   ui_.Edit1->setText(Number(block.RangeLow(), sep));
   ui_.Edit2->setText(Number(block.RangeHigh(), sep));
@@ -68,12 +61,14 @@ void TForm1::ShowEditSettings() {
 
   ui_.Edit5->setText(QString::fromStdString(krv::Cp1250ToUtf8(block.TagBytes().data(), block.TagLength())));
 
-  ui_.ComboBox3->setCurrentIndex(TimeConstPosition(block.TimeConstC()));
-  ui_.ComboBox7->setCurrentIndex(TimeConstPosition(block.TimeConstR()));
+  ui_.ComboBox3->setCurrentIndex(krv::PositionOfTimeConst(block.TimeConstC()));
+  ui_.ComboBox7->setCurrentIndex(krv::PositionOfTimeConst(block.TimeConstR()));
   ui_.Edit4->setText(QString::number(block.FilterRangeC()));
   ui_.Edit3->setText(QString::number(block.FilterRangeR()));
 
-  if (modePosition >= 0) ui_.ComboBox2->setCurrentIndex(modePosition);
+  // A mode value that names no mode leaves the list's selection as it was.
+  const int mode = krv::PositionOfModeWord(block.ModeWord());
+  if (mode >= 0) ui_.ComboBox2->setCurrentIndex(mode);
   ui_.ComboBox8->setCurrentIndex(block.ConfigBit(krv::bits::CompensationOff) ? 1 : 0);
 }
 
@@ -103,7 +98,8 @@ void TForm1::ComboBox1Change() {
   }
 
   // Bits 6 to 15 (output options and the rest) are kept.
-  block.SetConfigWord(static_cast<uint16_t>((block.ConfigWord() & 0xFFC0) | quantity.code));
+  const auto kept = static_cast<uint16_t>(block.ConfigWord() & ~krv::bits::QuantityCodeMask);
+  block.SetConfigWord(static_cast<uint16_t>(kept | quantity.code));
 
   ui_.Edit1->setText(Number(quantity.defaultLow, sep));
   block.SetRangeLow(static_cast<float>(quantity.defaultLow));

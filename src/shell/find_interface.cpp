@@ -46,12 +46,15 @@ bool TForm1::ProbeEntry(const std::string& entry) {
 }
 
 void TForm1::FindInterface() {
-  const bool en = state().english;
-  if (!host().Ask(krv::txt::kPlugAdapter.caption(en), krv::txt::kPlugAdapter.text(en), krv::Buttons::OkCancel)) {
+  // The search lets pending messages through, so a flag may be clicked while it runs: every text
+  // takes the language of the moment it is set.
+  const auto en = [this] { return state().english; };
+  if (!host().Ask(krv::txt::kPlugAdapter.caption(en()), krv::txt::kPlugAdapter.text(en()),
+                  krv::Buttons::OkCancel)) {
     host().Terminate();
     return;
   }
-  ui().Label40->setText(QString::fromUtf8(krv::txt::kSearchingAdapter(en)));
+  ui().Label40->setText(QString::fromUtf8(krv::txt::kSearchingAdapter(en())));
   ui().Label40->show();
   host().ProcessMessages();
   ui().Edit18->show();
@@ -88,7 +91,7 @@ void TForm1::FindInterface() {
 
   if (found) {
     state().rescanRequested = false;
-    ui().BitBtn1->setText(QString::fromUtf8(krv::txt::kConnect(en)));
+    ui().BitBtn1->setText(QString::fromUtf8(krv::txt::kConnect(en())));
     ui().BitBtn1->show();
     if (!fromFile) {
       if (!RememberPort(path, ui().Edit18->text())) {
@@ -98,14 +101,14 @@ void TForm1::FindInterface() {
       }
     }
   } else {
-    std::string text = krv::txt::kAdapterNotFound.text(en);
+    std::string text = krv::txt::kAdapterNotFound.text(en());
     // Linux refuses a serial device to users outside its group: say which one and how to fix it.
     if (!deniedPorts_.empty()) text += "\r";
     for (const auto& denied : deniedPorts_) {
       text += "\r";
-      text += krv::txt::kNoPermissionPrefix(en) + denied + krv::txt::kNoPermissionSuffix(en);
+      text += krv::txt::kNoPermissionPrefix(en()) + denied + krv::txt::kNoPermissionSuffix(en());
     }
-    if (host().Ask(krv::txt::kAdapterNotFound.caption(en), text, krv::Buttons::RetryCancel)) {
+    if (host().Ask(krv::txt::kAdapterNotFound.caption(en()), text, krv::Buttons::RetryCancel)) {
       state().rescanRequested = true;
     } else {
       host().Terminate();

@@ -131,6 +131,25 @@ TEST_F(FindInterfaceTest, englishTexts) {
   EXPECT_EQ(host.boxes[1].caption, txt::kAdapterNotFound.caption.en);
 }
 
+TEST_F(FindInterfaceTest, languageSwitchedDuringTheSearch_textsSetAfterwardsFollowIt) {
+  // The search lets the window handle clicks while it runs; a flag clicked then counts for every text
+  // set after it.
+  StartSim();
+  ports.clear();
+  host.answers = {true, true};  // OK to plug in, Retry
+  host.onProcessMessages = [this] { form().Image4Click(); };
+  form().BitBtn1Click();
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[1].caption, txt::kAdapterNotFound.caption.en);
+  EXPECT_EQ(host.boxes[1].text, txt::kAdapterNotFound.text.en);
+
+  ports = {Sim().SlavePath()};
+  host.answers = {true};
+  host.onProcessMessages = [this] { form().Image3Click(); };
+  form().Timer1Timer();
+  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+}
+
 // Linux refuses a serial device to users outside its group; the failed search says which and how to fix it.
 class PermissionTest : public WindowFixture {};
 

@@ -127,6 +127,21 @@ TEST_P(Editor, UpperValueStopsAtALowerValueThatIsNoNumber) {
   EXPECT_EQ(host.errors.size(), 1u);
 }
 
+TEST_P(Editor, DisabledPanelIgnoresClicksOnItsFields) {
+  // While a write is verified the panel is disabled: a click on a field must not re-run its rule and
+  // change the block being verified.
+  Type(ui().Edit2, "30");
+  const SettingsBlock before = state().editBlock;
+  ui().GroupBox1->setEnabled(false);
+  Click(ui().Edit2);
+  EXPECT_EQ(state().editBlock, before);
+  EXPECT_EQ(ui().Edit2->text(), "30");
+
+  ui().GroupBox1->setEnabled(true);
+  Click(ui().Edit2);
+  EXPECT_EQ(ui().Edit2->text(), "20");
+}
+
 TEST_P(Editor, PickingPpmShowsThePressureRowAndResetsThePressure) {
   state().editBlock.SetConfigWord(0xFFC1);  // bits 6 to 15 must survive the change of quantity
   Pick(ui().ComboBox1, kPpm);
