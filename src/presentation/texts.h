@@ -40,7 +40,6 @@ inline constexpr Text kModeAfterReset{"Tyb pracy po restarcie:", "Mode after Res
 inline constexpr Text kCompensation{"Kompens. temperaturowa:", "Temperature compens.:"};
 inline constexpr Text kCopyButton{"Przepisz\rdo edycji", "Copy for\rediting"};
 inline constexpr Text kSendButton{"Wyślij do\rurządzenia", "Send to\rdevice"};
-inline constexpr const char* kMonitoring = "Monitoring:";
 
 // Lists.
 inline constexpr std::array<Text, 4> kQuantityNames{{
@@ -59,10 +58,6 @@ inline constexpr std::array<Text, 2> kCompensationNames{{{"Włączona", "On"}, {
 inline constexpr std::array<const char*, 2> kOutputSignals{"4 .. 20", "20 .. 4"};
 inline constexpr std::array<const char*, 2> kFailureIndications{"3,5", "23"};
 inline constexpr std::array<const char*, 6> kTimeConstants{"2", "4", "8", "16", "32", "64"};
-inline constexpr const char* kUnitMilliamps = "[mA]";
-inline constexpr const char* kUnitSeconds = "[s]";
-inline constexpr const char* kUnitHectopascal = "[hPa]";
-inline constexpr const char* kDefaultPressureText = "1013,25";
 
 // Status lines.
 inline constexpr Text kSearchingAdapter{"Znajdowanie SB-7740R...", "Searching SB-7740R..."};
@@ -109,6 +104,7 @@ inline constexpr Text kNoPermissionSuffix{": dodaj użytkownika do grupy dialout
                                           ": add the user to the dialout group and log in again."};
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";
+inline constexpr const char* kNotAValidFloat = " is not a valid floating point value";  // after the quoted text
 
 }  // namespace txt
 }  // namespace krv

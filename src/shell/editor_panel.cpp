@@ -122,7 +122,7 @@ void TForm1::Edit2Change() {
   const QString lowText = ui_.Edit1->text();
   const std::optional<double> low = krv::ParseNumber(lowText.toStdString(), sep);
   if (!low) {
-    deps_.host.ErrorBox("'" + lowText.toStdString() + "' is not a valid floating point value");
+    deps_.host.ErrorBox("'" + lowText.toStdString() + "'" + krv::txt::kNotAValidFloat);
     return;
   }
   const double high = krv::LimitUpperRange(Parse(ui_.Edit2, sep), *low, EditorRow());
