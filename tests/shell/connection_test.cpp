@@ -202,6 +202,19 @@ TEST_F(ConnectionTest, silentTransmitter_retryThenOkLinksAgain_cancelEnds) {
   EXPECT_FALSE(form().link().Valid());
 }
 
+TEST_F(ConnectionTest, silentTransmitter_retryThenCancelBeforeLinkingAgain_ends) {
+  sim::Options o;
+  o.transmitterSilent = true;
+  ReadyToLink(o);
+  host.answers = {true, true, false};  // link, Retry, Cancel in the disconnect box
+  Link();
+  ASSERT_EQ(host.boxes.size(), 3u);
+  EXPECT_EQ(host.boxes[2].caption, txt::kDisconnectDevice.caption.pl);
+  EXPECT_TRUE(host.terminated);
+  EXPECT_FALSE(form().link().Valid());
+  EXPECT_EQ(Wire(), Cat({Frame('C'), Frame('m'), Frame('T')}));
+}
+
 TEST_F(ConnectionTest, shortReply_countsAsNoReplyAndKeepsTheImage) {
   sim::Options o;
   o.shortReply = 10;
