@@ -122,7 +122,8 @@ void TForm1::Edit2Change() {
   const QString lowText = ui_.Edit1->text();
   const std::optional<double> low = krv::ParseNumber(lowText.toStdString(), sep);
   if (!low) {
-    deps_.host.ErrorBox("'" + lowText.toStdString() + "'" + krv::txt::kNotAValidFloat);
+    const QString error = QStringLiteral("'%1'%2").arg(lowText, QString::fromUtf8(krv::txt::kNotAValidFloat));
+    deps_.host.ErrorBox(error.toStdString());
     return;
   }
   const double high = krv::LimitUpperRange(Parse(ui_.Edit2, sep), *low, EditorRow());
