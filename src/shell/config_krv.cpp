@@ -198,7 +198,7 @@ void TForm1::FormCreate() {
     serviceRow->hide();
   }
 
-  ui_.BitBtn1->setText(QString::fromUtf8(krv::txt::kStart));
+  ui_.BitBtn1->setText(krv::Shown(krv::txt::kStart));
   krv::ResetEditBlock(state_.editBlock);
   ApplyLanguage();
   state_.rescanRequested = false;

@@ -7,6 +7,7 @@
 #include "presentation/texts.h"
 #include "serial/discovery.h"
 #include "shell/config_krv.h"
+#include "shell/shown_text.h"
 #include "ui_config_krv.h"
 
 namespace {
@@ -54,7 +55,7 @@ void TForm1::FindInterface() {
     host().Terminate();
     return;
   }
-  ui().Label40->setText(QString::fromUtf8(krv::txt::kSearchingAdapter(en())));
+  ui().Label40->setText(krv::Shown(krv::txt::kSearchingAdapter, en()));
   ui().Label40->show();
   host().ProcessMessages();
   ui().Edit18->show();
@@ -91,7 +92,7 @@ void TForm1::FindInterface() {
 
   if (found) {
     state().rescanRequested = false;
-    ui().BitBtn1->setText(QString::fromUtf8(krv::txt::kConnect(en())));
+    ui().BitBtn1->setText(krv::Shown(krv::txt::kConnect, en()));
     ui().BitBtn1->show();
     if (!fromFile) {
       if (!RememberPort(path, ui().Edit18->text())) {
