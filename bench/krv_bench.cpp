@@ -39,10 +39,10 @@
 #include "pty.h"
 #include "serial/discovery.h"
 #include "serial/serial_backend.h"
-#include "shell/config_krv.h"
-#include "shell/host.h"
-#include "shell/qt_host.h"
-#include "shell/window_deps.h"
+#include "qt/config_krv.h"
+#include "model/host.h"
+#include "qt/qt_host.h"
+#include "model/window_deps.h"
 #include "ui_config_krv.h"
 
 namespace {

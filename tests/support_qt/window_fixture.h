@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "protocol/records.h"
-#include "shell/config_krv.h"
+#include "qt/config_krv.h"
 #include "support/fake_serial.h"
 #include "support/scripted_host.h"
 #include "support/virtual_clock.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "shell/qt_host.h"
+#include "qt/qt_host.h"
 
 namespace krv {
 namespace {

@@ -13,8 +13,8 @@
 #include "presentation/numbers.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
-#include "shell/config_krv.h"
-#include "shell/shown_text.h"
+#include "qt/config_krv.h"
+#include "qt/shown_text.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "serial/clock.h"
 #include "serial/port_list.h"
 #include "serial/serial_backend.h"
-#include "shell/config_krv.h"
-#include "shell/qt_host.h"
-#include "shell/window_deps.h"
+#include "qt/config_krv.h"
+#include "qt/qt_host.h"
+#include "model/window_deps.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "presentation/texts.h"
 #include "serial/discovery.h"
-#include "shell/config_krv.h"
-#include "shell/shown_text.h"
+#include "qt/config_krv.h"
+#include "qt/shown_text.h"
 #include "ui_config_krv.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/qt_host.h"
+#include "qt/qt_host.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <vector>
 
-#include "shell/shown_text.h"
+#include "qt/shown_text.h"
 
 namespace krv {
 namespace {

@@ -1,10 +1,10 @@
 // The connection controller: the main button's three phases, linking the transmitter, the completion
 // timer that takes every settings reply, and the live monitoring handlers.
-#include "shell/config_krv.h"
+#include "qt/config_krv.h"
 
 #include "presentation/texts.h"
 #include "protocol/records.h"
-#include "shell/shown_text.h"
+#include "qt/shown_text.h"
 #include "ui_config_krv.h"
 
 void TForm1::BitBtn1Click() {

@@ -6,8 +6,8 @@
 
 #include "presentation/device_panel.h"
 #include "presentation/texts.h"
-#include "shell/config_krv.h"
-#include "shell/shown_text.h"
+#include "qt/config_krv.h"
+#include "qt/shown_text.h"
 
 namespace txt = krv::txt;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Host of the running program: modal boxes through QMessageBox, the message loop and the
 // application object.
-#include "shell/host.h"
+#include "model/host.h"
 
 namespace krv {
 

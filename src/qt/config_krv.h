@@ -7,7 +7,7 @@
 #include "protocol/program_state.h"
 #include "protocol/transfers.h"
 #include "serial/serial_link.h"
-#include "shell/window_deps.h"
+#include "model/window_deps.h"
 #include "ui_config_krv.h"
 
 class QTimer;

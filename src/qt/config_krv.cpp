@@ -1,4 +1,4 @@
-#include "shell/config_krv.h"
+#include "qt/config_krv.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "shell/shown_text.h"
+#include "qt/shown_text.h"
 
 // Q_INIT_RESOURCE declares the registration function in the scope it is used in: keep it global.
 static void InitFlagResources() { Q_INIT_RESOURCE(flags); }

@@ -7,7 +7,7 @@
 
 #include "serial/clock.h"
 #include "serial/serial_link.h"
-#include "shell/host.h"
+#include "model/host.h"
 
 namespace krv {
 
