@@ -1,23 +1,11 @@
 #include "protocol/transfers.h"
 
-#include <algorithm>
-
 #include "presentation/live_format.h"
 #include "presentation/texts.h"
 
 namespace krv {
 
-namespace {
-constexpr int kByteDelay = ProgramState::ByteDelayMs;
-}
-
-void Transfers::SendCommand(char letter) {
-  link_.SendByte(cmd::kFrame1, kByteDelay);
-  link_.SendByte(cmd::kFrame2, kByteDelay);
-  // The transmitter needs a long breath after "f" before the data bytes follow.
-  const int pause = letter == cmd::kWriteSettings ? static_cast<int>(kLetterPauseAfterWrite.count()) : kByteDelay;
-  link_.SendByte(static_cast<uint8_t>(letter), pause);
-}
+void Transfers::SendCommand(char letter) { krv::SendCommand(link_, letter); }
 
 void Transfers::RequestRead() {
   StopMonitoring();
@@ -30,14 +18,7 @@ void Transfers::RequestRead() {
 }
 
 bool Transfers::ReceiveDeviceImage() {
-  int taken = 0;
-  if (!link_.ReadAvailable(static_cast<int>(kImageSize), &taken)) return false;
-  // Only a whole reply is an image: a short one would mix in bytes of an older reply, and bytes beyond
-  // 128 mean junk came ahead of the reply and shifted it. The copy button would write either to the
-  // transmitter; the user is asked to read again instead.
-  if (taken < static_cast<int>(kImageSize) || link_.BytesWaiting() > 0) return false;
-  const auto& rx = link_.ReceiveBuffer();
-  std::copy_n(rx.begin(), kImageSize, state_.deviceImage.bytes.begin());
+  if (!TakeDeviceImage(link_, state_.deviceImage)) return false;
   TakeOverPreserved(state_.deviceImage, state_.editBlock);
   return true;
 }
@@ -54,10 +35,9 @@ void Transfers::WriteSettings() {
   view_.ProcessMessages();
 
   SendCommand(cmd::kWriteSettings);
-  for (std::size_t i = 0; i < kBlockSize; ++i) {
-    link_.SendByte(state_.editBlock.bytes[i], kByteDelay);
+  SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
     if (i % 8 == 7) view_.SetProgress(view_.Progress() + kProgressWriteStep);
-  }
+  });
 
   view_.SetProgress(0);
   state_.verifyPending = true;
@@ -85,12 +65,8 @@ void Transfers::LiveTick() {
   SendCommand(cmd::kLiveValue);
   clock_.Sleep(kLiveAnswerPause);
 
-  int taken = 0;
-  if (!link_.ReadAvailable(static_cast<int>(kSampleSize), &taken)) return;
   // A partial sample would borrow bytes of an older one: keep the last value shown instead.
-  if (taken < static_cast<int>(kSampleSize)) return;
-  const auto& rx = link_.ReceiveBuffer();
-  std::copy_n(rx.begin(), kSampleSize, state_.liveSample.bytes.begin());
+  if (!TakeLiveSample(link_, state_.liveSample)) return;
 
   const std::string unit = view_.LiveUnitLabel();
   view_.SetLiveText(FormatLiveValue(DecodeLiveValue(state_.liveSample, unit), unit, state_.decimalSeparator));

@@ -4,27 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/commands.h"
 #include "protocol/program_state.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
 
 namespace krv {
 
-namespace cmd {
-inline constexpr uint8_t kFrame1 = 0x00;
-inline constexpr uint8_t kFrame2 = 0x21;
-inline constexpr char kLink = 'C';
-inline constexpr char kReadSettings = 'T';
-inline constexpr char kWriteSettings = 'f';
-inline constexpr char kMonitorOn = 'M';
-inline constexpr char kMonitorOff = 'm';
-inline constexpr char kLiveValue = 'A';
-}  // namespace cmd
-
-inline constexpr std::chrono::milliseconds kLetterPauseAfterWrite{1000};
-inline constexpr std::chrono::milliseconds kStopPause{1000};
-inline constexpr std::chrono::milliseconds kWritePause{1000};
-inline constexpr std::chrono::milliseconds kLiveAnswerPause{1000};
 inline constexpr int kProgressMax = 110;
 inline constexpr int kProgressWriteStep = 15;
 
