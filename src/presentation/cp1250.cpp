@@ -117,4 +117,13 @@ std::string Cp1250ToUtf8(const uint8_t* bytes, std::size_t n) {
   return out;
 }
 
+std::string Utf8Prefix(std::string_view utf8, std::size_t characters) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < utf8.size(); ++end) {
+    // A character starts at every byte that is not a continuation byte (10xxxxxx).
+    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80 && seen++ == characters) break;
+  }
+  return std::string(utf8.substr(0, end));
+}
+
 }  // namespace krv

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "protocol/commands.h"
-#include "protocol/program_state.h"
+#include "model/program_state.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
 

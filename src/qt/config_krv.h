@@ -4,7 +4,7 @@
 // src/presentation, the transfers in src/protocol.
 #include <QWidget>
 
-#include "protocol/program_state.h"
+#include "model/program_state.h"
 #include "protocol/transfers.h"
 #include "serial/serial_link.h"
 #include "model/window_deps.h"

@@ -1,0 +1,221 @@
+// The connection controller: the main button's three phases, linking the transmitter, the completion
+// tick that takes every settings reply, the read and write transfers, and live monitoring.
+#include "model/window_model.h"
+#include "presentation/live_format.h"
+#include "presentation/texts.h"
+#include "protocol/commands.h"
+#include "protocol/records.h"
+
+namespace krv {
+
+namespace {
+constexpr int kProgressTickStep = 20;  // six completion ticks pass 100
+constexpr int kProgressTaken = 100;
+constexpr int kProgressWriteStep = 15;  // after every eighth data byte
+}  // namespace
+
+void WindowModel::OnMainButton() {
+  SetActionButtons(false);
+  if (controls_[Index(ControlId::MainButton)].text == txt::kStart) {
+    FindInterface();
+    return;
+  }
+  if (!state_.connected) {
+    ConnectDevice();
+    return;
+  }
+  link_.Close();
+  SetText(ControlId::MainButton, txt::kConnect(English()));
+  state_.connected = false;
+  SetShown(ControlId::MainButton, true);
+  SetShown(ControlId::EditorPanel, false);
+  SetShown(ControlId::DevicePanel, false);
+  SetShown(ControlId::MonitorBox, false);
+  // A write whose verification was declined leaves the editor locked; linking again must not inherit it.
+  state_.verifyPending = false;
+  SetEnabled(ControlId::EditorPanel, true);
+  // The port is already closed: this stop frame never reaches the line, but the pause and the untick do.
+  StopMonitoring();
+}
+
+void WindowModel::ConnectDevice() {
+  const bool en = English();
+  if (!deps_.host.Ask(txt::kLinkDevice.caption(en), txt::kLinkDevice.text(en), Buttons::OkCancel)) {
+    SetShown(ControlId::MainButton, true);
+    return;
+  }
+  const std::string entry = controls_[Index(ControlId::PortBox)].text;
+  if (!link_.OpenPort(entry)) {
+    // Say what failed and keep the main button, instead of leaving a window with nothing to click.
+    link_.Close();
+    deps_.host.Ask(txt::kLinkDevice.caption(en), txt::kCannotOpenPortPrefix(en) + entry, Buttons::Ok);
+    SetShown(ControlId::MainButton, true);
+    return;
+  }
+  ShowStatus(ControlId::TransferStatus, txt::kLinkingDevice(en));
+  SendCommand(cmd::kLink);
+  RequestRead();
+  SyncMonitorBox();
+}
+
+void WindowModel::SyncMonitorBox() {
+  // A live poll purges the receive queue: while a settings reply is awaited the box must stay untouched.
+  SetEnabled(ControlId::MonitorBox, !state_.readPending);
+}
+
+void WindowModel::CompletionTick() {
+  if (state_.rescanRequested) {
+    state_.rescanRequested = false;
+    FindInterface();
+  }
+  if (!state_.readPending) return;
+
+  SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressTickStep);
+  if (controls_[Index(ControlId::ProgressBar)].progress <= kProgressTaken) return;
+
+  state_.readPending = false;
+  SetProgress(0);
+  SetShown(ControlId::ProgressBar, false);
+  SetShown(ControlId::TransferStatus, false);
+  SyncMonitorBox();
+
+  const bool en = English();
+  if (ReceiveDeviceImage()) {
+    if (state_.deviceImage.DeviceType() != state_.lastDeviceType) {
+      state_.lastDeviceType = state_.deviceImage.DeviceType();
+      SetShown(ControlId::ModelLabel, true);
+    }
+    ShowDeviceSettings();
+    SetActionButtons(true);
+    SetShown(ControlId::MonitorBox, true);
+    if (state_.verifyPending) {
+      state_.verifyPending = false;
+      SetEnabled(ControlId::EditorPanel, true);
+      if (!BlocksEqual(state_.editBlock, state_.deviceImage) &&
+          deps_.host.Ask(txt::kRepeatWriting.caption(en), txt::kRepeatWriting.text(en), Buttons::YesNo)) {
+        OnSendButton();
+      }
+    } else if (!state_.connected) {
+      state_.connected = true;
+      SetText(ControlId::MainButton, txt::kDisconnect(en));
+      SetShown(ControlId::EditorPanel, true);
+      SetShown(ControlId::DevicePanel, true);
+    }
+    return;
+  }
+
+  if (state_.connected) {
+    if (deps_.host.Ask(txt::kRepeatReading.caption(en), txt::kRepeatReading.text(en), Buttons::YesNo)) {
+      RequestRead();
+      SyncMonitorBox();
+    } else {
+      // Keep "Disconnect" within reach so the user can link again without losing the prepared settings.
+      SetShown(ControlId::MainButton, true);
+    }
+    return;
+  }
+
+  if (deps_.host.Ask(txt::kNoDeviceResponse.caption(en), txt::kNoDeviceResponse.text(en), Buttons::RetryCancel)) {
+    const bool again =
+        deps_.host.Ask(txt::kDisconnectDevice.caption(en), txt::kDisconnectDevice.text(en), Buttons::OkCancel);
+    link_.Close();
+    if (again) {
+      ConnectDevice();
+      return;
+    }
+  } else {
+    link_.Close();
+  }
+  deps_.host.Terminate();
+}
+
+void WindowModel::OnSendButton() {
+  SetEnabled(ControlId::MonitorBox, false);
+  WriteSettings();
+  SyncMonitorBox();
+}
+
+void WindowModel::OnMonitorBox() {
+  if (controls_[Index(ControlId::MonitorBox)].ticked)
+    StartMonitoring();
+  else
+    StopMonitoring();
+}
+
+// ---- Transfers ----
+
+void WindowModel::SendCommand(char letter) { krv::SendCommand(link_, letter); }
+
+void WindowModel::RequestRead() {
+  StopMonitoring();
+  link_.PurgeReceive();
+  ShowStatus(ControlId::TransferStatus,
+             state_.verifyPending ? txt::kVerifyingWrite(English()) : txt::kReadingData(English()));
+  SendCommand(cmd::kReadSettings);
+  SetShown(ControlId::ProgressBar, true);
+  state_.readPending = true;
+}
+
+bool WindowModel::ReceiveDeviceImage() {
+  // Only a whole reply is an image: a short one would mix in bytes of an older reply, and junk ahead of
+  // it would shift it. The copy button would write either to the transmitter; the user is asked to read
+  // again instead.
+  if (!TakeDeviceImage(link_, state_.deviceImage)) return false;
+  TakeOverPreserved(state_.deviceImage, state_.editBlock);
+  return true;
+}
+
+void WindowModel::WriteSettings() {
+  SetEnabled(ControlId::EditorPanel, false);
+  SetActionButtons(false);
+  StopMonitoring();
+  deps_.clock.Sleep(kWritePause);
+
+  ShowStatus(ControlId::TransferStatus, txt::kWritingData(English()));
+  SetProgress(0);
+  SetShown(ControlId::ProgressBar, true);
+  LetMessagesThrough();
+
+  SendCommand(cmd::kWriteSettings);
+  SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
+    if (i % 8 == 7) SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+  });
+
+  SetProgress(0);
+  state_.verifyPending = true;
+  RequestRead();
+}
+
+void WindowModel::StartMonitoring() {
+  SendCommand(cmd::kMonitorOn);
+  state_.monitorActive = true;
+  SetText(ControlId::LiveValueBox, "");
+  SetShown(ControlId::LiveValueBox, true);
+  SetShown(ControlId::LiveUnitLabel, true);
+}
+
+void WindowModel::StopMonitoring() {
+  SetShown(ControlId::LiveValueBox, false);
+  SetShown(ControlId::LiveUnitLabel, false);
+  SetTicked(ControlId::MonitorBox, false);  // a ticked box runs its handler, which stops once more, nested
+  LetMessagesThrough();
+  state_.monitorActive = false;
+  deps_.clock.Sleep(kStopPause);
+  SendCommand(cmd::kMonitorOff);
+}
+
+void WindowModel::LiveTick() {
+  if (!state_.monitorActive) return;
+  link_.PurgeReceive();
+  SendCommand(cmd::kLiveValue);
+  deps_.clock.Sleep(kLiveAnswerPause);
+
+  // A partial sample would borrow bytes of an older one: keep the last value shown instead.
+  if (!TakeLiveSample(link_, state_.liveSample)) return;
+  // The live value is decoded by the device panel's unit label, which always holds the transmitter's.
+  const std::string& unit = controls_[Index(ControlId::DeviceLowerUnit)].text;
+  SetText(ControlId::LiveValueBox,
+          FormatLiveValue(DecodeLiveValue(state_.liveSample, unit), unit, state_.decimalSeparator));
+}
+
+}  // namespace krv

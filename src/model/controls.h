@@ -1,0 +1,173 @@
+#pragma once
+// Every control of the window as the design lays it out, and what a user can see of each. The window's
+// behaviour (WindowModel) sets these; a front end builds real controls from the design and shows the
+// state. Texts are UTF-8 with "\r" for a line break.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace krv {
+
+// In the design's order. Panels come before the controls inside them.
+enum class ControlId {
+  LiveUnitLabel,
+  PolishFlagLarge,
+  EnglishFlagLarge,
+  PolishFlagSmall,
+  EnglishFlagSmall,
+  SearchStatus,
+  TransferStatus,
+  MonitorBox,
+  LiveValueBox,
+  MainButton,
+  PortBox,
+  CopyButton,
+  ProgressBar,
+  SendButton,
+  PortList,
+  EditorPanel,
+  EditorQuantityCaption,
+  EditorLowerCaption,
+  EditorLowerUnit,
+  EditorUpperCaption,
+  EditorUpperUnit,
+  EditorPressureCaption,
+  EditorPressureUnit,
+  EditorOutputCaption,
+  EditorOutputUnit,
+  EditorFailureCaption,
+  EditorFailureUnit,
+  EditorTagCaption,
+  EditorTimeConstCCaption,
+  EditorTimeConstCUnit,
+  EditorTimeConstRCaption,
+  EditorTimeConstRUnit,
+  EditorFilterRangeCCaption,
+  EditorFilterRangeRCaption,
+  EditorModeCaption,
+  EditorCompensationCaption,
+  QuantityList,
+  LowerField,
+  UpperField,
+  PressureField,
+  OutputList,
+  FailureList,
+  TagField,
+  TimeConstCList,
+  TimeConstRList,
+  FilterRangeCField,
+  FilterRangeRField,
+  ModeList,
+  CompensationList,
+  DevicePanel,
+  DeviceNameCaption,
+  SerialCaption,
+  DeviceQuantityCaption,
+  DeviceLowerCaption,
+  DeviceLowerUnit,
+  DeviceUpperCaption,
+  DeviceUpperUnit,
+  DevicePressureCaption,
+  DevicePressureUnit,
+  DeviceOutputCaption,
+  DeviceOutputUnit,
+  DeviceFailureCaption,
+  DeviceFailureUnit,
+  DeviceTagCaption,
+  DeviceTimeConstCCaption,
+  DeviceTimeConstCUnit,
+  DeviceTimeConstRCaption,
+  DeviceTimeConstRUnit,
+  DeviceFilterRangeCCaption,
+  DeviceFilterRangeRCaption,
+  DeviceModeCaption,
+  DeviceCompensationCaption,
+  DeviceTypeBox,
+  SerialBox,
+  DeviceQuantityBox,
+  DeviceLowerBox,
+  DeviceUpperBox,
+  DevicePressureBox,
+  DeviceOutputBox,
+  DeviceFailureBox,
+  DeviceTagBox,
+  DeviceTimeConstCBox,
+  DeviceTimeConstRBox,
+  DeviceFilterRangeCBox,
+  DeviceFilterRangeRBox,
+  DeviceModeBox,
+  DeviceCompensationBox,
+  ModelLabel,
+  Window,  // no control: the parent of the top-level controls
+};
+inline constexpr std::size_t kControlCount = static_cast<std::size_t>(ControlId::Window);
+
+enum class ControlKind {
+  Label,
+  Image,         // a flag picture; the small ones are clicked
+  Button,
+  CheckBox,
+  Field,         // a single-line edit the user types into
+  ReadOnlyBox,   // a single-line edit that only shows
+  DropDownList,  // a list the user picks from
+  EditableList,  // a list whose text can also be typed
+  ProgressBar,
+  Panel,         // a group box holding a panel's rows
+};
+
+enum class FontRole {
+  Window,       // "MS Sans Serif", 14 pixels high
+  DevicePanel,  // the device panel's rows, 13 pixels
+  ModelName,    // the model label, 20 pixels
+  LiveValue,    // "Courier New" bold, 27 pixels, Central European character set
+};
+
+// Design pixels at 120 pixels per inch, relative to the parent (the window's client area or a panel).
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct ControlDesign {
+  ControlId id;
+  const char* designName;  // the name the design gives the control
+  ControlKind kind;
+  ControlId parent;        // ControlId::Window for a top-level control
+  Rect rect;
+  bool shown;
+  const char* text;        // caption or initial text
+  std::vector<const char*> items;  // a list's fixed entries
+  int tabOrder;            // position in the window's tab order, -1 for none
+  FontRole font;
+  int maxLength;           // characters a field takes, 0 for no limit
+};
+
+// The design of every control, indexed by ControlId.
+const std::array<ControlDesign, kControlCount>& Design();
+inline const ControlDesign& DesignOf(ControlId id) { return Design()[static_cast<std::size_t>(id)]; }
+
+// The window's client area in the design (the full layout; start-up makes it compact).
+inline constexpr int kDesignClientWidth = 833;
+inline constexpr int kDesignClientHeight = 548;
+
+// The range of the progress bar.
+inline constexpr int kProgressMax = 110;
+
+// What a user can see of one control.
+struct Control {
+  std::string text;  // caption, field text or an editable list's text
+  bool shown = true;
+  bool enabled = true;
+  std::vector<std::string> items;  // list entries
+  int selected = -1;               // list position, -1 for none
+  bool ticked = false;             // check box
+  int progress = 0;                // progress bar, 0..kProgressMax
+  Rect rect;
+  bool operator==(const Control&) const = default;
+};
+
+}  // namespace krv

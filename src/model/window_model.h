@@ -1,0 +1,144 @@
+#pragma once
+// The window's behaviour, toolkit-free: every control's state (controls.h), the program-wide state and
+// every handler: start-up, the main button with the adapter search and the connection controller, the
+// completion and live ticks, monitoring, the editor's fields and lists, copy, send and the flags.
+//
+// A front end builds real controls from the design, forwards the user's events and the two timer ticks
+// here, and shows what changed (TakeChanges) after each event and whenever the model lets messages through
+// (Host::ProcessMessages), so status lines paint while a handler blocks.
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/controls.h"
+#include "model/host.h"
+#include "model/program_state.h"
+#include "model/settings_file.h"
+#include "serial/clock.h"
+#include "serial/serial_link.h"
+
+namespace krv {
+
+struct ModelDeps {
+  Clock& clock;
+  Host& host;
+  SerialLink::BackendFactory backendFactory;
+  // Fills the candidate port entries; false when the system cannot list its ports.
+  std::function<bool(std::vector<std::string>&)> listPorts;
+  SettingsFile& settingsFile;  // "K-config.ini"
+  char decimalSeparator = ',';  // the system locale's
+};
+
+inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
+inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
+
+// The compact layout start-up chooses: the window's client area and the two panels' heights. Rows below
+// a panel's height are clipped by it.
+inline constexpr int kCompactClientWidth = 833;
+inline constexpr int kCompactClientHeight = 342;
+inline constexpr int kCompactEditorHeight = 250;
+inline constexpr int kCompactDeviceHeight = 310;
+
+class WindowModel {
+ public:
+  // Runs the start-up: Polish, the compact layout, "Start", the default EditBlock, both panels filled.
+  explicit WindowModel(const ModelDeps& deps);
+
+  // What a front end shows.
+  const Control& operator[](ControlId id) const { return controls_[Index(id)]; }
+  std::string Caption() const;  // the window's title
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  // Controls changed since the last call, in the design's order.
+  std::vector<ControlId> TakeChanges();
+  // A control can take the user's events: shown and enabled, and so is the panel it sits in.
+  bool Usable(ControlId id) const;
+
+  // The user's events. Each is ignored for a control that is not Usable.
+  void Click(ControlId id);                      // buttons, the small flags, typed fields
+  void Leave(ControlId id);                      // the focus moves on from a typed field
+  void Type(ControlId id, const std::string& text);  // text edited (an editable list runs its rule at once)
+  void Pick(ControlId id, int position);         // the user picked a list entry
+  void Toggle(ControlId id, bool ticked);        // the monitoring box changed
+  // The two timers, running from start-up to exit.
+  void CompletionTick();  // every 1000 ms
+  void LiveTick();        // every 3000 ms
+
+  ProgramState& State() { return state_; }
+  const ProgramState& State() const { return state_; }
+  SerialLink& Link() { return link_; }
+
+  // Operations the handlers share, public so tests can drive them one by one.
+  void SetActionButtons(bool visible);  // main, copy and send buttons together
+  void ShowDeviceSettings();
+  void ShowEditSettings();
+  void ApplyLanguage();
+  void FindInterface();
+  void ConnectDevice();
+  void RequestRead();
+  bool ReceiveDeviceImage();
+  void WriteSettings();  // the send button
+  void StartMonitoring();
+  void StopMonitoring();
+  void SendCommand(char letter);
+
+ private:
+  static std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
+  Control& Mut(ControlId id);  // marks the control changed
+  void SetText(ControlId id, const std::string& text);
+  void SetShown(ControlId id, bool shown);
+  void SetEnabled(ControlId id, bool enabled);
+  void SetItems(ControlId id, std::vector<std::string> items);
+  void Select(ControlId id, int position);
+  void SetProgress(int position);  // pinned to 0..kProgressMax
+  void SetTicked(ControlId id, bool ticked);  // a change of the monitoring box runs its handler
+  void ShowStatus(ControlId line, const std::string& text);
+  void SetHeight(ControlId id, int height);
+  void LetMessagesThrough();  // Host::ProcessMessages
+
+  // Handlers (start-up, connection.cpp, search.cpp, editor.cpp, language.cpp).
+  void StartUp();
+  void OnMainButton();
+  void OnSendButton();
+  void OnMonitorBox();
+  void OnCopyButton();
+  void OnPolishFlag();
+  void OnEnglishFlag();
+  void OnQuantityPicked();
+  void OnLowerRange();   // lower range field clicked or left
+  void OnUpperRange();
+  void OnPressure();
+  void OnTag();
+  void OnOutputPicked();
+  void OnFailurePicked();
+  void OnTimeConstCPicked();
+  void OnTimeConstRPicked();
+  void OnFilterRangeC();
+  void OnFilterRangeR();
+  void OnModePicked();
+  void OnCompensationPicked();
+  // The typed field's rule, or null for a control that has none.
+  using Handler = void (WindowModel::*)();
+  static Handler FieldRule(ControlId id);
+  static Handler ListRule(ControlId id);
+
+  bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission
+  bool English() const { return state_.english; }
+  int EditorRow() const;  // the quantity row the range rules use
+  void ShowEditorPressureRow(bool shown);
+  void SyncMonitorBox();
+
+  ModelDeps deps_;
+  ProgramState state_;
+  SerialLink link_;
+  std::array<Control, kControlCount> controls_;
+  std::bitset<kControlCount> changed_;
+  int clientWidth_ = kDesignClientWidth;
+  int clientHeight_ = kDesignClientHeight;
+  std::vector<std::string> deniedPorts_;
+};
+
+}  // namespace krv
