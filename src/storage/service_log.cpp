@@ -1,0 +1,106 @@
+#include "storage/service_log.h"
+
+#include <cstdio>
+
+#include "storage/files.h"
+
+namespace krv {
+
+namespace {
+
+std::string Hex(const SettingsBlock& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t byte : b.bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+  }
+  return out;
+}
+
+const char* OutcomeText(WriteOutcome outcome) {
+  switch (outcome) {
+    case WriteOutcome::Verified: return "verified";
+    case WriteOutcome::Differed: return "verification differed";
+    case WriteOutcome::NoReply: return "no reply";
+  }
+  return "";
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long DaysFromCivil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+long long FieldsAsUtc(const std::tm& t) {
+  return DaysFromCivil(t.tm_year + 1900LL, static_cast<unsigned>(t.tm_mon + 1), static_cast<unsigned>(t.tm_mday)) *
+             86400 +
+         t.tm_hour * 3600LL + t.tm_min * 60LL + t.tm_sec;
+}
+
+bool LocalFields(std::time_t when, std::tm& out) {
+#ifdef _WIN32
+  return localtime_s(&out, &when) == 0;
+#else
+  return localtime_r(&when, &out) != nullptr;
+#endif
+}
+
+}  // namespace
+
+std::string ServiceLogPath(const SettingsFile& settings) {
+  return JoinPath(FolderOf(settings.Path()), kServiceLogName);
+}
+
+std::string Iso8601(std::time_t when, long offsetSeconds) {
+  // The offset's own fields, then the local fields from the shifted time read as UTC.
+  const long long local = static_cast<long long>(when) + offsetSeconds;
+  long long days = local / 86400;
+  long long secs = local % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  // Civil date from days (the inverse of DaysFromCivil).
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
+
+  const long absOffset = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld%c%02ld:%02ld", y, m, d, secs / 3600,
+                secs / 60 % 60, secs % 60, offsetSeconds < 0 ? '-' : '+', absOffset / 3600, absOffset / 60 % 60);
+  return buf;
+}
+
+std::string Iso8601Local(std::time_t when) {
+  std::tm fields{};
+  if (!LocalFields(when, fields)) return Iso8601(when, 0);
+  return Iso8601(when, static_cast<long>(FieldsAsUtc(fields) - static_cast<long long>(when)));
+}
+
+std::string ServiceLogLine(const ServiceLogEntry& e) {
+  const char* model = e.deviceType == kTypeKrv61 ? "KRV-61" : e.deviceType == kTypeKrv62 ? "KRV-62" : "";
+  return Iso8601Local(e.when) + "," + std::to_string(e.serialNumber) + "," + std::to_string(e.deviceType) + "," +
+         model + "," + Hex(e.before) + "," + Hex(e.written) + "," + OutcomeText(e.outcome) + "\r\n";
+}
+
+bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error) {
+  std::string why;
+  if (AppendDurably(path, kServiceLogHeader, ServiceLogLine(entry), why)) return true;
+  error = "cannot add to the service log " + path + ": " + why;
+  return false;
+}
+
+}  // namespace krv
