@@ -35,14 +35,14 @@
 #include <vector>
 
 #include "presentation/texts.h"
-#include "protocol/transfers.h"
+#include "protocol/commands.h"
+#include "storage/ini_settings_file.h"
 #include "pty.h"
 #include "serial/discovery.h"
 #include "serial/serial_backend.h"
 #include "qt/config_krv.h"
 #include "model/host.h"
 #include "qt/qt_host.h"
-#include "model/window_deps.h"
 #include "ui_config_krv.h"
 
 namespace {
@@ -188,7 +188,7 @@ double ThreadCpuMs() {
 
 void RunJob(TForm1& form, Marks& m) {
   Ui::TForm1& ui = form.ui();
-  krv::ProgramState& st = form.state();
+  const krv::ProgramState& st = form.model().State();
   const auto* t1 = form.findChild<QTimer*>(QStringLiteral("Timer1"));
   const auto* t2 = form.findChild<QTimer*>(QStringLiteral("Timer2"));
   if (t1) QObject::connect(t1, &QTimer::timeout, &form, [&m] { m.ticks.push_back(Clock::now()); });
@@ -553,7 +553,8 @@ int main(int argc, char** argv) {
   krv::SystemClock clock;
   BenchHost host;
   const std::string port = sim.SlavePath();
-  const krv::WindowDeps deps{
+  krv::IniSettingsFile settingsFile(settings);
+  const krv::ModelDeps deps{
       .clock = clock,
       .host = host,
       .backendFactory = [] { return krv::MakeSystemSerialBackend(); },
@@ -562,13 +563,12 @@ int main(int argc, char** argv) {
             list = {port};
             return true;
           },
-      .settingsPath = settings,
+      .settingsFile = settingsFile,
       .decimalSeparator = ',',
-      .runTimers = true,
   };
   Marks marks;
   {
-    TForm1 form(deps);
+    TForm1 form(deps, true);
     RunJob(form, marks);
   }
   stop = true;

@@ -9,6 +9,10 @@ enum class Buttons { OkCancel, RetryCancel, YesNo, Ok };
 
 class Host {
  public:
+  Host() = default;
+  // Held by reference; assigning through one would slice, not rebind.
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
   virtual ~Host() = default;
   // A modal box with exactly these buttons, no icon, the first button the default. Texts use "\r" for
   // a line break. True for the positive answer (OK, Retry, Yes); anything else, a closed box included,

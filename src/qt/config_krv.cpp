@@ -1,32 +1,29 @@
 #include "qt/config_krv.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QSvgRenderer>
 #include <QTimer>
-#include <algorithm>
-#include <chrono>
 
 #include "qt/shown_text.h"
 
 // Q_INIT_RESOURCE declares the registration function in the scope it is used in: keep it global.
 static void InitFlagResources() { Q_INIT_RESOURCE(flags); }
 
+using krv::ControlId;
+using krv::ControlKind;
+
 namespace {
-
-constexpr std::chrono::milliseconds kCompletionTick{1000};
-constexpr std::chrono::milliseconds kLiveTick{3000};
-
-// The client area of the compact layout (the designed 849 x 380 window less its frame) and the panel
-// heights that go with it; rows below them are clipped.
-constexpr int kCompactClientWidth = 833;
-constexpr int kCompactClientHeight = 342;
-constexpr int kCompactEditorHeight = 250;
-constexpr int kCompactDeviceHeight = 310;
 
 // Designer forms carry point sizes only; the design's fonts are character heights in pixels.
 QFont PixelFont(const QString& family, int pixels, bool bold = false) {
@@ -46,33 +43,77 @@ QPixmap FlagPixmap(const QString& resource, const QSize& size, qreal ratio) {
   return pixmap;
 }
 
+QStringList ShownItems(const std::vector<std::string>& items) {
+  QStringList shown;
+  for (const std::string& item : items) shown << krv::Shown(item);
+  return shown;
+}
+
+QStringList ItemsOf(const QComboBox* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+  return items;
+}
+
 }  // namespace
 
-TForm1::TForm1(const krv::WindowDeps& deps, QWidget* parent)
-    : QWidget(parent),
-      deps_(deps),
-      link_(deps.clock, deps.backendFactory),
-      transfers_(state_, link_, deps.clock, *this) {
+// Shows the model's state before every box and every message turn, so what a handler changed is on the
+// screen while it waits for the user or blocks on the line.
+class TForm1::RefreshingHost final : public krv::Host {
+ public:
+  RefreshingHost(TForm1& form, krv::Host& host) : form_(form), host_(host) {}
+  bool Ask(const std::string& caption, const std::string& text, krv::Buttons buttons) override {
+    form_.Refresh();
+    return host_.Ask(caption, text, buttons);
+  }
+  void ErrorBox(const std::string& text) override {
+    form_.Refresh();
+    host_.ErrorBox(text);
+  }
+  void ProcessMessages() override {
+    form_.Refresh();
+    host_.ProcessMessages();
+  }
+  void Terminate() override { host_.Terminate(); }
+
+ private:
+  TForm1& form_;
+  krv::Host& host_;
+};
+
+TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QWidget(parent) {
   ui_.setupUi(this);
-  state_.decimalSeparator = deps.decimalSeparator;
+  for (const krv::ControlDesign& design : krv::Design()) {
+    widgets_[static_cast<std::size_t>(design.id)] = findChild<QWidget*>(QString::fromLatin1(design.designName));
+    Q_ASSERT(widgets_[static_cast<std::size_t>(design.id)]);
+  }
   ApplyDesignFonts();
   LoadFlags();
+
+  host_ = std::make_unique<RefreshingHost>(*this, deps.host);
+  model_ = std::make_unique<krv::WindowModel>(krv::ModelDeps{
+      .clock = deps.clock,
+      .host = *host_,
+      .backendFactory = deps.backendFactory,
+      .listPorts = deps.listPorts,
+      .settingsFile = deps.settingsFile,
+      .decimalSeparator = deps.decimalSeparator,
+  });
+  setWindowTitle(krv::Shown(model_->Caption()));
+  Refresh();
   ConnectControls();
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(kCompletionTick);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-  Timer2 = new QTimer(this);
-  Timer2->setObjectName(QStringLiteral("Timer2"));
-  Timer2->setInterval(kLiveTick);
-  connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-
-  FormCreate();
-
-  if (deps.runTimers) {
-    Timer1->start();
-    Timer2->start();
+  completionTimer_ = new QTimer(this);
+  completionTimer_->setObjectName(QStringLiteral("Timer1"));
+  completionTimer_->setInterval(krv::kCompletionTickPeriod);
+  connect(completionTimer_, &QTimer::timeout, this, [this] { Forward([](krv::WindowModel& m) { m.CompletionTick(); }); });
+  liveTimer_ = new QTimer(this);
+  liveTimer_->setObjectName(QStringLiteral("Timer2"));
+  liveTimer_->setInterval(krv::kLiveTickPeriod);
+  connect(liveTimer_, &QTimer::timeout, this, [this] { Forward([](krv::WindowModel& m) { m.LiveTick(); }); });
+  if (runTimers) {
+    completionTimer_->start();
+    liveTimer_->start();
   }
 }
 
@@ -102,142 +143,143 @@ void TForm1::LoadFlags() {
   ui_.Image4->setPixmap(FlagPixmap(QStringLiteral(":/flags/en-small.svg"), ui_.Image4->size(), ratio));
 }
 
-void TForm1::ConnectControls() {
-  connect(ui_.BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-  connect(ui_.BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-  connect(ui_.BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-  // toggled, not clicked: the handler must also run when a transfer unticks the box.
-  connect(ui_.CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
-
-  for (QWidget* clickable : {static_cast<QWidget*>(ui_.Image3), static_cast<QWidget*>(ui_.Image4)}) {
-    clickable->installEventFilter(this);
-  }
-  for (QLineEdit* field : {ui_.Edit1, ui_.Edit2, ui_.Edit20, ui_.Edit5, ui_.Edit4, ui_.Edit3}) {
-    field->installEventFilter(this);
-  }
-
-  const std::pair<QComboBox*, Handler> lists[] = {
-      {ui_.ComboBox1, &TForm1::ComboBox1Change}, {ui_.ComboBox4, &TForm1::ComboBox4Change},
-      {ui_.ComboBox5, &TForm1::ComboBox5Change}, {ui_.ComboBox3, &TForm1::ComboBox3Change},
-      {ui_.ComboBox7, &TForm1::ComboBox7Change}, {ui_.ComboBox2, &TForm1::ComboBox2Change},
-      {ui_.ComboBox8, &TForm1::ComboBox8Change},
-  };
-  for (const auto& [box, handler] : lists) {
-    // activated comes from the user alone; currentIndexChanged would also fire for the program's own
-    // selections in ShowEditSettings.
-    connect(box, &QComboBox::activated, this, handler);
-    if (!box->isEditable()) continue;
-    // Typing into an editable list leaves it without a selection, and its handler runs at once.
-    box->setCompleter(nullptr);
-    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box = box, handler = handler] {
-      QLineEdit* line = box->lineEdit();
-      const QString typed = line->text();
-      const int cursor = line->cursorPosition();
-      {
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex(-1);
-        line->setText(typed);
-        line->setCursorPosition(cursor);
-      }
-      (this->*handler)();
-    });
-  }
+template <typename Event>
+void TForm1::Forward(Event&& event) {
+  event(*model_);
+  Refresh();
 }
 
-TForm1::Handler TForm1::FieldHandler(const QObject* widget) const {
-  if (widget == ui_.Edit1) return &TForm1::Edit1Change;
-  if (widget == ui_.Edit2) return &TForm1::Edit2Change;
-  if (widget == ui_.Edit20) return &TForm1::Edit20Change;
-  if (widget == ui_.Edit5) return &TForm1::Edit5Change;
-  if (widget == ui_.Edit4) return &TForm1::Edit4Change;
-  if (widget == ui_.Edit3) return &TForm1::Edit3Change;
-  return nullptr;
+void TForm1::ConnectControls() {
+  for (const krv::ControlDesign& design : krv::Design()) {
+    const ControlId id = design.id;
+    QWidget* w = widget(id);
+    switch (design.kind) {
+      case ControlKind::Button:
+        connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this,
+                [this, id] { Forward([id](krv::WindowModel& m) { m.Click(id); }); });
+        break;
+      case ControlKind::CheckBox:
+        // toggled comes from the user alone here: the window's own updates are made with signals blocked.
+        connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
+                [this, id](bool ticked) { Forward([id, ticked](krv::WindowModel& m) { m.Toggle(id, ticked); }); });
+        break;
+      case ControlKind::Image:
+        w->installEventFilter(this);
+        break;
+      case ControlKind::Field: {
+        auto* field = static_cast<QLineEdit*>(w);
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+          Forward([id, text](krv::WindowModel& m) { m.Type(id, text.toStdString()); });
+        });
+        break;
+      }
+      case ControlKind::DropDownList:
+      case ControlKind::EditableList: {
+        auto* list = static_cast<QComboBox*>(w);
+        // activated comes from the user alone; the window's own selections do not raise it.
+        connect(list, &QComboBox::activated, this,
+                [this, id](int position) { Forward([id, position](krv::WindowModel& m) { m.Pick(id, position); }); });
+        if (list->isEditable()) {
+          list->setCompleter(nullptr);
+          connect(list->lineEdit(), &QLineEdit::textEdited, this, [this, id](const QString& text) {
+            Forward([id, text](krv::WindowModel& m) { m.Type(id, text.toStdString()); });
+          });
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  // Qt hands a disabled control's mouse events to its filters too; a field of the panel disabled
-  // during a write must not run its rule and change the block being verified.
-  if (!static_cast<QWidget*>(watched)->isEnabled()) return QWidget::eventFilter(watched, event);
+  const auto* w = static_cast<QWidget*>(watched);
+  // Qt hands a disabled control's mouse events to its filters too.
+  if (!w->isEnabled()) return QWidget::eventFilter(watched, event);
+  const auto found = std::find(widgets_.begin(), widgets_.end(), w);
+  if (found == widgets_.end()) return QWidget::eventFilter(watched, event);
+  const auto id = static_cast<ControlId>(found - widgets_.begin());
+
   if (event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const auto* widget = static_cast<QWidget*>(watched);
     // A click is a left-button release over the control that was pressed.
-    if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint())) {
-      if (watched == ui_.Image3) {
-        Image3Click();
-      } else if (watched == ui_.Image4) {
-        Image4Click();
-      } else if (Handler handler = FieldHandler(watched)) {
-        (this->*handler)();
-      }
+    if (mouse->button() == Qt::LeftButton && w->rect().contains(mouse->position().toPoint())) {
+      Forward([id](krv::WindowModel& m) { m.Click(id); });
     }
   } else if (event->type() == QEvent::FocusOut) {
     // Leaving a field means moving to another control. A message box or another window taking the
-    // focus is no exit: the conversion error box of Edit2Change would otherwise run it again.
+    // focus is no exit: the conversion error box of the upper range would otherwise run it again.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      if (Handler handler = FieldHandler(watched)) (this->*handler)();
+      Forward([id](krv::WindowModel& m) { m.Leave(id); });
     }
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::FormCreate() {
-  state_.english = false;
-  setWindowTitle(QString::fromUtf8(krv::txt::kCaption) + QString::fromUtf8(krv::txt::kCaptionSuffix));
+void TForm1::Refresh() {
+  if (!model_) return;
+  const std::vector<ControlId> changed = model_->TakeChanges();
+  for (ControlId id : changed) ShowControl(id);
+  const QSize client(model_->ClientWidth(), model_->ClientHeight());
+  if (size() != client) resize(client);
+}
 
-  resize(kCompactClientWidth, kCompactClientHeight);
-  ui_.GroupBox1->resize(ui_.GroupBox1->width(), kCompactEditorHeight);
-  ui_.GroupBox2->resize(ui_.GroupBox2->width(), kCompactDeviceHeight);
-  // The service rows. The compensation rows are not hidden: the panels' new heights clip them.
-  for (QWidget* serviceRow : std::initializer_list<QWidget*>{
-           ui_.Label12, ui_.Label13, ui_.Label15, ui_.Label16, ui_.Label14, ui_.Label17, ui_.Label27,
-           ui_.Label28, ui_.Label34, ui_.Label36, ui_.Label29, ui_.Label35, ui_.Label44, ui_.Label45,
-           ui_.ComboBox2, ui_.ComboBox3, ui_.ComboBox7, ui_.Edit3, ui_.Edit4, ui_.Edit15, ui_.Edit16,
-           ui_.Edit17, ui_.Edit19, ui_.Edit22}) {
-    serviceRow->hide();
+void TForm1::ShowControl(ControlId id) {
+  const krv::Control& c = model()[id];
+  const krv::ControlDesign& design = krv::DesignOf(id);
+  QWidget* w = widget(id);
+  const QSignalBlocker quiet(w);
+  const QString text = krv::Shown(c.text);
+
+  switch (design.kind) {
+    case ControlKind::Label:
+      static_cast<QLabel*>(w)->setText(text);
+      break;
+    case ControlKind::Image:
+      break;
+    case ControlKind::Button:
+      static_cast<QPushButton*>(w)->setText(text);
+      break;
+    case ControlKind::CheckBox:
+      static_cast<QCheckBox*>(w)->setChecked(c.ticked);
+      break;
+    case ControlKind::Field:
+    case ControlKind::ReadOnlyBox: {
+      auto* field = static_cast<QLineEdit*>(w);
+      // Setting the same text again would move the cursor of a field being typed into.
+      if (field->text() != text) field->setText(text);
+      break;
+    }
+    case ControlKind::DropDownList:
+    case ControlKind::EditableList: {
+      auto* list = static_cast<QComboBox*>(w);
+      const QStringList items = ShownItems(c.items);
+      if (ItemsOf(list) != items) {
+        list->clear();
+        list->addItems(items);
+      }
+      if (list->currentIndex() != c.selected) list->setCurrentIndex(c.selected);
+      if (list->isEditable() && list->currentText() != text) {
+        QLineEdit* line = list->lineEdit();
+        const int cursor = line->cursorPosition();
+        line->setText(text);
+        line->setCursorPosition(cursor);
+      }
+      break;
+    }
+    case ControlKind::ProgressBar:
+      static_cast<QProgressBar*>(w)->setValue(c.progress);
+      break;
+    case ControlKind::Panel:
+      static_cast<QGroupBox*>(w)->setTitle(text);
+      break;
   }
-
-  ui_.BitBtn1->setText(krv::Shown(krv::txt::kStart));
-  krv::ResetEditBlock(state_.editBlock);
-  ApplyLanguage();
-  state_.rescanRequested = false;
+  const QRect rect(c.rect.left, c.rect.top, c.rect.width, c.rect.height);
+  if (w->geometry() != rect) w->setGeometry(rect);
+  if (w->isEnabled() != c.enabled) w->setEnabled(c.enabled);
+  // setVisible on a control inside a hidden panel would not tell; isHidden is the control's own flag.
+  if (w->isHidden() == c.shown) w->setVisible(c.shown);
 }
-
-void TForm1::SetActionButtons(bool visible) {
-  ui_.BitBtn1->setVisible(visible);
-  ui_.BitBtn3->setVisible(visible);
-  ui_.BitBtn4->setVisible(visible);
-}
-
-void TForm1::ShowTransferStatus(const std::string& text) {
-  ui_.Label41->setText(krv::Shown(text));
-  ui_.Label41->show();
-}
-
-void TForm1::HideTransferStatus() { ui_.Label41->hide(); }
-
-void TForm1::SetProgress(int position) {
-  // QProgressBar ignores a value outside its range instead of pinning it.
-  ui_.ProgressBar1->setValue(std::clamp(position, 0, krv::kProgressMax));
-}
-
-int TForm1::Progress() const { return std::max(ui_.ProgressBar1->value(), 0); }
-
-void TForm1::ShowProgress(bool shown) { ui_.ProgressBar1->setVisible(shown); }
-
-void TForm1::SetEditorEnabled(bool enabled) { ui_.GroupBox1->setEnabled(enabled); }
-
-void TForm1::ShowLiveBox(bool shown) {
-  if (shown) ui_.Edit21->clear();
-  ui_.Edit21->setVisible(shown);
-  ui_.Label43->setVisible(shown);
-}
-
-std::string TForm1::LiveUnitLabel() const { return ui_.Label30->text().toStdString(); }
-
-void TForm1::SetLiveText(const std::string& text) { ui_.Edit21->setText(QString::fromStdString(text)); }
-
-void TForm1::UntickMonitorBox() { ui_.CheckBox1->setChecked(false); }
-
-void TForm1::ProcessMessages() { deps_.host.ProcessMessages(); }

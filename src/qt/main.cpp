@@ -10,7 +10,7 @@
 #include "serial/serial_backend.h"
 #include "qt/config_krv.h"
 #include "qt/qt_host.h"
-#include "model/window_deps.h"
+#include "storage/ini_settings_file.h"
 
 namespace {
 
@@ -28,12 +28,14 @@ int main(int argc, char* argv[]) {
 
   krv::SystemClock clock;
   krv::QtHost host;
-  krv::WindowDeps deps{
+  krv::IniSettingsFile settingsFile(
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/K-config.ini")).toStdString());
+  krv::ModelDeps deps{
       .clock = clock,
       .host = host,
       .backendFactory = [] { return krv::MakeSystemSerialBackend(); },
       .listPorts = [](std::vector<std::string>& list) { return krv::ListSerialPorts(list); },
-      .settingsPath = (QCoreApplication::applicationDirPath() + QStringLiteral("/K-config.ini")).toStdString(),
+      .settingsFile = settingsFile,
       .decimalSeparator = SystemDecimalSeparator(),
   };
 

@@ -11,12 +11,12 @@
 #include <cstdlib>
 
 #include "presentation/texts.h"
-#include "support_qt/window_fixture.h"
+#include "support_qt/sim_window_fixture.h"
 
 namespace krv::test {
 namespace {
 
-class Screenshot : public WindowFixture {
+class Screenshot : public SimWindowFixture {
  protected:
   void SetUp() override {
     const char* dir = std::getenv("KRV_SCREENSHOT_DIR");
@@ -39,34 +39,26 @@ class Screenshot : public WindowFixture {
     EXPECT_TRUE(shot.save(QDir(outDir_).filePath(name))) << name.toStdString();
   }
 
-  // The window as it stands after a read from a KRV-62 set to ppm(V), copied into the editor.
+  // The window as a user sees it after linking a KRV-62 set to ppm(V), copying its settings into the
+  // editor and ticking the monitoring box, all against the simulated adapter and transmitter.
   void ShowConnected() {
+    sim::Options options;
+    options.deviceType = kTypeKrv62;
+    options.serialNumber = 610042;
     SettingsBlock block;
     ResetEditBlock(block);
     block.SetConfigWord(0x0204);  // ppm(V), failure at 23 mA
     block.SetRangeLow(0);
     block.SetRangeHigh(2500);
     block.SetPressure(7000);
-    block = WithTag(block, "Sprężarka 2");
-    state().deviceImage = MakeImage(block, kTypeKrv62, 610042);
-    form().BitBtn3Click();
-    form().ShowDeviceSettings();
-
-    ui().Edit18->setText(QStringLiteral("/dev/ttyUSB0"));
-    ui().Edit18->show();
-    ui().Label39->show();
-    ui().CheckBox1->show();
-    {
-      // Ticked without its handler: the picture needs a live value, not live polling.
-      const QSignalBlocker quiet(ui().CheckBox1);
-      ui().CheckBox1->setChecked(true);
-    }
-    form().ShowLiveBox(true);
-    form().SetLiveText("2481");
-    ui().BitBtn1->setText(QString::fromUtf8(txt::kDisconnect(state().english)));
-    form().SetActionButtons(true);
-    ui().GroupBox1->show();
-    ui().GroupBox2->show();
+    options.block = WithTag(block, "Sprężarka 2");
+    options.liveValue = 2481.3f;
+    StartSim(std::move(options));
+    FindAdapter();
+    Link();
+    ui().BitBtn3->click();
+    ui().CheckBox1->click();
+    Run([](WindowModel& m) { m.LiveTick(); });
   }
 
  private:
@@ -82,7 +74,7 @@ TEST_F(Screenshot, PanelsInPolish) {
 
 TEST_F(Screenshot, PanelsInEnglish) {
   ShowConnected();
-  form().Image4Click();
+  Click(ui().Image4);
   Save(QStringLiteral("panels-en.png"));
 }
 

@@ -29,21 +29,21 @@ std::string SimWindowFixture::ReadSettingsFile() const {
 
 void SimWindowFixture::FindAdapter() {
   host.answers.push_back(true);
-  form().BitBtn1Click();
+  ui().BitBtn1->click();
 }
 
 void SimWindowFixture::Link() {
   host.answers.push_back(true);
-  form().BitBtn1Click();
+  ui().BitBtn1->click();
   Ticks(6);
 }
 
 void SimWindowFixture::Ticks(int n) {
-  for (int i = 0; i < n; ++i) form().Timer1Timer();
+  for (int i = 0; i < n; ++i) Run([](WindowModel& m) { m.CompletionTick(); });
 }
 
 void SimWindowFixture::Send() {
-  form().BitBtn4Click();
+  ui().BitBtn4->click();
   Ticks(6);
 }
 

@@ -19,7 +19,8 @@ WindowFixture::~WindowFixture() = default;
 TForm1& WindowFixture::form() {
   if (!form_) {
     EXPECT_TRUE(dir_.isValid());
-    WindowDeps deps{
+    settingsFile_ = std::make_unique<IniSettingsFile>(SettingsPath());
+    ModelDeps deps{
         .clock = clock,
         .host = host,
         .backendFactory = [this] { return backendFactory(); },
@@ -28,11 +29,10 @@ TForm1& WindowFixture::form() {
               list = ports;
               return portsListed;
             },
-        .settingsPath = SettingsPath(),
+        .settingsFile = *settingsFile_,
         .decimalSeparator = decimalSeparator,
-        .runTimers = runTimers,
     };
-    form_ = std::make_unique<TForm1>(deps);
+    form_ = std::make_unique<TForm1>(deps, runTimers);
   }
   return *form_;
 }

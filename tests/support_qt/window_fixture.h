@@ -13,6 +13,7 @@
 
 #include "protocol/records.h"
 #include "qt/config_krv.h"
+#include "storage/ini_settings_file.h"
 #include "support/fake_serial.h"
 #include "support/scripted_host.h"
 #include "support/virtual_clock.h"
@@ -30,7 +31,14 @@ class WindowFixture : public ::testing::Test {
 
   TForm1& form();  // builds the window (running its start-up) on first use
   Ui::TForm1& ui() { return form().ui(); }
-  ProgramState& state() { return form().state(); }
+  WindowModel& model() { return form().model(); }
+  ProgramState& state() { return model().State(); }
+  // A model operation or timer tick run directly, then shown, as the window does after an event.
+  template <typename Action>
+  void Run(Action&& action) {
+    action(model());
+    form().Refresh();
+  }
   std::string SettingsPath() const;
 
   // The user, through the real widgets.
@@ -58,6 +66,7 @@ class WindowFixture : public ::testing::Test {
 
  private:
   QTemporaryDir dir_;
+  std::unique_ptr<IniSettingsFile> settingsFile_;
   std::unique_ptr<TForm1> form_;
 };
 

@@ -211,7 +211,7 @@ TEST_P(Editor, TagIsStoredInCodePage1250) {
   EXPECT_EQ(state().editBlock.TagBytes(), expected);  // nothing of the longer tag before remains
   EXPECT_EQ(state().editBlock.FilterRangeR(), rangeR);
 
-  form().ShowEditSettings();
+  Run([](WindowModel& m) { m.ShowEditSettings(); });
   EXPECT_EQ(ui().Edit5->text(), QString::fromUtf8("Łódź żółw ?"));
 }
 
@@ -223,7 +223,7 @@ TEST_P(Editor, CopyButtonTakesOverATemperatureRowWithoutSelectingAQuantity) {
   block.SetTimeConstR(9);       // outside the list
   block.SetFilterRangeC(5);     // below the limit: shown as it is until the field is left
   state().deviceImage = MakeImage(WithTag(block, "T1"), kTypeKrv61, 7);
-  form().SetActionButtons(true);
+  Run([](WindowModel& m) { m.SetActionButtons(true); });
   Click(ui().BitBtn3);
 
   EXPECT_TRUE(BlocksEqual(state().editBlock, state().deviceImage));

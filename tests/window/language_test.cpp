@@ -38,7 +38,7 @@ class Language : public WindowFixture {
 
 TEST_F(Language, RoundTripChangesNoByteOfEitherBlock) {
   state().deviceImage = SampleImage();
-  form().BitBtn3Click();
+  ui().BitBtn3->click();
   Type(ui().Edit1, "12,3");
   Leave(ui().Edit1);
   const SettingsBlock edit = state().editBlock;
@@ -90,7 +90,7 @@ TEST_F(Language, CaptionsAndListsSwitch) {
       {"unit labels stay", [](Ui::TForm1& u) { return u.Label8->text(); }, "[mA]", "[mA]"},
       {"fixed lists stay", [](Ui::TForm1& u) { return u.ComboBox5->itemText(0); }, "3,5", "3,5"},
   };
-  form().ShowTransferStatus("Odczyt danych ...");
+  Run([](WindowModel& m) { m.RequestRead(); });
   for (bool english : {true, false, true}) {
     ClickFlag(english);
     for (const CaptionCase& c : cases) {
@@ -105,29 +105,15 @@ TEST_F(Language, CaptionsAndListsSwitch) {
   EXPECT_EQ(ui().Label41->text(), "Odczyt danych ...");
 }
 
-TEST_F(Language, MainButtonKeepsItsPhase) {
-  struct {
-    const char* pl;
-    const char* en;
-  } const phases[] = {{"Start", "Start"}, {"Połącz", "Connect"}, {"Rozłącz", "Disconnect"}};
-  for (const auto& phase : phases) {
-    ui().BitBtn1->setText(QString::fromUtf8(phase.pl));
-    form().Image4Click();
-    EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8(phase.en));
-    form().Image3Click();
-    EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8(phase.pl));
-  }
-}
-
 TEST_F(Language, HiddenFlagOfTheCurrentLanguageDoesNothing) {
   Type(ui().Edit1, "-50");  // typed, not yet left: a second ApplyLanguage would overwrite it
-  form().Image3Click();
+  Click(ui().Image3);
   EXPECT_FALSE(state().english);
   EXPECT_EQ(ui().Edit1->text(), "-50");
 
-  form().Image4Click();
+  Click(ui().Image4);
   Type(ui().Edit1, "-60");
-  form().Image4Click();
+  Click(ui().Image4);
   EXPECT_TRUE(state().english);
   EXPECT_EQ(ui().Edit1->text(), "-60");
 }
@@ -135,7 +121,7 @@ TEST_F(Language, HiddenFlagOfTheCurrentLanguageDoesNothing) {
 TEST_F(Language, DevicePanelAfterAKrv62Image) {
   state().deviceImage = SampleImage();
   Pick(ui().ComboBox1, 3);  // the editor's own choice, which the switch must keep
-  form().ShowDeviceSettings();
+  Run([](WindowModel& m) { m.ShowDeviceSettings(); });
 
   EXPECT_EQ(ui().Label39->text(), "KRV-62");
   EXPECT_EQ(ui().Edit6->text(), "13025");
@@ -152,7 +138,7 @@ TEST_F(Language, DevicePanelAfterAKrv62Image) {
   EXPECT_EQ(ui().Edit22->text(), "Kalibracja przetwornika");
   EXPECT_EQ(ui().Edit23->text(), QString::fromUtf8("Wyłączona"));
 
-  form().Image4Click();
+  Click(ui().Image4);
   EXPECT_EQ(ui().Edit8->text(), "ppm(V)");
   EXPECT_EQ(ui().Edit22->text(), "Transmitter Calibration");
   EXPECT_EQ(ui().Edit23->text(), "Off");
@@ -163,7 +149,7 @@ TEST_F(Language, DevicePanelAfterAKrv62Image) {
   SettingsBlock temperature;
   temperature.SetConfigWord(0x0010);
   state().deviceImage = MakeImage(temperature, kTypeKrv61, 1);
-  form().ShowDeviceSettings();
+  Run([](WindowModel& m) { m.ShowDeviceSettings(); });
   EXPECT_EQ(ui().Label39->text(), "KRV-61");
   EXPECT_EQ(ui().Edit8->text(), "");
   EXPECT_EQ(ui().Label31->text(), QString::fromUtf8("[°C]"));

@@ -78,7 +78,7 @@ TEST_F(StartUp, CompactLayoutHidesTheServiceRowsAndClipsTheCompensationRows) {
 
 TEST_F(StartUp, CaptionIsTheSameInBothLanguages) {
   EXPECT_EQ(form().windowTitle(), "KRV-config (1.1)");
-  form().Image4Click();
+  Click(ui().Image4);
   EXPECT_EQ(form().windowTitle(), "KRV-config (1.1)");
 }
 
@@ -115,27 +115,6 @@ TEST_F(StartUp, TimersRunFromCreation) {
   runTimers = true;
   EXPECT_TRUE(form().findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
   EXPECT_TRUE(form().findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
-}
-
-TEST_F(StartUp, TransferViewPinsTheProgressAndEmptiesTheLiveBox) {
-  TransferView& view = form();
-  view.SetProgress(120);  // eight steps of 15 during a write
-  EXPECT_EQ(view.Progress(), 110);
-  view.SetProgress(-5);
-  EXPECT_EQ(view.Progress(), 0);
-
-  ui().Edit21->setText("12,5");
-  view.ShowLiveBox(true);
-  EXPECT_EQ(ui().Edit21->text(), "");
-  EXPECT_TRUE(ui().Edit21->isVisibleTo(&form()));
-  EXPECT_TRUE(ui().Label43->isVisibleTo(&form()));
-  view.ShowLiveBox(false);
-  EXPECT_FALSE(ui().Edit21->isVisibleTo(&form()));
-  EXPECT_FALSE(ui().Label43->isVisibleTo(&form()));
-
-  view.ShowTransferStatus("Odczyt danych ...");
-  EXPECT_EQ(ui().Label41->text(), "Odczyt danych ...");
-  EXPECT_EQ(view.LiveUnitLabel(), "[°Cdp]");
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// The Qt window as a front end on the model: every control shows what the model holds, through every
+// phase of the job, and the user's events on the real widgets reach the model.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "qt/shown_text.h"
+#include "support_qt/sim_window_fixture.h"
+
+namespace krv::test {
+namespace {
+
+using Binding = SimWindowFixture;
+
+// Every difference between a control on the screen and the model's state of it.
+std::vector<std::string> Differences(TForm1& form) {
+  std::vector<std::string> found;
+  for (const ControlDesign& design : Design()) {
+    const Control& c = form.model()[design.id];
+    QWidget* w = form.widget(design.id);
+    const auto differ = [&](const char* what) { found.push_back(std::string(design.designName) + " " + what); };
+    const QString text = Shown(c.text);
+    if (w->geometry() != QRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height)) differ("rect");
+    if (w->isHidden() == c.shown) differ("shown");
+    if (w->isEnabled() != c.enabled) differ("enabled");
+    switch (design.kind) {
+      case ControlKind::Label:
+        if (static_cast<QLabel*>(w)->text() != text) differ("text");
+        break;
+      case ControlKind::Button:
+        if (static_cast<QPushButton*>(w)->text() != text) differ("text");
+        break;
+      case ControlKind::CheckBox:
+        if (static_cast<QCheckBox*>(w)->isChecked() != c.ticked) differ("ticked");
+        break;
+      case ControlKind::Field:
+      case ControlKind::ReadOnlyBox:
+        if (static_cast<QLineEdit*>(w)->text() != text) differ("text");
+        break;
+      case ControlKind::DropDownList:
+      case ControlKind::EditableList: {
+        auto* list = static_cast<QComboBox*>(w);
+        if (list->count() != static_cast<int>(c.items.size())) differ("items");
+        for (int i = 0; i < list->count() && i < static_cast<int>(c.items.size()); ++i) {
+          if (list->itemText(i) != Shown(c.items[static_cast<std::size_t>(i)])) differ("items");
+        }
+        if (list->currentIndex() != c.selected) differ("selected");
+        if (list->currentText() != text) differ("text");
+        break;
+      }
+      case ControlKind::ProgressBar:
+        if (static_cast<QProgressBar*>(w)->value() != c.progress) differ("progress");
+        break;
+      case ControlKind::Panel:
+        if (static_cast<QGroupBox*>(w)->title() != text) differ("title");
+        break;
+      case ControlKind::Image:
+        break;
+    }
+  }
+  if (form.size() != QSize(form.model().ClientWidth(), form.model().ClientHeight())) found.push_back("window size");
+  return found;
+}
+
+TEST_F(Binding, EveryControlShowsTheModelThroughTheWholeJob) {
+  StartSim();
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "start-up";
+  FindAdapter();
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "adapter found";
+
+  // Linking, with the reply still awaited: status line, progress bar, disabled monitoring box.
+  host.answers.push_back(true);
+  ui().BitBtn1->click();
+  Ticks(3);
+  EXPECT_EQ(ui().ProgressBar1->value(), 60);
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "reading";
+  Ticks(3);
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "connected";
+
+  ui().BitBtn3->click();
+  Click(ui().Image4);
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "copied, English";
+
+  ui().CheckBox1->click();
+  Run([](WindowModel& m) { m.LiveTick(); });
+  EXPECT_FALSE(ui().Edit21->text().isEmpty());
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "monitoring";
+
+  Send();
+  EXPECT_FALSE(ui().CheckBox1->isChecked());
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "written and verified";
+
+  ui().BitBtn1->click();
+  EXPECT_EQ(ui().BitBtn1->text(), "Connect");
+  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "disconnected";
+}
+
+TEST_F(Binding, StatusLineIsOnTheScreenBeforeTheWriteBlocks) {
+  StartSim();
+  FindAdapter();
+  Link();
+  // The first data byte goes out long after the status line was set: by then the screen must show it.
+  QString shownWhileWriting;
+  clock.onSleep = [this, &shownWhileWriting] {
+    Sim().Pump();
+    if (shownWhileWriting.isEmpty() && state().verifyPending == false && ui().ProgressBar1->isVisibleTo(&form())) {
+      shownWhileWriting = ui().Label41->text();
+    }
+  };
+  ui().BitBtn4->click();
+  EXPECT_EQ(shownWhileWriting, QString::fromUtf8("Zapis danych ..."));
+}
+
+TEST_F(Binding, UserEventsOnTheWidgetsReachTheModel) {
+  form();
+  // A typed field: keys, then leaving it runs its rule.
+  Type(ui().Edit1, "-150");
+  EXPECT_EQ(model()[ControlId::LowerField].text, "-150");
+  Leave(ui().Edit1);
+  EXPECT_EQ(ui().Edit1->text(), "-120");
+  EXPECT_EQ(state().editBlock.RangeLow(), -120.0f);
+  // A list picked from.
+  Pick(ui().ComboBox1, 2);
+  EXPECT_EQ(model()[ControlId::QuantityList].selected, 2);
+  EXPECT_TRUE(ui().Edit20->isVisibleTo(ui().GroupBox1));
+  // An editable list typed into.
+  Type(ui().ComboBox8->lineEdit(), "x");
+  EXPECT_EQ(model()[ControlId::CompensationList].selected, -1);
+  EXPECT_EQ(ui().ComboBox8->currentText(), "x");
+  // A flag clicked.
+  Click(ui().Image4);
+  EXPECT_TRUE(state().english);
+  EXPECT_EQ(ui().GroupBox1->title(), "Editable Settings");
+  // The main button: the search's first box is asked.
+  ui().BitBtn1->click();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].caption, "Linking with SB-7740R");
+}
+
+}  // namespace
+}  // namespace krv::test
