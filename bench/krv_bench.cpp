@@ -135,6 +135,7 @@ class BenchHost final : public krv::Host {
     return true;
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
+  std::string ChooseFile(krv::FileDialog, const std::string&, const std::string&) override { return {}; }
   void ProcessMessages() override { program_.ProcessMessages(); }
   void Terminate() override { terminated = true; }
 

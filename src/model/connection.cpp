@@ -91,7 +91,10 @@ void WindowModel::CompletionTick() {
     if (state_.verifyPending) {
       state_.verifyPending = false;
       SetEnabled(ControlId::EditorPanel, true);
-      if (!BlocksEqual(state_.editBlock, state_.deviceImage) &&
+      const bool equal = BlocksEqual(state_.editBlock, state_.deviceImage);
+      // On the disk before anything else can happen: a write that is asked about again gets a line of its own.
+      LogWrite(equal ? WriteOutcome::Verified : WriteOutcome::Differed);
+      if (!equal &&
           deps_.host.Ask(txt::kRepeatWriting.caption(en), txt::kRepeatWriting.text(en), Buttons::YesNo)) {
         OnSendButton();
       }
@@ -109,6 +112,7 @@ void WindowModel::CompletionTick() {
       RequestRead();
       SyncMonitorBox();
     } else {
+      if (state_.verifyPending) LogWrite(WriteOutcome::NoReply);
       // Keep "Disconnect" within reach so the user can link again without losing the prepared settings.
       SetShown(ControlId::MainButton, true);
     }
@@ -166,6 +170,8 @@ bool WindowModel::ReceiveDeviceImage() {
 }
 
 void WindowModel::WriteSettings() {
+  imageBeforeWrite_ = state_.deviceImage;
+  blockWritten_ = state_.editBlock;
   SetEnabled(ControlId::EditorPanel, false);
   SetActionButtons(false);
   StopMonitoring();

@@ -1,11 +1,13 @@
 #pragma once
-// What the window asks of the world around it: modal boxes, a turn of the message loop, ending the
-// program. Production uses QMessageBox and the application object; tests script the answers.
+// What the window asks of the world around it: modal boxes, file dialogs, a turn of the message loop,
+// ending the program. Each front end answers through its toolkit; tests script the answers.
 #include <string>
 
 namespace krv {
 
 enum class Buttons { OkCancel, RetryCancel, YesNo, Ok };
+
+enum class FileDialog { Open, Save };
 
 class Host {
  public:
@@ -21,6 +23,9 @@ class Host {
   // The standard error box for a failure the program did not expect to handle (a settings file that
   // cannot be written, a number that cannot be converted).
   virtual void ErrorBox(const std::string& text) = 0;
+  // The platform's own file dialog for a settings file (extension ".krv"); the chosen path as UTF-8, or
+  // empty when the user cancels. `suggestedName` is the file name offered when saving.
+  virtual std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) = 0;
   virtual void ProcessMessages() = 0;
   // Ends the program once the current handler returns.
   virtual void Terminate() = 0;

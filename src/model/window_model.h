@@ -9,6 +9,7 @@
 #include <array>
 #include <bitset>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "model/settings_file.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
+#include "storage/service_log.h"
 
 namespace krv {
 
@@ -28,9 +30,22 @@ struct ModelDeps {
   SerialLink::BackendFactory backendFactory;
   // Fills the candidate port entries; false when the system cannot list its ports.
   std::function<bool(std::vector<std::string>&)> listPorts;
-  SettingsFile& settingsFile;  // "K-config.ini"
+  SettingsFile& settingsFile;  // "K-config.ini"; the service log lies beside it
   char decimalSeparator = ',';  // the system locale's
+  std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
 };
+
+// Settings files from the window: the commands of both panels' context menu, with their shortcuts.
+enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings };
+struct FileCommandInfo {
+  FileCommand command;
+  const char* shortcut;  // as the platforms spell it: "Ctrl+S"
+};
+inline constexpr std::array<FileCommandInfo, 3> kFileCommands{{
+    {FileCommand::SaveEditorSettings, "Ctrl+S"},
+    {FileCommand::LoadEditorSettings, "Ctrl+O"},
+    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S"},
+}};
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
 inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
@@ -67,6 +82,12 @@ class WindowModel {
   // The two timers, running from start-up to exit.
   void CompletionTick();  // every 1000 ms
   void LiveTick();        // every 3000 ms
+
+  // The panels' file commands: the menu entry in the current language, whether it can run now (its
+  // panel is shown and enabled), and running it.
+  std::string Label(FileCommand command) const;
+  bool Available(FileCommand command) const;
+  void Run(FileCommand command);
 
   ProgramState& State() { return state_; }
   const ProgramState& State() const { return state_; }
@@ -126,6 +147,10 @@ class WindowModel {
   static Handler FieldRule(ControlId id);
   static Handler ListRule(ControlId id);
 
+  void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
+  void LoadEditorSettings();
+  void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write
+
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission
   bool English() const { return state_.english; }
   int EditorRow() const;  // the quantity row the range rules use
@@ -140,6 +165,8 @@ class WindowModel {
   int clientWidth_ = kDesignClientWidth;
   int clientHeight_ = kDesignClientHeight;
   std::vector<std::string> deniedPorts_;
+  DeviceImage imageBeforeWrite_;  // what the transmitter held when the last write began
+  SettingsBlock blockWritten_;
 };
 
 }  // namespace krv

@@ -102,6 +102,17 @@ inline constexpr Text kCannotOpenPortPrefix{"Nie można otworzyć portu ", "Cann
 inline constexpr Text kNoPermissionPrefix{"Brak uprawnień do ", "No permission to open "};
 inline constexpr Text kNoPermissionSuffix{": dodaj użytkownika do grupy dialout i zaloguj się ponownie.",
                                           ": add the user to the dialout group and log in again."};
+// Settings files and the service log (the menu of both panels, its dialogs and boxes).
+inline constexpr Text kSaveEditorSettings{"Zapisz ustawienia edytowane...", "Save Editable Settings..."};
+inline constexpr Text kLoadEditorSettings{"Wczytaj ustawienia do edycji...", "Load Settings for Editing..."};
+inline constexpr Text kSaveDeviceSettings{"Zapisz ustawienia urządzenia...", "Save Device Settings..."};
+inline constexpr Text kSettingsFileCaption{"Plik ustawień", "Settings file"};
+inline constexpr Text kValuesForced{"Wartości spoza zakresu zmieniono tak, jak robi to edytor:",
+                                    "Values outside the limits were forced as the editor forces them:"};
+inline constexpr Text kServiceLogCaption{"Dziennik serwisowy", "Service log"};
+inline constexpr Text kServiceLogFailed{"Nie można dopisać zapisu do dziennika serwisowego:\r",
+                                        "The write could not be added to the service log:\r"};
+
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";
 inline constexpr const char* kNotAValidFloat = " is not a valid floating point value";  // after the quoted text

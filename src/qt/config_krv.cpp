@@ -1,6 +1,7 @@
 #include "qt/config_krv.h"
 
 #include <QComboBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -74,6 +75,10 @@ class TForm1::RefreshingHost final : public krv::Host {
     form_.Refresh();
     host_.ProcessMessages();
   }
+  std::string ChooseFile(krv::FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+    form_.Refresh();
+    return host_.ChooseFile(kind, title, suggestedName);
+  }
   void Terminate() override { host_.Terminate(); }
 
  private:
@@ -100,6 +105,7 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
       .decimalSeparator = deps.decimalSeparator,
   });
   setWindowTitle(krv::Shown(model_->Caption()));
+  AddFileCommands();
   Refresh();
   ConnectControls();
 
@@ -147,6 +153,23 @@ template <typename Event>
 void TForm1::Forward(Event&& event) {
   event(*model_);
   Refresh();
+}
+
+void TForm1::AddFileCommands() {
+  for (std::size_t i = 0; i < krv::kFileCommands.size(); ++i) {
+    const krv::FileCommandInfo info = krv::kFileCommands[i];
+    auto* action = new QAction(this);
+    action->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
+    // The shortcut works wherever the focus is in the window, the panel's menu offers the same entry.
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    QWidget* panel = info.command == krv::FileCommand::SaveDeviceSettings ? ui_.GroupBox2 : ui_.GroupBox1;
+    panel->setContextMenuPolicy(Qt::ActionsContextMenu);
+    panel->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, command = info.command] { Forward([command](krv::WindowModel& m) { m.Run(command); }); });
+    fileActions_[i] = action;
+  }
 }
 
 void TForm1::ConnectControls() {
@@ -223,6 +246,11 @@ void TForm1::Refresh() {
   if (!model_) return;
   const std::vector<ControlId> changed = model_->TakeChanges();
   for (ControlId id : changed) ShowControl(id);
+  for (std::size_t i = 0; i < krv::kFileCommands.size(); ++i) {
+    const krv::FileCommand command = krv::kFileCommands[i].command;
+    fileActions_[i]->setText(krv::Shown(model_->Label(command)));
+    fileActions_[i]->setEnabled(model_->Available(command));
+  }
   const QSize client(model_->ClientWidth(), model_->ClientHeight());
   if (size() != client) resize(client);
 }

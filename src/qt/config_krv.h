@@ -9,6 +9,7 @@
 #include "model/window_model.h"
 #include "ui_config_krv.h"
 
+class QAction;
 class QTimer;
 
 class TForm1 : public QWidget {
@@ -35,6 +36,7 @@ class TForm1 : public QWidget {
   void LoadFlags();
   void ConnectControls();
   void ShowControl(krv::ControlId id);
+  void AddFileCommands();  // the panels' context menus and the window's shortcuts
   // Runs a model event and shows its outcome.
   template <typename Event>
   void Forward(Event&& event);
@@ -43,6 +45,7 @@ class TForm1 : public QWidget {
   std::array<QWidget*, krv::kControlCount> widgets_{};
   std::unique_ptr<RefreshingHost> host_;
   std::unique_ptr<krv::WindowModel> model_;
+  std::array<QAction*, krv::kFileCommands.size()> fileActions_{};
   QTimer* completionTimer_ = nullptr;
   QTimer* liveTimer_ = nullptr;
 };

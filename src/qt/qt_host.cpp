@@ -1,6 +1,8 @@
 #include "qt/qt_host.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -45,6 +47,20 @@ bool QtHost::Ask(const std::string& caption, const std::string& text, Buttons bu
 void QtHost::ErrorBox(const std::string& text) {
   QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
                         Shown(text), QMessageBox::Ok);
+}
+
+std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(),
+                     QStringLiteral("KRV-config (*.krv)"));
+  if (kind == FileDialog::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("krv"));
+    dialog.selectFile(Shown(suggestedName));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
 }
 
 void QtHost::ProcessMessages() {

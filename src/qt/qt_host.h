@@ -9,6 +9,7 @@ class QtHost final : public Host {
  public:
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
+  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   void ProcessMessages() override;
   void Terminate() override;
 };

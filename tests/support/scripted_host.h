@@ -29,13 +29,28 @@ class ScriptedHost final : public Host {
     return a;
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
+  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+    dialogs.push_back({kind, title, suggestedName});
+    if (files.empty()) return {};
+    std::string path = files.front();
+    files.pop_front();
+    return path;
+  }
   void ProcessMessages() override {
     ++messageTurns;
     if (onProcessMessages) onProcessMessages();
   }
   void Terminate() override { terminated = true; }
 
+  struct Dialog {
+    FileDialog kind;
+    std::string title;
+    std::string suggestedName;
+  };
+
   std::deque<bool> answers;  // true: OK / Yes / Retry
+  std::deque<std::string> files;  // paths the file dialogs return; none left: cancelled
+  std::vector<Dialog> dialogs;
   std::vector<Shown> boxes;
   std::vector<std::string> errors;
   int messageTurns = 0;

@@ -1,0 +1,105 @@
+// Settings files from the window (save the editor's settings, load a file into the editor, save what the
+// device panel shows) and the service log line of every write.
+#include <string>
+#include <vector>
+
+#include "model/window_model.h"
+#include "presentation/texts.h"
+#include "storage/transmitter_settings_file.h"
+
+namespace krv {
+
+namespace {
+
+const Text& LabelText(FileCommand command) {
+  switch (command) {
+    case FileCommand::SaveEditorSettings: return txt::kSaveEditorSettings;
+    case FileCommand::LoadEditorSettings: return txt::kLoadEditorSettings;
+    case FileCommand::SaveDeviceSettings: return txt::kSaveDeviceSettings;
+  }
+  return txt::kSaveEditorSettings;
+}
+
+// The menu entry without its dots, as a dialog's title.
+std::string Title(const std::string& label) {
+  std::string title = label;
+  while (!title.empty() && title.back() == '.') title.pop_back();
+  return title;
+}
+
+}  // namespace
+
+std::string WindowModel::Label(FileCommand command) const { return LabelText(command)(English()); }
+
+bool WindowModel::Available(FileCommand command) const {
+  // A panel that cannot be seen or is locked during a write offers nothing to save or load.
+  const ControlId panel =
+      command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
+  return controls_[Index(panel)].shown && Usable(panel);
+}
+
+void WindowModel::Run(FileCommand command) {
+  if (!Available(command)) return;
+  switch (command) {
+    case FileCommand::SaveEditorSettings:
+      SaveSettingsFile(state_.editBlock, Title(Label(command)));
+      break;
+    case FileCommand::SaveDeviceSettings:
+      SaveSettingsFile(state_.deviceImage.Block(), Title(Label(command)));
+      break;
+    case FileCommand::LoadEditorSettings:
+      LoadEditorSettings();
+      break;
+  }
+}
+
+void WindowModel::SaveSettingsFile(const SettingsBlock& block, const std::string& title) {
+  const std::string suggested =
+      "KRV-" + std::to_string(state_.deviceImage.SerialNumber()) + kSettingsFileExtension;
+  const std::string path = deps_.host.ChooseFile(FileDialog::Save, title, suggested);
+  if (path.empty()) return;
+  std::string error;
+  if (!WriteTransmitterSettingsFile(path, block, error)) {
+    deps_.host.Ask(txt::kSettingsFileCaption(English()), error, Buttons::Ok);
+  }
+}
+
+void WindowModel::LoadEditorSettings() {
+  const std::string path =
+      deps_.host.ChooseFile(FileDialog::Open, Title(Label(FileCommand::LoadEditorSettings)), "");
+  if (path.empty()) return;
+  std::string error;
+  std::optional<SettingsBlock> loaded = ReadTransmitterSettingsFile(path, error);
+  if (!loaded) {
+    deps_.host.Ask(txt::kSettingsFileCaption(English()), error, Buttons::Ok);
+    return;
+  }
+  // Values outside the limits are forced as if typed into the editor and left.
+  const std::vector<ForcedField> forced = ForceIntoLimits(*loaded);
+  // The preserved words are always the transmitter's own, never a file's.
+  std::copy(state_.editBlock.bytes.begin() + offs::Preserved1, state_.editBlock.bytes.begin() + offs::PreservedEnd,
+            loaded->bytes.begin() + offs::Preserved1);
+  state_.editBlock = *loaded;
+  ShowEditSettings();
+  if (!forced.empty()) {
+    std::string text = txt::kValuesForced(English());
+    for (const ForcedField& f : forced) text += "\r" + f.field + ": " + f.from + " -> " + f.to + " (" + f.limits + ")";
+    deps_.host.Ask(txt::kSettingsFileCaption(English()), text, Buttons::Ok);
+  }
+}
+
+void WindowModel::LogWrite(WriteOutcome outcome) {
+  ServiceLogEntry entry;
+  entry.when = deps_.now();
+  entry.serialNumber = imageBeforeWrite_.SerialNumber();
+  entry.deviceType = imageBeforeWrite_.DeviceType();
+  entry.before = imageBeforeWrite_.Block();
+  entry.written = blockWritten_;
+  entry.outcome = outcome;
+  std::string error;
+  if (!AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error)) {
+    deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + error, Buttons::Ok);
+  }
+}
+
+}  // namespace krv
