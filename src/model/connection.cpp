@@ -178,7 +178,11 @@ void WindowModel::WriteSettings() {
 
   SendCommand(cmd::kWriteSettings);
   SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
-    if (i % 8 == 7) SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+    if (i % 8 != 7) return;
+    SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+    // The write blocks for over a second: let the bar's step reach the screen, as a progress bar
+    // repaints itself at once when its position is set.
+    LetMessagesThrough();
   });
 
   SetProgress(0);
