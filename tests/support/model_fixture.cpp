@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <random>
 
 #include "presentation/cp1250.h"
-#include "protocol/bytes.h"
 
 namespace krv::test {
 
@@ -64,14 +62,6 @@ bool ModelFixture::Visible(ControlId id) {
     if (!model()[at].shown) return false;
   }
   return true;
-}
-
-DeviceImage ModelFixture::MakeImage(const SettingsBlock& block, uint16_t type, int32_t serial) {
-  DeviceImage image;
-  std::copy(block.bytes.begin(), block.bytes.end(), image.bytes.begin());
-  PutU16(&image.bytes[offs::DeviceType], type);
-  PutU32(&image.bytes[offs::SerialNumber], static_cast<uint32_t>(serial));
-  return image;
 }
 
 SettingsBlock ModelFixture::WithTag(SettingsBlock block, const std::string& utf8) {

@@ -47,8 +47,7 @@ class ModelFixture : public ::testing::Test {
     Leave(id);
   }
 
-  // A reply to "T": the given block, then the device type and serial number.
-  static DeviceImage MakeImage(const SettingsBlock& block, uint16_t type, int32_t serial);
+  // The block with its tag replaced by the code page 1250 bytes of `utf8`.
   static SettingsBlock WithTag(SettingsBlock block, const std::string& utf8);
 
   // Seams; change them before the first model().
