@@ -22,8 +22,14 @@ using ConnectionTest = SimModelFixture;
 
 TEST_F(ConnectionTest, linking_putsLinkStopAndReadFramesAndTakesTheReplyOnTheSixthTick) {
   ReadyToLink();
+  // The linking status paints while the stop before the read blocks; the read's status follows.
+  std::vector<std::string> statusShown;
+  host.onProcessMessages = [&] {
+    if (Visible(C::TransferStatus)) statusShown.push_back(Text(C::TransferStatus));
+  };
   host.answers = {true};
   Click(C::MainButton);
+  EXPECT_EQ(statusShown, std::vector<std::string>{txt::kLinkingDevice.pl});
   EXPECT_EQ(Wire(), Cat({Frame('C'), Frame('m'), Frame('T')}));
   EXPECT_EQ(host.boxes.at(0).caption, txt::kLinkDevice.caption.pl);
   EXPECT_EQ(host.boxes.at(0).text, txt::kLinkDevice.text.pl);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "presentation/texts.h"
 #include "support/sim_model_fixture.h"
@@ -23,6 +24,11 @@ TEST_F(FindInterfaceTest, rememberedPortRight_oneProbeAndFileKept) {
   StartSim();
   WriteSettingsFile(Sim().SlavePath());
   const std::string before = ReadSettingsFile();
+  // The status line paints before the search blocks in its first pause.
+  std::optional<std::string> statusAtFirstTurn;
+  host.onProcessMessages = [&] {
+    if (!statusAtFirstTurn && Visible(C::SearchStatus)) statusAtFirstTurn = Text(C::SearchStatus);
+  };
 
   FindAdapter();
 
@@ -34,6 +40,7 @@ TEST_F(FindInterfaceTest, rememberedPortRight_oneProbeAndFileKept) {
   EXPECT_TRUE(Visible(C::PortBox));
   EXPECT_EQ(Text(C::PortBox), Sim().SlavePath());
   EXPECT_THAT(clock.pauses, ElementsAre(2000, 500, 50, 50));
+  EXPECT_EQ(statusAtFirstTurn, txt::kSearchingAdapter.pl);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, txt::kPlugAdapter.caption.pl);
   EXPECT_EQ(host.boxes[0].text, txt::kPlugAdapter.text.pl);
