@@ -39,7 +39,7 @@ std::vector<ControlId> WindowModel::TakeChanges() {
 bool WindowModel::Usable(ControlId id) const {
   for (ControlId at = id; at != ControlId::Window; at = DesignOf(at).parent) {
     const Control& c = controls_[Index(at)];
-    if (!c.shown || !c.enabled) return false;
+    if (!c.enabled) return false;
   }
   return true;
 }

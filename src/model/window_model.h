@@ -54,7 +54,8 @@ class WindowModel {
   int ClientHeight() const { return clientHeight_; }
   // Controls changed since the last call, in the design's order.
   std::vector<ControlId> TakeChanges();
-  // A control can take the user's events: shown and enabled, and so is the panel it sits in.
+  // A control takes the user's events while it is enabled, and so is the panel it sits in (a panel
+  // disabled during a write must not let a field's rule change the block being verified).
   bool Usable(ControlId id) const;
 
   // The user's events. Each is ignored for a control that is not Usable.
