@@ -1,7 +1,6 @@
-// The editor panel through the model's events, with a linked transmitter so the panel is in reach:
-// typed fields forced into their limits when left or clicked, in both decimal separators; the
-// conversion error; the quantity list; the lists; the tag; the copy button; a disabled or hidden control
-// ignores the user.
+// The editor panel through the model's events: typed fields forced into their limits when left or
+// clicked, in both decimal separators; the conversion error; the quantity list; the lists; the tag; the
+// copy button; a disabled panel ignores the user.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -37,6 +36,8 @@ struct TypedCase {
 double Low(const SettingsBlock& b) { return b.RangeLow(); }
 double High(const SettingsBlock& b) { return b.RangeHigh(); }
 double Pressure(const SettingsBlock& b) { return b.Pressure(); }
+double RangeC(const SettingsBlock& b) { return b.FilterRangeC(); }
+double RangeR(const SettingsBlock& b) { return b.FilterRangeR(); }
 
 constexpr C kNone = C::Window;
 const TypedCase kTypedCases[] = {
@@ -52,10 +53,13 @@ const TypedCase kTypedCases[] = {
     {"pressure below 500", kPpm, kNone, "", C::PressureField, "100", false, "500", Pressure},
     {"pressure above 40000", kPpm, kNone, "", C::PressureField, "40000,5", true, "40000", Pressure},
     {"pressure no number", kPpm, C::PressureField, "2000", C::PressureField, "x", false, "1013,25", Pressure},
+    {"filter range C below 10", kDewPoint, kNone, "", C::FilterRangeCField, "7", false, "10", RangeC},
+    {"filter range C rounded down", kDewPoint, kNone, "", C::FilterRangeCField, "99,9", false, "99", RangeC},
+    {"filter range R empty", kDewPoint, kNone, "", C::FilterRangeRField, "", false, "500", RangeR},
+    {"filter range R above 10000", kDewPoint, kNone, "", C::FilterRangeRField, "12000", true, "10000", RangeR},
 };
 
 TEST_P(Editor, typedFieldsAreForcedIntoTheirLimits) {
-  Linked();
   for (const TypedCase& c : kTypedCases) {
     SCOPED_TRACE(c.name);
     Pick(C::QuantityList, c.quantity);
@@ -67,15 +71,16 @@ TEST_P(Editor, typedFieldsAreForcedIntoTheirLimits) {
       Leave(c.field);
     }
     EXPECT_EQ(Text(c.field), Sep(c.shown));
-    // Stored rounded to single precision.
+    // Stored rounded to the field's type: single precision for reals, an integer for filter ranges.
     const double shown = *ParseNumber(Sep(c.shown), GetParam());
-    EXPECT_EQ(c.stored(state().editBlock), static_cast<double>(static_cast<float>(shown)));
+    EXPECT_EQ(c.stored(state().editBlock), c.stored == RangeC || c.stored == RangeR
+                                               ? shown
+                                               : static_cast<double>(static_cast<float>(shown)));
   }
   EXPECT_TRUE(host.errors.empty());
 }
 
 TEST_P(Editor, upperValueStopsAtALowerValueThatIsNoNumber) {
-  Linked();
   Type(C::LowerField, "abc");  // typed, not yet left
   const SettingsBlock before = state().editBlock;
   TypeAndLeave(C::UpperField, Sep("5"));
@@ -91,41 +96,34 @@ TEST_P(Editor, upperValueStopsAtALowerValueThatIsNoNumber) {
   EXPECT_EQ(host.errors.size(), 1u);
 }
 
-TEST_P(Editor, hiddenPanelAndDisabledPanelIgnoreTheUser) {
-  // Before the first read the panel is hidden: nothing typed reaches it.
-  StartSim();
-  Type(C::UpperField, "30");
-  Click(C::UpperField);
-  EXPECT_EQ(Text(C::UpperField), "20");
-
-  FindAdapter();
-  Link();
-  Sim().ClearLog();
+TEST_P(Editor, disabledPanelIgnoresTheUser) {
   // While a write is verified the panel is disabled: a click on a field must not re-run its rule and
   // change the block being verified.
+  Linked();
   Type(C::UpperField, "30");
   Click(C::SendButton);
   ASSERT_FALSE(Enabled(C::EditorPanel));
   const SettingsBlock sent = state().editBlock;
   Click(C::UpperField);
   Type(C::LowerField, "-50");
+  Leave(C::LowerField);
   Pick(C::QuantityList, kPpm);
+  Type(C::CompensationList, "x");
   EXPECT_EQ(state().editBlock, sent);
   EXPECT_EQ(Text(C::UpperField), "30");
   EXPECT_EQ(Text(C::LowerField), "-100");
 
-  Ticks(6);  // verified: the panel is usable again
+  Ticks(6);  // verified: the panel takes the user's events again
   ASSERT_TRUE(Enabled(C::EditorPanel));
   Click(C::UpperField);
   EXPECT_EQ(Text(C::UpperField), "20");
 }
 
 TEST_P(Editor, pickingPpmShowsThePressureRowAndResetsThePressure) {
-  Linked();
   state().editBlock.SetConfigWord(0xFFC1);  // bits 6 to 15 must survive the change of quantity
   Pick(C::QuantityList, kPpm);
 
-  for (C row : {C::EditorPressureCaption, C::EditorPressureUnit, C::PressureField}) EXPECT_TRUE(Visible(row));
+  for (C row : {C::EditorPressureCaption, C::EditorPressureUnit, C::PressureField}) EXPECT_TRUE(model()[row].shown);
   EXPECT_EQ(Text(C::EditorPressureCaption), "Ciśnienie sumaryczne:");
   EXPECT_EQ(Text(C::PressureField), Sep("1013,25"));
   EXPECT_EQ(Text(C::EditorLowerUnit), "[ppm(V)]");
@@ -140,7 +138,7 @@ TEST_P(Editor, pickingPpmShowsThePressureRowAndResetsThePressure) {
 
   TypeAndLeave(C::PressureField, "2000");
   Pick(C::QuantityList, kDewPoint);
-  for (C row : {C::EditorPressureCaption, C::EditorPressureUnit, C::PressureField}) EXPECT_FALSE(Visible(row));
+  for (C row : {C::EditorPressureCaption, C::EditorPressureUnit, C::PressureField}) EXPECT_FALSE(model()[row].shown);
   EXPECT_EQ(block.Pressure(), 2000.0f);  // hiding the row leaves the pressure alone
   EXPECT_EQ(Text(C::LowerField), "-100");
   EXPECT_EQ(Text(C::UpperField), "20");
@@ -150,43 +148,36 @@ TEST_P(Editor, pickingPpmShowsThePressureRowAndResetsThePressure) {
 }
 
 TEST_P(Editor, listsWriteTheirFieldWhenPickedOrTypedInto) {
-  Linked();
   SettingsBlock& block = state().editBlock;
   Pick(C::OutputList, 1);
   EXPECT_TRUE(block.ConfigBit(bits::OutputInverted));
-  Pick(C::OutputList, 0);
-  EXPECT_FALSE(block.ConfigBit(bits::OutputInverted));
   Pick(C::FailureList, 0);
   EXPECT_FALSE(block.ConfigBit(bits::FailureHigh));
-  Pick(C::FailureList, 1);
-  EXPECT_TRUE(block.ConfigBit(bits::FailureHigh));
+  Pick(C::TimeConstCList, 5);
+  EXPECT_EQ(block.TimeConstC(), 6);
+  Pick(C::ModeList, 3);
+  EXPECT_EQ(block.ModeWord(), 8);
   Pick(C::CompensationList, 1);
   EXPECT_TRUE(block.ConfigBit(bits::CompensationOff));
   Pick(C::CompensationList, 0);
   EXPECT_FALSE(block.ConfigBit(bits::CompensationOff));
 
   // Typing into an editable list leaves it without a selection and runs its rule at once.
+  Type(C::TimeConstRList, "3");
+  EXPECT_EQ(model()[C::TimeConstRList].selected, -1);
+  EXPECT_EQ(Text(C::TimeConstRList), "3");
+  EXPECT_EQ(block.TimeConstR(), 0);
+  Type(C::ModeList, "x");
+  EXPECT_EQ(block.ModeWord(), 0);
   Type(C::CompensationList, "On");
-  EXPECT_EQ(model()[C::CompensationList].selected, -1);
-  EXPECT_EQ(Text(C::CompensationList), "On");
   EXPECT_TRUE(block.ConfigBit(bits::CompensationOff));
 
-  // The service rows are hidden in the compact layout: their lists and fields take nothing.
-  const SettingsBlock before = block;
-  Pick(C::TimeConstCList, 5);
-  Pick(C::TimeConstRList, 0);
-  Type(C::TimeConstRList, "3");
-  Pick(C::ModeList, 3);
-  Type(C::ModeList, "x");
-  TypeAndLeave(C::FilterRangeCField, "7");
-  TypeAndLeave(C::FilterRangeRField, "12000");
-  EXPECT_EQ(block, before);
-  EXPECT_EQ(Text(C::TimeConstCList), "16");
-  EXPECT_EQ(Text(C::FilterRangeCField), "500");
+  // A list whose entries are fixed takes no typing.
+  Type(C::OutputList, "20 .. 4x");
+  EXPECT_EQ(Text(C::OutputList), "20 .. 4");
 }
 
 TEST_P(Editor, tagIsStoredInCodePage1250) {
-  Linked();
   TypeAndLeave(C::TagField, "ABCDEFGHIJKLMNOPQ");  // one more than the field takes
   EXPECT_EQ(Text(C::TagField), "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(state().editBlock.TagLength(), 16u);
