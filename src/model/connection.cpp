@@ -184,7 +184,11 @@ void WindowModel::WriteSettings() {
 
   SendCommand(cmd::kWriteSettings);
   SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
-    if (i % 8 == 7) SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+    if (i % 8 != 7) return;
+    SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+    // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
+    // handled until the write is done.
+    deps_.host.Repaint();
   });
 
   SetProgress(0);

@@ -79,6 +79,10 @@ class TForm1::RefreshingHost final : public krv::Host {
     form_.Refresh();
     return host_.ChooseFile(kind, title, suggestedName);
   }
+  void Repaint() override {
+    form_.Refresh();
+    form_.repaint();  // painted now, with no event handled
+  }
   void Terminate() override { host_.Terminate(); }
 
  private:

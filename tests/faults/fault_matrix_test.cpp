@@ -1,4 +1,4 @@
-// The fault matrix: the real window on the virtual clock with scripted boxes, against the simulated
+// The fault matrix: the window model on the virtual clock with scripted boxes, against the simulated
 // adapter and transmitter on a pseudo-terminal, one row per fault. Whatever the fault, every row checks
 // that the handlers return (no hang, no runaway of pauses), that exactly the boxes the fault calls for
 // are shown, that the EditBlock holds what the user prepared, and that the line carried the frames of
@@ -8,8 +8,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -31,14 +29,14 @@
 #include "presentation/texts.h"
 #include "protocol/bytes.h"
 #include "protocol/records.h"
-#include "support_qt/sim_window_fixture.h"
-#include "ui_config_krv.h"
+#include "support/sim_model_fixture.h"
 
 namespace krv::test {
 namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using C = ControlId;
 
 // A program whose pauses add up to this much is looping, whatever the fault.
 constexpr std::chrono::milliseconds kAbsurdPauses{60000};
@@ -170,32 +168,35 @@ class PortHolder {
   int fd_ = -1;
 };
 
-class FaultMatrix : public SimWindowFixture, public ::testing::WithParamInterface<FaultRow> {
+class FaultMatrix : public SimModelFixture, public ::testing::WithParamInterface<FaultRow> {
  public:
-  using SimWindowFixture::ReadSettingsFile;
-  using SimWindowFixture::Sim;
-  using SimWindowFixture::Ticks;
-  using SimWindowFixture::Wire;
-  using SimWindowFixture::WriteSettingsFile;
-  using WindowFixture::Click;
-  using WindowFixture::clock;
-  using WindowFixture::form;
-  using WindowFixture::host;
-  using WindowFixture::Leave;
-  using WindowFixture::SettingsPath;
-  using WindowFixture::state;
-  using WindowFixture::Type;
-  using WindowFixture::ui;
+  using SimModelFixture::ReadSettingsFile;
+  using SimModelFixture::Sim;
+  using SimModelFixture::Ticks;
+  using SimModelFixture::Wire;
+  using SimModelFixture::WriteSettingsFile;
+  using ModelFixture::Click;
+  using ModelFixture::clock;
+  using ModelFixture::Enabled;
+  using ModelFixture::Folder;
+  using ModelFixture::host;
+  using ModelFixture::model;
+  using ModelFixture::SettingsPath;
+  using ModelFixture::state;
+  using ModelFixture::Text;
+  using ModelFixture::Toggle;
+  using ModelFixture::TypeAndLeave;
+  using ModelFixture::Visible;
 
   // The simulator on its pseudo-terminal, the window built, and every pause of the program checked
   // against the runaway bound before the simulator answers.
   //
-  // The window knows the port by a device node of its own that goes away when the line drops, as an
+  // The model knows the port by a device node of its own that goes away when the line drops, as an
   // unplugged adapter's does. Opening the pseudo-terminal's own path again after a drop could reach a
   // new terminal of the same number, made meanwhile by another test running alongside.
   void Start(sim::Options options = {}) {
     StartSim(std::move(options));
-    port = (std::filesystem::path(SettingsPath()).parent_path() / "ttyKRV0").string();
+    port = (Folder() / "ttyKRV0").string();
     std::filesystem::create_symlink(Sim().SlavePath(), port);
     ports = {port};
     clock.onSleep = [this] {
@@ -219,11 +220,10 @@ class FaultMatrix : public SimWindowFixture, public ::testing::WithParamInterfac
   // The main button, with the answers for the boxes it is expected to raise.
   void Press(std::initializer_list<bool> answers) {
     host.answers.insert(host.answers.end(), answers);
-    form().BitBtn1Click();
+    Click(C::MainButton);
   }
-  void SendButton() { form().BitBtn4Click(); }
-  bool Visible(QWidget* w) { return w->isVisibleTo(&form()); }
-  std::string MainCaption() { return ui().BitBtn1->text().toStdString(); }
+  void SendButton() { Click(C::SendButton); }
+  std::string MainCaption() { return Text(C::MainButton); }
 
   // The road up to a linked transmitter, with its boxes and bytes.
   void FindAndLink(Expected& e) {
@@ -252,7 +252,7 @@ void NoAdapter(FaultMatrix& t, Expected& e) {
   t.Start(o);
   t.Press({true, true});  // plug-in box OK; nothing answers "?": Retry
   EXPECT_TRUE(t.state().rescanRequested);
-  EXPECT_FALSE(t.Visible(t.ui().BitBtn1));  // hidden until the search is run again
+  EXPECT_FALSE(t.Visible(C::MainButton));  // hidden until the search is run again
   t.host.answers = {true, false};
   t.Ticks(1);  // the search again, then Cancel
   e.boxes = {Box(txt::kPlugAdapter, Buttons::OkCancel), Box(txt::kAdapterNotFound, Buttons::RetryCancel),
@@ -260,8 +260,8 @@ void NoAdapter(FaultMatrix& t, Expected& e) {
   e.wire = {'?', '?'};  // an unanswered "?" is not followed by "#"
   e.terminated = true;
   e.editBlock = t.start;
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(t.SettingsPath())));
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_FALSE(std::filesystem::exists(t.SettingsPath()));
+  EXPECT_FALSE(t.model().Link().Valid());
 }
 
 void WrongSecondHandshakeByte(FaultMatrix& t, Expected& e) {
@@ -292,13 +292,13 @@ void AdapterUnpluggedDuringSearch(FaultMatrix& t, Expected& e) {
   e.wire = {'?'};
   e.terminated = true;
   e.editBlock = t.start;
-  EXPECT_EQ(t.ui().Edit18->text().toStdString(), t.port);  // the last entry probed
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_EQ(t.Text(C::PortBox), t.port);  // the last entry probed
+  EXPECT_FALSE(t.model().Link().Valid());
 }
 
 void PortHeldByAnotherProgram(FaultMatrix& t, Expected& e) {
   t.Start();
-  t.form().Image4Click();  // this row in English
+  t.Click(C::EnglishFlagSmall);  // this row in English
   PortHolder other(t.port);
   other.Take();
   t.Press({true, true});  // the search skips the held port: Retry
@@ -309,9 +309,9 @@ void PortHeldByAnotherProgram(FaultMatrix& t, Expected& e) {
 
   other.Take();
   t.Press({true, true});  // link box OK; "Cannot open port ..." OK
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
+  EXPECT_TRUE(t.Visible(C::MainButton));
   EXPECT_EQ(t.MainCaption(), "Connect");
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_FALSE(t.model().Link().Valid());
   other.Release();
   t.Press({true});
   t.Ticks(6);
@@ -331,14 +331,14 @@ void PortHeldByAnotherProgram(FaultMatrix& t, Expected& e) {
 // A settings file that cannot be written, for root as well: its path is a directory.
 void IniUnwritable(FaultMatrix& t, Expected& e) {
   t.Start();
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(t.SettingsPath())));
+  ASSERT_TRUE(std::filesystem::create_directories(t.SettingsPath()));
   t.Press({true});
   e.boxes = {Box(txt::kPlugAdapter, Buttons::OkCancel)};
   e.errors = {txt::kUnableToWrite + t.SettingsPath()};
   // The adapter counts as found all the same, and linking goes on from there.
   EXPECT_EQ(t.MainCaption(), "Połącz");
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
-  EXPECT_TRUE(t.Visible(t.ui().Label40));  // the library's error ended the search there
+  EXPECT_TRUE(t.Visible(C::MainButton));
+  EXPECT_TRUE(t.Visible(C::SearchStatus));  // the library's error ended the search there
   t.Press({true});
   t.Ticks(6);
   EXPECT_TRUE(t.state().connected);
@@ -359,7 +359,7 @@ void RememberedNothing(FaultMatrix& t, Expected& e, const std::string& contents)
   e.wire = Handshake();
   e.editBlock = t.start;
   EXPECT_EQ(t.MainCaption(), "Połącz");
-  EXPECT_FALSE(t.Visible(t.ui().Label40));
+  EXPECT_FALSE(t.Visible(C::SearchStatus));
   EXPECT_NE(t.ReadSettingsFile().find("Name=" + t.port), std::string::npos) << t.ReadSettingsFile();
 }
 
@@ -376,7 +376,7 @@ void IniGarbage(FaultMatrix& t, Expected& e) {
 // again without writing a byte to it, and the search goes on to the list.
 void IniNamesARegularFile(FaultMatrix& t, Expected& e) {
   t.Start();
-  const std::string notes = (std::filesystem::path(t.SettingsPath()).parent_path() / "notes.txt").string();
+  const std::string notes = (t.Folder() / "notes.txt").string();
   std::ofstream(notes) << "not a port\n";
   t.WriteSettingsFile(notes);
   t.Press({true});
@@ -386,7 +386,7 @@ void IniNamesARegularFile(FaultMatrix& t, Expected& e) {
   std::ifstream in(notes);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a port\n");
   EXPECT_NE(t.ReadSettingsFile().find("Name=" + t.port), std::string::npos);
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_FALSE(t.model().Link().Valid());
 }
 
 // --- the transmitter ----------------------------------------------------------------------------
@@ -404,7 +404,7 @@ void SilentOnLink(FaultMatrix& t, Expected& e) {
   e.terminated = true;
   e.editBlock = t.start;
   EXPECT_EQ(Hex(t.state().deviceImage.bytes), Hex(DeviceImage{}.bytes));
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_FALSE(t.model().Link().Valid());
 }
 
 // The line drops right after the link command: the rest of linking goes nowhere, and linking again
@@ -424,10 +424,10 @@ void LineDroppedWhileLinking(FaultMatrix& t, Expected& e) {
              {txt::kLinkDevice.caption.pl, txt::kCannotOpenPortPrefix.pl + t.port, Buttons::Ok}};
   e.wire = Cat({Handshake(), Frame('C')});
   e.editBlock = t.start;
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
+  EXPECT_TRUE(t.Visible(C::MainButton));
   EXPECT_EQ(t.MainCaption(), "Połącz");
   EXPECT_FALSE(t.state().readPending);
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_FALSE(t.model().Link().Valid());
 }
 
 void ShortReplyOnLink(FaultMatrix& t, Expected& e) {
@@ -453,8 +453,7 @@ void ShortReplyOnVerification(FaultMatrix& t, Expected& e) {
   t.Start();
   t.FindAndLink(e);
   const DeviceImage first = t.state().deviceImage;
-  FaultMatrix::Type(t.ui().Edit1, "-50");  // the lower range lies in the reply's first 10 bytes
-  FaultMatrix::Leave(t.ui().Edit1);
+  t.TypeAndLeave(C::LowerField, "-50");  // the lower range lies in the reply's first 10 bytes
   SettingsBlock prepared = *e.editBlock;
   prepared.SetRangeLow(-50.0f);
   t.Sim().Dev().MutableOptions().shortReply = 10;
@@ -465,8 +464,8 @@ void ShortReplyOnVerification(FaultMatrix& t, Expected& e) {
   e.wire = Cat({e.wire, WriteFrames(prepared)});
   e.editBlock = prepared;
   EXPECT_EQ(Hex(t.state().deviceImage.bytes), Hex(first.bytes));
-  EXPECT_EQ(t.ui().Edit10->text(), "-60");  // the panel still shows the whole reply it had
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
+  EXPECT_EQ(t.Text(C::DeviceLowerBox), "-60");  // the panel still shows the whole reply it had
+  EXPECT_TRUE(t.Visible(C::MainButton));
 }
 
 void SilentOnVerificationRead(FaultMatrix& t, Expected& e) {
@@ -474,19 +473,18 @@ void SilentOnVerificationRead(FaultMatrix& t, Expected& e) {
   o.silentAfterWrite = true;
   t.Start(o);
   t.FindAndLink(e);
-  FaultMatrix::Type(t.ui().Edit5, "PIEC-2");
-  FaultMatrix::Leave(t.ui().Edit5);
+  t.TypeAndLeave(C::TagField, "PIEC-2");
   SettingsBlock prepared = *e.editBlock;
   prepared.SetTagBytes(reinterpret_cast<const uint8_t*>("PIEC-2"), 6);
   t.host.answers = {true, false};  // "Repeat reading?" Yes, then No
   t.SendButton();
   t.Ticks(6);
   t.Ticks(6);
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
-  EXPECT_FALSE(t.ui().GroupBox1->isEnabled());
+  EXPECT_TRUE(t.Visible(C::MainButton));
+  EXPECT_FALSE(t.Enabled(C::EditorPanel));
   t.Press({});  // Rozłącz
   EXPECT_EQ(t.MainCaption(), "Połącz");
-  EXPECT_TRUE(t.ui().GroupBox1->isEnabled());
+  EXPECT_TRUE(t.Enabled(C::EditorPanel));
   EXPECT_FALSE(t.state().verifyPending);
   e.boxes.push_back(Box(txt::kRepeatReading, Buttons::YesNo));
   e.boxes.push_back(Box(txt::kRepeatReading, Buttons::YesNo));
@@ -508,8 +506,8 @@ void AlteredVerification(FaultMatrix& t, Expected& e) {
   e.wire = Cat({e.wire, WriteFrames(*e.editBlock), WriteFrames(*e.editBlock)});
   EXPECT_EQ(t.Sim().Dev().WritesReceived(), 2u);
   EXPECT_TRUE(t.state().connected);
-  EXPECT_TRUE(t.ui().GroupBox1->isEnabled());
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1) && t.Visible(t.ui().BitBtn3) && t.Visible(t.ui().BitBtn4));
+  EXPECT_TRUE(t.Enabled(C::EditorPanel));
+  EXPECT_TRUE(t.Visible(C::MainButton) && t.Visible(C::CopyButton) && t.Visible(C::SendButton));
   EXPECT_FALSE(BlocksEqual(t.state().editBlock, t.state().deviceImage));
 }
 
@@ -517,8 +515,7 @@ void AlteredVerification(FaultMatrix& t, Expected& e) {
 void LineDroppedMidWrite(FaultMatrix& t, Expected& e) {
   t.Start();
   t.FindAndLink(e);
-  FaultMatrix::Type(t.ui().Edit2, "10");
-  FaultMatrix::Leave(t.ui().Edit2);
+  t.TypeAndLeave(C::UpperField, "10");
   SettingsBlock prepared = *e.editBlock;
   prepared.SetRangeHigh(10.0f);
   ASSERT_EQ(Hex(t.state().editBlock.bytes), Hex(prepared.bytes));
@@ -530,14 +527,14 @@ void LineDroppedMidWrite(FaultMatrix& t, Expected& e) {
   ASSERT_TRUE(t.Sim().Dropped());
   t.Ticks(6);
   t.Ticks(6);
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
+  EXPECT_TRUE(t.Visible(C::MainButton));
   t.Press({});  // Rozłącz
   EXPECT_EQ(t.MainCaption(), "Połącz");
-  EXPECT_FALSE(t.form().link().Valid());
-  EXPECT_TRUE(t.ui().GroupBox1->isEnabled());
-  EXPECT_EQ(t.ui().Edit2->text(), "10");
+  EXPECT_FALSE(t.model().Link().Valid());
+  EXPECT_TRUE(t.Enabled(C::EditorPanel));
+  EXPECT_EQ(t.Text(C::UpperField), "10");
   t.Press({true, true});  // linking again: the port is gone, "Cannot open port ..." OK
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1));
+  EXPECT_TRUE(t.Visible(C::MainButton));
   EXPECT_EQ(t.MainCaption(), "Połącz");
 
   e.boxes.push_back(Box(txt::kRepeatReading, Buttons::YesNo));
@@ -556,19 +553,19 @@ void LineDroppedWhileMonitoring(FaultMatrix& t, Expected& e) {
   o.liveValue = -4.56f;
   t.Start(o);
   t.FindAndLink(e);
-  FaultMatrix::Click(t.ui().CheckBox1);
+  t.Toggle(C::MonitorBox, true);
   ASSERT_TRUE(t.state().monitorActive);
-  t.form().Timer2Timer();
-  EXPECT_EQ(t.ui().Edit21->text(), "-4,6");
+  t.model().LiveTick();
+  EXPECT_EQ(t.Text(C::LiveValueBox), "-4,6");
   t.Unplug();
-  t.form().Timer2Timer();
-  t.form().Timer2Timer();
-  EXPECT_EQ(t.ui().Edit21->text(), "-4,6");
-  FaultMatrix::Click(t.ui().CheckBox1);
+  t.model().LiveTick();
+  t.model().LiveTick();
+  EXPECT_EQ(t.Text(C::LiveValueBox), "-4,6");
+  t.Toggle(C::MonitorBox, false);
   EXPECT_FALSE(t.state().monitorActive);
   t.Press({});  // Rozłącz
   EXPECT_EQ(t.MainCaption(), "Połącz");
-  EXPECT_FALSE(t.form().link().Valid());
+  EXPECT_FALSE(t.model().Link().Valid());
   e.wire = Cat({e.wire, Frame('M'), Frame('A')});
 }
 
@@ -584,9 +581,9 @@ void JunkBeforeReadRequest(FaultMatrix& t, Expected& e) {
     ASSERT_EQ(::write(t.Sim().MasterFd(), junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
     // The pseudo-terminal hands bytes on in the background: wait until the tool's side counts them.
     const auto until = std::chrono::steady_clock::now() + 1s;
-    while (t.form().link().BytesWaiting() < static_cast<int>(junk.size()) && std::chrono::steady_clock::now() < until)
+    while (t.model().Link().BytesWaiting() < static_cast<int>(junk.size()) && std::chrono::steady_clock::now() < until)
       std::this_thread::yield();
-    injected = t.form().link().BytesWaiting() == static_cast<int>(junk.size());
+    injected = t.model().Link().BytesWaiting() == static_cast<int>(junk.size());
   };
   t.FindAndLink(e);
   t.afterPump = nullptr;
@@ -595,8 +592,8 @@ void JunkBeforeReadRequest(FaultMatrix& t, Expected& e) {
   EXPECT_EQ(Hex(image.Block().bytes), Hex(t.Transmitter().bytes));
   EXPECT_EQ(image.DeviceType(), kTypeKrv61);
   EXPECT_EQ(image.SerialNumber(), 61001);
-  EXPECT_EQ(t.ui().Edit7->text(), "61001");
-  EXPECT_EQ(t.ui().Edit14->text(), "KRV-TEST");
+  EXPECT_EQ(t.Text(C::SerialBox), "61001");
+  EXPECT_EQ(t.Text(C::DeviceTagBox), "KRV-TEST");
 }
 
 // Junk that reaches the line after the read request, ahead of a whole reply: more than 128 bytes
@@ -629,36 +626,36 @@ void NanAndInfinitiesInImage(FaultMatrix& t, Expected& e) {
   o.block.SetPressure(-INFINITY);
   t.Start(o);
   t.FindAndLink(e);
-  EXPECT_EQ(t.ui().Edit10->text(), "NAN");
-  EXPECT_EQ(t.ui().Edit11->text(), "INF");
-  EXPECT_EQ(t.ui().Edit9->text(), "-INF");
-  EXPECT_TRUE(t.Visible(t.ui().Edit9));
-  EXPECT_EQ(t.ui().Edit6->text(), "13024");
-  EXPECT_EQ(t.ui().Edit7->text(), "61001");
-  EXPECT_EQ(t.ui().Edit8->text(), QString::fromUtf8(txt::kQuantityNames[2].pl));
-  EXPECT_EQ(t.ui().Edit14->text(), "KRV-TEST");
-  EXPECT_EQ(t.ui().Edit17->text(), "500");
-  EXPECT_EQ(t.ui().Label30->text(), "[ppm(V)]");
-  EXPECT_TRUE(t.Visible(t.ui().BitBtn1) && t.Visible(t.ui().BitBtn3) && t.Visible(t.ui().BitBtn4));
-  EXPECT_TRUE(t.Visible(t.ui().GroupBox2));
+  EXPECT_EQ(t.Text(C::DeviceLowerBox), "NAN");
+  EXPECT_EQ(t.Text(C::DeviceUpperBox), "INF");
+  EXPECT_EQ(t.Text(C::DevicePressureBox), "-INF");
+  EXPECT_TRUE(t.Visible(C::DevicePressureBox));
+  EXPECT_EQ(t.Text(C::DeviceTypeBox), "13024");
+  EXPECT_EQ(t.Text(C::SerialBox), "61001");
+  EXPECT_EQ(t.Text(C::DeviceQuantityBox), txt::kQuantityNames[2].pl);
+  EXPECT_EQ(t.Text(C::DeviceTagBox), "KRV-TEST");
+  EXPECT_EQ(t.Text(C::DeviceFilterRangeCBox), "500");
+  EXPECT_EQ(t.Text(C::DeviceLowerUnit), "[ppm(V)]");
+  EXPECT_TRUE(t.Visible(C::MainButton) && t.Visible(C::CopyButton) && t.Visible(C::SendButton));
+  EXPECT_TRUE(t.Visible(C::DevicePanel));
 
-  t.form().BitBtn3Click();  // copy
+  t.Click(C::CopyButton);  // copy
   const SettingsBlock copied = t.state().deviceImage.Block();
   EXPECT_EQ(Hex(t.state().editBlock.bytes), Hex(copied.bytes));
-  EXPECT_EQ(t.ui().Edit1->text(), "NAN");
-  EXPECT_EQ(t.ui().Edit2->text(), "INF");
-  EXPECT_EQ(t.ui().Edit20->text(), "-INF");
+  EXPECT_EQ(t.Text(C::LowerField), "NAN");
+  EXPECT_EQ(t.Text(C::UpperField), "INF");
+  EXPECT_EQ(t.Text(C::PressureField), "-INF");
 
-  FaultMatrix::Click(t.ui().Edit2);  // the conversion error: nothing changes
-  EXPECT_EQ(t.ui().Edit2->text(), "INF");
+  t.Click(C::UpperField);  // the conversion error: nothing changes
+  EXPECT_EQ(t.Text(C::UpperField), "INF");
   EXPECT_EQ(Hex(t.state().editBlock.bytes), Hex(copied.bytes));
   e.errors = {"'NAN' is not a valid floating point value"};
 
-  FaultMatrix::Click(t.ui().Edit1);  // replaced by the row's lowest value, and the upper field after it
-  FaultMatrix::Click(t.ui().Edit20);
-  EXPECT_EQ(t.ui().Edit1->text(), "0");
-  EXPECT_EQ(t.ui().Edit2->text(), "49000");
-  EXPECT_EQ(t.ui().Edit20->text(), "1013,25");
+  t.Click(C::LowerField);  // replaced by the row's lowest value, and the upper field after it
+  t.Click(C::PressureField);
+  EXPECT_EQ(t.Text(C::LowerField), "0");
+  EXPECT_EQ(t.Text(C::UpperField), "49000");
+  EXPECT_EQ(t.Text(C::PressureField), "1013,25");
   SettingsBlock prepared = copied;
   prepared.SetRangeLow(0.0f);
   prepared.SetRangeHigh(49000.0f);
@@ -668,7 +665,7 @@ void NanAndInfinitiesInImage(FaultMatrix& t, Expected& e) {
   t.Ticks(6);  // the transmitter keeps what it got: verified silently
   e.wire = Cat({e.wire, WriteFrames(prepared)});
   e.editBlock = prepared;
-  EXPECT_EQ(t.ui().Edit10->text(), "0");
+  EXPECT_EQ(t.Text(C::DeviceLowerBox), "0");
 }
 
 // A tag typed with characters that code page 1250 has no byte for: each is stored as '?', and that
@@ -676,8 +673,7 @@ void NanAndInfinitiesInImage(FaultMatrix& t, Expected& e) {
 void TagOutsideCp1250(FaultMatrix& t, Expected& e) {
   t.Start();
   t.FindAndLink(e);
-  FaultMatrix::Type(t.ui().Edit5, QString::fromUtf8("Łódź☃€日本 Ωß"));
-  FaultMatrix::Leave(t.ui().Edit5);
+  t.TypeAndLeave(C::TagField, "Łódź☃€日本 Ωß");
   const Bytes tag = {0xA3, 0xF3, 'd', 0x9F, '?', 0x80, '?', '?', ' ', '?', 0xDF};
   ASSERT_EQ(Hex(Utf8ToCp1250("Łódź☃€日本 Ωß")), Hex(tag));
   SettingsBlock prepared = *e.editBlock;
@@ -687,7 +683,7 @@ void TagOutsideCp1250(FaultMatrix& t, Expected& e) {
   e.wire = Cat({e.wire, WriteFrames(prepared)});
   e.editBlock = prepared;
   EXPECT_EQ(Hex(t.Transmitter().TagBytes()), Hex(prepared.TagBytes()));
-  EXPECT_EQ(t.ui().Edit14->text(), QString::fromUtf8("Łódź?€?? ?ß"));
+  EXPECT_EQ(t.Text(C::DeviceTagBox), "Łódź?€?? ?ß");
 }
 
 const FaultRow kFaults[] = {
@@ -728,7 +724,7 @@ TEST_P(FaultMatrix, keepsWorkingSaysWhatFailedAndSendsOnlyWhatWasAskedFor) {
   EXPECT_EQ(host.terminated, e.terminated);
   // The controller closes the port before it ends the program.
   if (e.terminated) {
-    EXPECT_FALSE(form().link().Valid());
+    EXPECT_FALSE(model().Link().Valid());
   }
   ASSERT_TRUE(e.editBlock.has_value()) << "the row must say what the EditBlock holds";
   EXPECT_EQ(Hex(state().editBlock.bytes), Hex(e.editBlock->bytes));

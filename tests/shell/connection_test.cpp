@@ -1,52 +1,48 @@
-// Linking, reading, writing, verifying, monitoring and disconnecting, through the real window on the
+// Linking, reading, writing, verifying, monitoring and disconnecting, through the window model on the
 // virtual clock, against the simulated transmitter on a pseudo-terminal. The simulator's byte log must
 // hold exactly what the user's actions call for.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "presentation/texts.h"
 #include "protocol/records.h"
-#include "support_qt/sim_window_fixture.h"
-#include "ui_config_krv.h"
+#include "support/sim_model_fixture.h"
 
 namespace krv::test {
 namespace {
 
+using C = ControlId;
+
 std::vector<uint8_t> BlockBytes(const SettingsBlock& b) { return {b.bytes.begin(), b.bytes.end()}; }
 
-class ConnectionTest : public SimWindowFixture {
- protected:
-  // Adapter found and the log cleared: the tests see only what linking and later steps send.
-  void ReadyToLink(sim::Options o = {}) {
-    StartSim(std::move(o));
-    FindAdapter();
-    Sim().ClearLog();
-    clock.pauses.clear();
-    host.boxes.clear();
-  }
-  void Linked(sim::Options o = {}) {
-    ReadyToLink(std::move(o));
-    Link();
-    Sim().ClearLog();
-    host.boxes.clear();
-  }
-  bool Visible(QWidget* w) { return w->isVisibleTo(&form()); }
-};
+using ConnectionTest = SimModelFixture;
 
 TEST_F(ConnectionTest, linking_putsLinkStopAndReadFramesAndTakesTheReplyOnTheSixthTick) {
   ReadyToLink();
+  // The linking status paints while the stop before the read blocks; the read's status follows.
+  std::vector<std::string> statusShown;
+  host.onProcessMessages = [&] {
+    if (Visible(C::TransferStatus)) statusShown.push_back(Text(C::TransferStatus));
+  };
   host.answers = {true};
-  form().BitBtn1Click();
+  Click(C::MainButton);
+  EXPECT_EQ(statusShown, std::vector<std::string>{txt::kLinkingDevice.pl});
   EXPECT_EQ(Wire(), Cat({Frame('C'), Frame('m'), Frame('T')}));
   EXPECT_EQ(host.boxes.at(0).caption, txt::kLinkDevice.caption.pl);
   EXPECT_EQ(host.boxes.at(0).text, txt::kLinkDevice.text.pl);
-  EXPECT_EQ(ui().Label41->text(), QString::fromUtf8(txt::kReadingData.pl));
-  EXPECT_TRUE(Visible(ui().ProgressBar1));
-  EXPECT_FALSE(ui().CheckBox1->isEnabled());  // no live poll may purge the awaited reply
+  EXPECT_EQ(Text(C::TransferStatus), txt::kReadingData.pl);
+  EXPECT_TRUE(Visible(C::ProgressBar));
+  EXPECT_FALSE(Enabled(C::MonitorBox));  // no live poll may purge the awaited reply
+  for (C hidden : {C::MainButton, C::CopyButton, C::SendButton}) EXPECT_FALSE(Visible(hidden));
 
   const DeviceImage before = state().deviceImage;
-  Ticks(5);
+  for (int tick = 1; tick <= 5; ++tick) {
+    Ticks(1);
+    EXPECT_EQ(model()[C::ProgressBar].progress, 20 * tick);
+  }
   EXPECT_TRUE(state().readPending);
   EXPECT_EQ(state().deviceImage.bytes, before.bytes);
   EXPECT_FALSE(state().connected);
@@ -55,17 +51,16 @@ TEST_F(ConnectionTest, linking_putsLinkStopAndReadFramesAndTakesTheReplyOnTheSix
   EXPECT_FALSE(state().readPending);
   EXPECT_TRUE(state().connected);
   EXPECT_EQ(state().deviceImage.DeviceType(), kTypeKrv61);
-  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Rozłącz"));
-  EXPECT_EQ(ui().Label39->text(), "KRV-61");
-  EXPECT_TRUE(Visible(ui().Label39));
-  for (QWidget* w : {static_cast<QWidget*>(ui().GroupBox1), static_cast<QWidget*>(ui().GroupBox2),
-                     static_cast<QWidget*>(ui().BitBtn1), static_cast<QWidget*>(ui().BitBtn3),
-                     static_cast<QWidget*>(ui().BitBtn4), static_cast<QWidget*>(ui().CheckBox1)})
-    EXPECT_TRUE(Visible(w)) << w->objectName().toStdString();
-  EXPECT_TRUE(ui().CheckBox1->isEnabled());
-  EXPECT_FALSE(Visible(ui().ProgressBar1));
-  EXPECT_FALSE(Visible(ui().Label41));
-  EXPECT_EQ(ui().Edit7->text(), "61001");
+  EXPECT_EQ(Text(C::MainButton), "Rozłącz");
+  EXPECT_EQ(Text(C::ModelLabel), "KRV-61");
+  EXPECT_TRUE(Visible(C::ModelLabel));
+  for (C shown : {C::EditorPanel, C::DevicePanel, C::MainButton, C::CopyButton, C::SendButton, C::MonitorBox})
+    EXPECT_TRUE(Visible(shown)) << DesignOf(shown).designName;
+  EXPECT_TRUE(Enabled(C::MonitorBox));
+  EXPECT_FALSE(Visible(C::ProgressBar));
+  EXPECT_EQ(model()[C::ProgressBar].progress, 0);
+  EXPECT_FALSE(Visible(C::TransferStatus));
+  EXPECT_EQ(Text(C::SerialBox), "61001");
 }
 
 TEST_F(ConnectionTest, write_putsStopWriteBlockStopRead_andPreservedWordsAreTheTransmitters) {
@@ -76,18 +71,37 @@ TEST_F(ConnectionTest, write_putsStopWriteBlockStopRead_andPreservedWordsAreTheT
   std::copy(transmitter.bytes.begin() + 40, transmitter.bytes.begin() + 50, expected.bytes.begin() + 40);
   ASSERT_EQ(state().editBlock.bytes, expected.bytes);
 
-  Send();
+  // What a front end can show while the write blocks: the status line before the write frame goes out,
+  // then the bar climbing by 15 after every eighth data byte up to its end, repainted with no input
+  // handled, then the bar reset for the verification read.
+  std::optional<std::size_t> wireWhenStatusShown;
+  std::vector<int> progressShown;
+  std::vector<int> progressRepainted;
+  host.onProcessMessages = [&] {
+    if (!wireWhenStatusShown && Visible(C::TransferStatus) && Text(C::TransferStatus) == txt::kWritingData.pl)
+      wireWhenStatusShown = Wire().size();
+    if (Visible(C::ProgressBar)) progressShown.push_back(model()[C::ProgressBar].progress);
+  };
+  host.onRepaint = [&] { progressRepainted.push_back(model()[C::ProgressBar].progress); };
+  Click(C::SendButton);
+  EXPECT_EQ(wireWhenStatusShown, Frame('m').size());
+  // Input is let in only before the write frame and inside the stop of the verification read.
+  EXPECT_EQ(progressShown, (std::vector<int>{0, 0}));
+  EXPECT_EQ(progressRepainted, (std::vector<int>{15, 30, 45, 60, 75, 90, 105, 110}));
+  EXPECT_FALSE(Enabled(C::EditorPanel));
+  EXPECT_EQ(Text(C::TransferStatus), txt::kVerifyingWrite.pl);
+  Ticks(6);
 
   EXPECT_EQ(Wire(), Cat({Frame('m'), Frame('f'), BlockBytes(expected), Frame('m'), Frame('T')}));
   EXPECT_EQ(Sim().Dev().Block().bytes, expected.bytes);
   EXPECT_TRUE(host.boxes.empty());  // verified silently
-  EXPECT_TRUE(ui().GroupBox1->isEnabled());
-  EXPECT_TRUE(Visible(ui().BitBtn4));
+  EXPECT_TRUE(Enabled(C::EditorPanel));
+  EXPECT_TRUE(Visible(C::SendButton));
 }
 
 TEST_F(ConnectionTest, writeWithMonitoringOn_stopsTwiceFirst) {
   Linked();
-  ui().CheckBox1->setChecked(true);  // runs CheckBox1Click
+  Toggle(C::MonitorBox, true);
   EXPECT_TRUE(state().monitorActive);
   Sim().ClearLog();
 
@@ -98,7 +112,7 @@ TEST_F(ConnectionTest, writeWithMonitoringOn_stopsTwiceFirst) {
   ASSERT_GE(wire.size(), head.size());
   EXPECT_EQ(std::vector<uint8_t>(wire.begin(), wire.begin() + 9), head);
   EXPECT_EQ(std::vector<uint8_t>(wire.end() - 6, wire.end()), Cat({Frame('m'), Frame('T')}));
-  EXPECT_FALSE(ui().CheckBox1->isChecked());
+  EXPECT_FALSE(model()[C::MonitorBox].ticked);
   EXPECT_FALSE(state().monitorActive);
 }
 
@@ -127,8 +141,8 @@ TEST_F(ConnectionTest, alteredVerification_asksToRepeatWriting) {
   Ticks(6);  // the second verification read
   ASSERT_EQ(host.boxes.size(), 2u);
   EXPECT_TRUE(state().connected);
-  EXPECT_TRUE(ui().GroupBox1->isEnabled());
-  EXPECT_TRUE(Visible(ui().BitBtn1) && Visible(ui().BitBtn3) && Visible(ui().BitBtn4));
+  EXPECT_TRUE(Enabled(C::EditorPanel));
+  EXPECT_TRUE(Visible(C::MainButton) && Visible(C::CopyButton) && Visible(C::SendButton));
 }
 
 TEST_F(ConnectionTest, silentVerification_repeatReadingNo_keepsDisconnectWithinReach) {
@@ -140,17 +154,18 @@ TEST_F(ConnectionTest, silentVerification_repeatReadingNo_keepsDisconnectWithinR
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, txt::kRepeatReading.caption.pl);
   EXPECT_EQ(host.boxes[0].text, txt::kRepeatReading.text.pl);
-  EXPECT_TRUE(Visible(ui().BitBtn1));
-  EXPECT_FALSE(Visible(ui().BitBtn3));
-  EXPECT_FALSE(Visible(ui().BitBtn4));
-  EXPECT_FALSE(ui().GroupBox1->isEnabled());
+  EXPECT_TRUE(Visible(C::MainButton));
+  EXPECT_FALSE(Visible(C::CopyButton));
+  EXPECT_FALSE(Visible(C::SendButton));
+  EXPECT_TRUE(Visible(C::EditorPanel) && Visible(C::DevicePanel));
+  EXPECT_FALSE(Enabled(C::EditorPanel));
   EXPECT_TRUE(state().verifyPending);
 
   const SettingsBlock prepared = state().editBlock;
-  form().BitBtn1Click();  // Rozłącz
+  Click(C::MainButton);  // Rozłącz
   EXPECT_FALSE(state().verifyPending);
-  EXPECT_TRUE(ui().GroupBox1->isEnabled());
-  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+  EXPECT_TRUE(Enabled(C::EditorPanel));
+  EXPECT_EQ(Text(C::MainButton), "Połącz");
   EXPECT_EQ(state().editBlock.bytes, prepared.bytes);
 
   Sim().Dev().MutableOptions().silentAfterWrite = false;
@@ -158,7 +173,7 @@ TEST_F(ConnectionTest, silentVerification_repeatReadingNo_keepsDisconnectWithinR
   Link();  // linking again needs no new search
   EXPECT_EQ(Wire(), Cat({Frame('C'), Frame('m'), Frame('T')}));
   EXPECT_TRUE(state().connected);
-  EXPECT_TRUE(Visible(ui().GroupBox1));
+  EXPECT_TRUE(Visible(C::EditorPanel));
 }
 
 TEST_F(ConnectionTest, repeatReadingYes_readsAgain) {
@@ -166,7 +181,7 @@ TEST_F(ConnectionTest, repeatReadingYes_readsAgain) {
   o.silentAfterWrite = true;
   Linked(o);
   host.answers = {true};
-  form().BitBtn4Click();
+  Click(C::SendButton);
   Ticks(5);
   Sim().Dev().MutableOptions().silentAfterWrite = false;
   Sim().ClearLog();
@@ -174,11 +189,11 @@ TEST_F(ConnectionTest, repeatReadingYes_readsAgain) {
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(Wire(), Cat({Frame('m'), Frame('T')}));
   EXPECT_TRUE(state().readPending);
-  EXPECT_EQ(ui().Label41->text(), QString::fromUtf8(txt::kVerifyingWrite.pl));
+  EXPECT_EQ(Text(C::TransferStatus), txt::kVerifyingWrite.pl);
   Ticks(6);
   EXPECT_EQ(host.boxes.size(), 1u);
   EXPECT_FALSE(state().verifyPending);
-  EXPECT_TRUE(ui().GroupBox1->isEnabled());
+  EXPECT_TRUE(Enabled(C::EditorPanel));
 }
 
 TEST_F(ConnectionTest, silentTransmitter_retryThenOkLinksAgain_cancelEnds) {
@@ -199,7 +214,7 @@ TEST_F(ConnectionTest, silentTransmitter_retryThenOkLinksAgain_cancelEnds) {
   host.answers = {false};  // Cancel in the no-reply box
   Ticks(6);
   EXPECT_TRUE(host.terminated);
-  EXPECT_FALSE(form().link().Valid());
+  EXPECT_FALSE(model().Link().Valid());
 }
 
 TEST_F(ConnectionTest, silentTransmitter_retryThenCancelBeforeLinkingAgain_ends) {
@@ -211,7 +226,7 @@ TEST_F(ConnectionTest, silentTransmitter_retryThenCancelBeforeLinkingAgain_ends)
   ASSERT_EQ(host.boxes.size(), 3u);
   EXPECT_EQ(host.boxes[2].caption, txt::kDisconnectDevice.caption.pl);
   EXPECT_TRUE(host.terminated);
-  EXPECT_FALSE(form().link().Valid());
+  EXPECT_FALSE(model().Link().Valid());
   EXPECT_EQ(Wire(), Cat({Frame('C'), Frame('m'), Frame('T')}));
 }
 
@@ -229,72 +244,99 @@ TEST_F(ConnectionTest, shortReply_countsAsNoReplyAndKeepsTheImage) {
 }
 
 TEST_F(ConnectionTest, portThatCannotBeOpened_saysSoAndKeepsTheMainButton) {
-  ReadyToLink();
-  ui().Edit18->setText("/dev/krv-no-such-port");
+  // The adapter found on a device node that is gone by the time the user links.
+  StartSim();
+  const std::string node = (Folder() / "ttyKRV0").string();
+  std::filesystem::create_symlink(Sim().SlavePath(), node);
+  ports = {node};
+  FindAdapter();
+  ASSERT_EQ(Text(C::PortBox), node);
+  std::filesystem::remove(node);
+  Sim().ClearLog();
+  host.boxes.clear();
+
   host.answers = {true, true};
-  form().BitBtn1Click();
+  Click(C::MainButton);
   ASSERT_EQ(host.boxes.size(), 2u);
-  EXPECT_EQ(host.boxes[1].text, std::string(txt::kCannotOpenPortPrefix.pl) + "/dev/krv-no-such-port");
+  EXPECT_EQ(host.boxes[1].text, std::string(txt::kCannotOpenPortPrefix.pl) + node);
   EXPECT_EQ(host.boxes[1].buttons, Buttons::Ok);
-  EXPECT_TRUE(Visible(ui().BitBtn1));
-  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
+  EXPECT_TRUE(Visible(C::MainButton));
+  EXPECT_EQ(Text(C::MainButton), "Połącz");
   EXPECT_TRUE(Wire().empty());
 }
 
 TEST_F(ConnectionTest, cancelInTheLinkBox_showsTheMainButtonAgain) {
   ReadyToLink();
   host.answers = {false};
-  form().BitBtn1Click();
-  EXPECT_TRUE(Visible(ui().BitBtn1));
+  Click(C::MainButton);
+  EXPECT_TRUE(Visible(C::MainButton));
   EXPECT_TRUE(Wire().empty());
   EXPECT_FALSE(host.terminated);
 }
 
 TEST_F(ConnectionTest, disconnect_closesThePortBeforeTheStopFrame) {
   Linked();
-  ui().CheckBox1->setChecked(true);
+  Toggle(C::MonitorBox, true);
   Sim().ClearLog();
-  form().BitBtn1Click();
+  clock.pauses.clear();
+  Click(C::MainButton);
   EXPECT_TRUE(Wire().empty());  // the stop frames go to a closed port
-  EXPECT_FALSE(form().link().Valid());
+  // The untick stops once more, nested: two stop pauses.
+  EXPECT_EQ(std::count(clock.pauses.begin(), clock.pauses.end(), 1000), 2);
+  EXPECT_FALSE(model().Link().Valid());
   EXPECT_FALSE(state().connected);
-  EXPECT_EQ(ui().BitBtn1->text(), QString::fromUtf8("Połącz"));
-  EXPECT_FALSE(Visible(ui().GroupBox1));
-  EXPECT_FALSE(Visible(ui().GroupBox2));
-  EXPECT_FALSE(Visible(ui().CheckBox1));
-  EXPECT_FALSE(ui().CheckBox1->isChecked());
+  EXPECT_EQ(Text(C::MainButton), "Połącz");
+  EXPECT_FALSE(Visible(C::EditorPanel));
+  EXPECT_FALSE(Visible(C::DevicePanel));
+  EXPECT_FALSE(Visible(C::MonitorBox));
+  EXPECT_FALSE(model()[C::MonitorBox].ticked);
 }
 
 TEST_F(ConnectionTest, modelLabel_shownForANewTypeOnly) {
-  Linked();
-  ui().Label39->hide();
-  host.answers = {};
-  Send();  // same type again: the label's visibility is left alone
-  EXPECT_FALSE(Visible(ui().Label39));
+  StartSim();
+  state().lastDeviceType = kTypeKrv61;  // a KRV-61 was linked before
+  FindAdapter();
+  Link();
+  ASSERT_TRUE(state().connected);
+  EXPECT_EQ(Text(C::ModelLabel), "KRV-61");
+  EXPECT_FALSE(Visible(C::ModelLabel));  // the same type again: the label's visibility is left alone
+
+  Click(C::MainButton);  // Rozłącz
+  Sim().Dev().MutableOptions().deviceType = kTypeKrv62;
+  Link();
+  EXPECT_EQ(Text(C::ModelLabel), "KRV-62");
+  EXPECT_TRUE(Visible(C::ModelLabel));
+  EXPECT_EQ(state().lastDeviceType, kTypeKrv62);
 }
 
 TEST_F(ConnectionTest, monitoring_pollsAndShowsTheLiveValue) {
   sim::Options o;
   o.liveValue = -4.56f;
   Linked(o);
-  ui().CheckBox1->setChecked(true);
+  Toggle(C::MonitorBox, true);
   EXPECT_EQ(Wire(), Frame('M'));
-  EXPECT_TRUE(Visible(ui().Edit21));
-  EXPECT_EQ(ui().Edit21->text(), "");
+  EXPECT_TRUE(Visible(C::LiveValueBox));
+  EXPECT_TRUE(Visible(C::LiveUnitLabel));
+  EXPECT_EQ(Text(C::LiveValueBox), "");
   Sim().ClearLog();
-  form().Timer2Timer();
+  model().LiveTick();
   EXPECT_EQ(Wire(), Frame('A'));
-  EXPECT_EQ(ui().Edit21->text(), "-4,6");
-  EXPECT_EQ(ui().Label43->text(), QString::fromUtf8("[°Cdp]"));
+  EXPECT_EQ(Text(C::LiveValueBox), "-4,6");
+  EXPECT_EQ(Text(C::LiveUnitLabel), "[°Cdp]");
 
   Sim().Dev().MutableOptions().transmitterSilent = true;
-  form().Timer2Timer();
-  EXPECT_EQ(ui().Edit21->text(), "-4,6");  // no answer keeps the last value
+  model().LiveTick();
+  EXPECT_EQ(Text(C::LiveValueBox), "-4,6");  // no answer keeps the last value
 
-  ui().CheckBox1->setChecked(false);  // the user's own untick stops once
+  Toggle(C::MonitorBox, false);  // the user's own untick stops once
+  EXPECT_FALSE(Visible(C::LiveValueBox));
+  EXPECT_FALSE(Visible(C::LiveUnitLabel));
   Sim().ClearLog();
-  form().Timer2Timer();
+  model().LiveTick();
   EXPECT_TRUE(Wire().empty());
+
+  Toggle(C::MonitorBox, true);  // ticked again: the box starts empty, not with the old value
+  EXPECT_EQ(Text(C::LiveValueBox), "");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "presentation/texts.h"
-#include "support_qt/sim_window_fixture.h"
+#include "support/sim_model_fixture.h"
 
 namespace krv::test {
 namespace {
@@ -79,7 +79,7 @@ struct Case {
   bool english;
 };
 
-class DeviceNodePermissionTest : public SimWindowFixture, public ::testing::WithParamInterface<Case> {};
+class DeviceNodePermissionTest : public SimModelFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(DeviceNodePermissionTest, failedSearchBox) {
   const Case& c = GetParam();
@@ -89,9 +89,9 @@ TEST_P(DeviceNodePermissionTest, failedSearchBox) {
   ASSERT_EQ(::chmod(node.c_str(), c.readable ? 0666 : 0000), 0) << std::strerror(errno);
 
   const Outcome outcome = WithoutRoot([&] {
-    if (c.english) form().Image4Click();
+    if (c.english) Click(ControlId::EnglishFlagSmall);
     host.answers = {true, false};  // OK to plug in, then Cancel
-    form().BitBtn1Click();
+    Click(ControlId::MainButton);
     return host.boxes.size() == 2 ? host.boxes[1].text : "unexpected boxes: " + std::to_string(host.boxes.size());
   });
   if (!outcome.ran) GTEST_SKIP() << outcome.detail;

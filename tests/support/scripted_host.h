@@ -40,6 +40,10 @@ class ScriptedHost final : public Host {
     ++messageTurns;
     if (onProcessMessages) onProcessMessages();
   }
+  void Repaint() override {
+    ++repaints;
+    if (onRepaint) onRepaint();
+  }
   void Terminate() override { terminated = true; }
 
   struct Dialog {
@@ -54,6 +58,8 @@ class ScriptedHost final : public Host {
   std::vector<Shown> boxes;
   std::vector<std::string> errors;
   int messageTurns = 0;
+  int repaints = 0;
+  std::function<void()> onRepaint;
   bool terminated = false;
   bool unexpected = false;
   std::function<void(const Shown&)> onAsk;
