@@ -2,6 +2,9 @@
 // transmitter on a pseudo-terminal answering at the line's real pace. Prints one table; asserts nothing.
 //   krv-bench [--runs N] [--trace FILE]
 //
+// Then krvctl's read and write run in-process against the same paced simulator, with the real clock and
+// backend, for the command line's own figures beside the window's.
+//
 // Start-up and peak memory come from krv-bench-startup (the program's own main() that quits at its first
 // shown window), spawned N times. The rest drives the real window with the real clock and serial backend
 // through one job: search, link, write, one live poll, ten idle seconds, disconnect. Every line figure is
@@ -34,6 +37,9 @@
 #include <thread>
 #include <vector>
 
+#include <sstream>
+
+#include "cli/krvctl.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "storage/ini_settings_file.h"
@@ -43,6 +49,7 @@
 #include "qt/config_krv.h"
 #include "model/host.h"
 #include "qt/qt_host.h"
+#include "storage/transmitter_settings_file.h"
 #include "ui_config_krv.h"
 
 namespace {
@@ -228,6 +235,53 @@ void RunJob(TForm1& form, Marks& m) {
   m.idleCpuMs = ThreadCpuMs() - cpuBefore;
 
   ui.BitBtn1->click();  // disconnect
+}
+
+// ---------------------------------------------------------------------------------------------------
+// krvctl's read and write, in-process, each port opening timed by the backend that makes it.
+
+class TimedBackend final : public krv::SerialBackend {
+ public:
+  explicit TimedBackend(std::vector<TimePoint>& opens) : inner_(krv::MakeSystemSerialBackend()), opens_(opens) {}
+  krv::OpenStatus Open(const std::string& entry) override {
+    const krv::OpenStatus status = inner_->Open(entry);
+    opens_.push_back(Clock::now());
+    return status;
+  }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  int LastOpenError() const override { return inner_->LastOpenError(); }
+  bool Write(const uint8_t* data, std::size_t n) override { return inner_->Write(data, n); }
+  void Flush() override { inner_->Flush(); }
+  bool WaitTransmitEmpty(milliseconds bound) override { return inner_->WaitTransmitEmpty(bound); }
+  int BytesWaiting() override { return inner_->BytesWaiting(); }
+  int Read(uint8_t* buffer, std::size_t n) override { return inner_->Read(buffer, n); }
+  void PurgeReceive() override { inner_->PurgeReceive(); }
+
+ private:
+  std::unique_ptr<krv::SerialBackend> inner_;
+  std::vector<TimePoint>& opens_;
+};
+
+struct CliRun {
+  TimePoint start, done;
+  std::vector<TimePoint> opens;  // the handshake's, then the link's
+  int exit = -1;
+  std::string err;
+};
+
+CliRun RunKrvctl(const std::vector<std::string>& args, krv::SettingsFile& settings) {
+  CliRun run;
+  std::istringstream in;
+  std::ostringstream out, err;
+  krv::SystemClock clock;
+  krv::CliWorld world{in, out, err, false, clock,
+                      [&run] { return std::make_unique<TimedBackend>(run.opens); }, {}, settings};
+  run.start = Clock::now();
+  run.exit = krv::RunKrvctl(args, world);
+  run.done = Clock::now();
+  run.err = err.str();
+  return run;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -476,6 +530,38 @@ void AddLineRows(Table& table, const LineLog& line, const Marks& m) {
               "6 x 4.17 ms = 25 ms", 25, 40);
 }
 
+// The window's read from the press that opens the port, beside krvctl's, which takes the reply as soon as
+// all of it is there.
+void AddCommandLineRows(Table& table, const LineLog& line, const Marks& m, const CliRun& read, const CliRun& write) {
+  table.AddMs("window: \"Połącz\" pressed (port opened) to the first read shown", Between(m.pressLink, m.panelShown),
+              "500 ms settling + 1160 ms + 5 to 6 s", 6660, 7660);
+  const auto afterOpen = [](const CliRun& r) {
+    return r.exit == 0 && r.opens.size() == 2 ? std::optional(Ms(r.opens[1], r.done)) : std::nullopt;
+  };
+  table.AddMs("krvctl read: port opened for the link to the settings printed", afterOpen(read),
+              "500 ms settling + 1160 ms + 533 ms reply + 2 looks of 20 ms = 2233 ms", 2233, 2400);
+  table.AddMs("- the whole command, adapter handshake included",
+              read.exit == 0 ? std::optional(Ms(read.start, read.done)) : std::nullopt, "600 ms more", 2833, 3000);
+  const Frame* readT = line.FrameAfter(krv::cmd::kReadSettings, read.start);
+  const Reply image = readT ? line.ReplyTo(*readT) : Reply{};
+  table.AddMs("- last byte of the reply to the settings printed",
+              readT && image.bytes && read.exit == 0 ? std::optional(Ms(image.last, read.done)) : std::nullopt,
+              "at most 2 looks of 20 ms", 0, 45);
+  table.AddMs("krvctl write: the whole command (read, write, verification, log)",
+              write.exit == 0 ? std::optional(Ms(write.start, write.done)) : std::nullopt,
+              "2833 ms + 1060 + 1000 + 1040 + 1280 + 1060 + 60 + 573 ms = 8906 ms", 8906, 9200);
+  const Frame* f = line.FrameAfter(krv::cmd::kWriteSettings, write.start);
+  const Frame* stop = f ? line.FrameAfter(krv::cmd::kMonitorOff, write.start) : nullptr;
+  const auto dataEnd = f ? line.WriteEndAfter(f->letterAt) : std::nullopt;
+  const Frame* verify = dataEnd ? line.FrameAfter(krv::cmd::kReadSettings, *dataEnd) : nullptr;
+  // The stop frame before "f" is the second of the command (the first belongs to its read).
+  const Frame* writeStop = stop ? line.FrameAfter(krv::cmd::kMonitorOff, stop->letterAt) : nullptr;
+  table.AddMs("- stop frame before \"f\" to the verification \"T\" on the line",
+              writeStop && verify ? std::optional(Ms(writeStop->start, verify->letterAt)) : std::nullopt,
+              "60 + 1000 + 1040 + 1280 + 1060 + 60 ms = 4500 ms", 4500, 4600);
+  if (!read.err.empty() || !write.err.empty()) table.Add("krvctl said", read.err + write.err);
+}
+
 void AddGapRows(Table& table, const LineLog& line) {
   for (const Gaps* g : line.AllGaps()) {
     if (g->gapsMs.empty()) continue;
@@ -546,6 +632,10 @@ int main(int argc, char** argv) {
   krv::sim::SimServer sim{krv::sim::Options{}};
   if (!tracePath.empty()) sim.SetTrace(tracePath);
   volatile bool stop = false;
+  QTemporaryDir cliDir;
+  const std::string settingsFile = cliDir.filePath(QStringLiteral("settings.krv")).toStdString();
+  std::string fileError;
+  krv::WriteTransmitterSettingsFile(settingsFile, sim.Dev().Block(), fileError);
   std::thread serving([&] { sim.Run(stop, true); });
 
   QTemporaryDir dir;
@@ -555,7 +645,7 @@ int main(int argc, char** argv) {
   krv::SystemClock clock;
   BenchHost host;
   const std::string port = sim.SlavePath();
-  krv::IniSettingsFile settingsFile(settings);
+  krv::IniSettingsFile windowSettings(settings);
   const krv::ModelDeps deps{
       .clock = clock,
       .host = host,
@@ -565,7 +655,7 @@ int main(int argc, char** argv) {
             list = {port};
             return true;
           },
-      .settingsFile = settingsFile,
+      .settingsFile = windowSettings,
       .decimalSeparator = ',',
   };
   Marks marks;
@@ -573,11 +663,16 @@ int main(int argc, char** argv) {
     TForm1 form(deps, true);
     RunJob(form, marks);
   }
+  krv::IniSettingsFile cliSettings(cliDir.filePath(QStringLiteral("K-config.ini")).toStdString());
+  cliSettings.WritePort(sim.SlavePath());
+  const CliRun cliRead = RunKrvctl({"read"}, cliSettings);
+  const CliRun cliWrite = RunKrvctl({"write", settingsFile, "--yes"}, cliSettings);
   stop = true;
   serving.join();
 
   const LineLog line(sim.Log());
   AddLineRows(table, line, marks);
+  AddCommandLineRows(table, line, marks, cliRead, cliWrite);
   if (marks.idleCpuMs >= 0) {
     table.Add(std::string("CPU of the window's thread over ") + Format("%.0f idle s", marks.idleWallMs / 1000) +
                   (marks.timersRunning ? ", both timers running" : ", TIMERS NOT RUNNING"),

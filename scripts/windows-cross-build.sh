@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles the standard-C++ core (records, protocol, presentation rules and the serial link with
-# its Windows backend) for 32-bit Windows, warnings as errors, so the Windows side is built on every run.
+# its Windows backend) and the command line krvctl for 32-bit Windows, warnings as errors, so the Windows
+# side is built on every run.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,4 +19,4 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
   -DKRV_GUI=OFF -DKRV_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="-Werror"
-cmake --build "$build" --target krv_core -j "${KRV_JOBS:-2}"
+cmake --build "$build" --target krv_core krvctl -j "${KRV_JOBS:-2}"

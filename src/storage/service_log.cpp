@@ -3,20 +3,11 @@
 #include <cstdio>
 
 #include "storage/files.h"
+#include "storage/transmitter_settings_file.h"
 
 namespace krv {
 
 namespace {
-
-std::string Hex(const SettingsBlock& b) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t byte : b.bytes) {
-    out += digits[byte >> 4];
-    out += digits[byte & 0x0F];
-  }
-  return out;
-}
 
 const char* OutcomeText(WriteOutcome outcome) {
   switch (outcome) {
@@ -93,7 +84,7 @@ std::string Iso8601Local(std::time_t when) {
 std::string ServiceLogLine(const ServiceLogEntry& e) {
   const char* model = e.deviceType == kTypeKrv61 ? "KRV-61" : e.deviceType == kTypeKrv62 ? "KRV-62" : "";
   return Iso8601Local(e.when) + "," + std::to_string(e.serialNumber) + "," + std::to_string(e.deviceType) + "," +
-         model + "," + Hex(e.before) + "," + Hex(e.written) + "," + OutcomeText(e.outcome) + "\r\n";
+         model + "," + BlockHex(e.before) + "," + BlockHex(e.written) + "," + OutcomeText(e.outcome) + "\r\n";
 }
 
 bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error) {

@@ -25,13 +25,6 @@ constexpr const char* kMilliamps = "[mA]";
 constexpr const char* kSeconds = "[s]";
 constexpr const char* kHectopascals = "[hPa]";
 
-// The window's English caption without its colon: "Lower Range Value:" -> "Lower Range Value".
-std::string FieldName(const Text& caption) {
-  std::string name = caption.en;
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  return name;
-}
-
 // Shortest text that reads back as the same single-precision value; "NAN"/"INF" for the rest.
 std::string FloatText(float v) {
   if (auto text = detail::NonFiniteText(v)) return *text;
@@ -289,16 +282,6 @@ std::optional<std::string> ExactText(const Field& f, const SettingsBlock& block)
   return unit.empty() ? *text : *text + " " + unit;
 }
 
-std::string BlockHex(const SettingsBlock& b) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t byte : b.bytes) {
-    out += digits[byte >> 4];
-    out += digits[byte & 0x0F];
-  }
-  return out;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -319,6 +302,22 @@ struct Entry {
 };
 
 }  // namespace
+
+std::string FieldName(const Text& caption) {
+  std::string name = caption.en;
+  if (!name.empty() && name.back() == ':') name.pop_back();
+  return name;
+}
+
+std::string BlockHex(const SettingsBlock& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t byte : b.bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+  }
+  return out;
+}
 
 std::string FormatTransmitterSettings(const SettingsBlock& block) {
   std::string out = std::string(kSettingsFileHeading) + "\n";

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "presentation/texts.h"
 #include "protocol/records.h"
 
 namespace krv {
@@ -41,6 +42,11 @@ struct ForcedField {
 // Forces lower and upper range (the upper against the forced lower), the pressure where the quantity
 // uses it (ppm(V)), and both filter ranges; returns the fields that changed, in that order.
 std::vector<ForcedField> ForceIntoLimits(SettingsBlock& block);
+
+// The block as 128 hex digits, upper case, as the file and the service log write it.
+std::string BlockHex(const SettingsBlock& block);
+// A field's name: the window's English caption without its colon ("Lower Range Value").
+std::string FieldName(const Text& caption);
 
 // The fields' names and texts for `block`, in the file's order; a field no text can give is empty.
 // For showing differences between two blocks.

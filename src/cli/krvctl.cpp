@@ -1,0 +1,537 @@
+#include "cli/krvctl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+
+#include "cli/device_line.h"
+#include "cli/progress.h"
+#include "presentation/device_panel.h"
+#include "presentation/live_format.h"
+#include "presentation/texts.h"
+#include "protocol/commands.h"
+#include "serial/discovery.h"
+#include "storage/service_log.h"
+#include "storage/transmitter_settings_file.h"
+
+#ifndef KRV_VERSION
+#define KRV_VERSION "1.1"
+#endif
+
+namespace krv {
+
+namespace {
+
+using namespace exit_code;
+
+constexpr const char* kHelp =
+    R"(Usage: krvctl [--port PORT] COMMAND [OPTIONS]
+
+Sets up KRV-61 and KRV-62 transmitters through the SB-7740R adapter from the command line.
+
+Commands:
+  ports                  the candidate ports and which of them the SB-7740R answers on
+  read [--json]          link the transmitter, read it and print its settings (or JSON)
+  save FILE              read the transmitter and save its settings as a settings file
+  write FILE [--yes] [--clamp]
+                         show how the transmitter differs from FILE, ask, write, verify and log
+  monitor [--count N] [--csv]
+                         the live value every three seconds (until Ctrl+C, or N values)
+  batch FILE [--clamp]   the production line: attach a transmitter, press Enter, it is written,
+                         verified and logged; then the next; a summary at the end
+
+Options:
+  --port PORT            the adapter's port (default: the one remembered in K-config.ini)
+  --yes                  write without asking
+  --clamp                force values outside the limits into them, as the editor does, instead
+                         of refusing the file
+  --json                 read: print JSON
+  --count N              monitor: stop after N values
+  --csv                  monitor: print CSV lines
+  --help, --version
+
+Every write adds a line to KRV-service-log.csv beside K-config.ini.
+
+Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
+2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
+differ from those written; 6 a settings file that cannot be read or used; 130 interrupted (Ctrl+C).
+)";
+
+struct Options {
+  std::string command;
+  std::vector<std::string> operands;
+  std::optional<std::string> port;
+  bool json = false, yes = false, clamp = false, csv = false, help = false, version = false;
+  std::optional<long> count;
+};
+
+// Which options each command takes.
+bool Takes(const std::string& command, const std::string& option) {
+  if (option == "--json") return command == "read";
+  if (option == "--yes") return command == "write";
+  if (option == "--clamp") return command == "write" || command == "batch";
+  if (option == "--count" || option == "--csv") return command == "monitor";
+  return false;
+}
+
+std::size_t OperandCount(const std::string& command) {
+  return command == "save" || command == "write" || command == "batch" ? 1 : 0;
+}
+
+// An error text, or empty when the arguments make sense.
+std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
+  std::vector<std::pair<std::string, std::string>> flags;  // option, value (for --count)
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    std::string value;
+    bool hasValue = false;
+    if (a.starts_with("--") && a.find('=') != std::string::npos) {
+      value = a.substr(a.find('=') + 1);
+      a = a.substr(0, a.find('='));
+      hasValue = true;
+    }
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--port" || a == "--count") {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) return a + " needs a value";
+        value = args[++i];
+      }
+      if (a == "--port") {
+        o.port = value;
+      } else {
+        flags.emplace_back(a, value);
+      }
+    } else if (a.starts_with("-") && a != "-") {
+      if (hasValue) return a + " takes no value";
+      flags.emplace_back(a, "");
+    } else if (o.command.empty()) {
+      o.command = a;
+    } else {
+      o.operands.push_back(a);
+    }
+  }
+  if (o.help || o.version) return "";
+  static const std::vector<std::string> kCommands{"ports", "read", "save", "write", "monitor", "batch"};
+  if (o.command.empty()) return "no command given";
+  if (std::find(kCommands.begin(), kCommands.end(), o.command) == kCommands.end()) {
+    return "unknown command \"" + o.command + "\"";
+  }
+  for (const auto& [flag, value] : flags) {
+    if (flag != "--json" && flag != "--yes" && flag != "--clamp" && flag != "--count" && flag != "--csv") {
+      return "unknown option " + flag;
+    }
+    if (!Takes(o.command, flag)) return o.command + " takes no " + flag;
+    if (flag == "--json") o.json = true;
+    if (flag == "--yes") o.yes = true;
+    if (flag == "--clamp") o.clamp = true;
+    if (flag == "--csv") o.csv = true;
+    if (flag == "--count") {
+      long n = 0;
+      const auto res = std::from_chars(value.data(), value.data() + value.size(), n);
+      if (res.ec != std::errc() || res.ptr != value.data() + value.size() || n < 1) {
+        return "--count needs a whole number of at least 1, not \"" + value + "\"";
+      }
+      o.count = n;
+    }
+  }
+  const std::size_t want = OperandCount(o.command);
+  if (o.operands.size() < want) return o.command + " needs a settings file";
+  if (o.operands.size() > want) return "unexpected \"" + o.operands[want] + "\"";
+  return "";
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      static const char digits[] = "0123456789abcdef";
+      out += "\\u00";
+      out += digits[c >> 4];
+      out += digits[c & 0x0F];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Identity(const DeviceImage& image) {
+  const auto t = DeviceSettingsTexts(image, true, '.');
+  return t.edit7 + (t.label39.empty() ? " (type " + t.edit6 + ")" : " (" + t.label39 + ")");
+}
+
+class Session {
+ public:
+  Session(CliWorld& world, const Options& options)
+      : w_(world), o_(options), bar_(world.err, world.errIsTerminal), clock_(world.clock, bar_),
+        line_(clock_, world.backendFactory) {}
+
+  int Run() {
+    if (o_.command == "ports") return Ports();
+    if (o_.command == "read") return ReadCommand();
+    if (o_.command == "save") return Save();
+    if (o_.command == "write") return WriteCommand();
+    if (o_.command == "monitor") return Monitor();
+    return Batch();
+  }
+
+ private:
+  int Fail(int code, const std::string& message) {
+    bar_.End();
+    w_.err << "krvctl: " << message << "\n" << std::flush;
+    return code;
+  }
+
+  int Interrupted() {
+    line_.Close();
+    return Fail(kInterrupted, "interrupted; the transmitter keeps the settings it had, the port is closed");
+  }
+
+  // The adapter's port: --port, or the one remembered in K-config.ini.
+  std::string PortEntry() const { return o_.port ? *o_.port : w_.settings.ReadPort(); }
+
+  int Connect() {
+    const std::string entry = PortEntry();
+    if (entry.empty()) {
+      return Fail(kNoAdapter, "no port remembered in " + w_.settings.Path() +
+                                  ": name the adapter's port with --port (krvctl ports lists the candidates)");
+    }
+    switch (line_.Open(entry)) {
+      case DeviceLine::Opened::Ready: return kOk;
+      case DeviceLine::Opened::NoPermission:
+        return Fail(kNoAdapter, txt::kNoPermissionPrefix.en + entry + txt::kNoPermissionSuffix.en);
+      case DeviceLine::Opened::CannotOpen:
+        return Fail(kNoAdapter, txt::kCannotOpenPortPrefix.en + entry + ": close the program that holds it");
+      case DeviceLine::Opened::NoAdapter: break;
+    }
+    return Fail(kNoAdapter, "no answer from the SB-7740R on " + entry +
+                                ": plug it in (or out and in again), or name its port with --port "
+                                "(krvctl ports lists the candidates)");
+  }
+
+  int LinkAndRead(DeviceImage& image) {
+    if (w_.interrupted()) return Interrupted();
+    bar_.Begin(txt::kReadingData.en, std::chrono::milliseconds(1750));
+    line_.Link();
+    const bool ok = line_.Read(image);
+    bar_.End();
+    if (!ok) {
+      line_.Close();
+      return Fail(kNoReply, "no reply from the transmitter: check its cable to the adapter and its power, then try again");
+    }
+    return kOk;
+  }
+
+  int ConnectAndRead(DeviceImage& image) {
+    if (w_.interrupted()) return Interrupted();
+    if (const int code = Connect(); code != kOk) return code;
+    return LinkAndRead(image);
+  }
+
+  // The settings file, checked against the limits before anything goes on the line.
+  int LoadFile(const std::string& path, SettingsBlock& block) {
+    std::string error;
+    const auto loaded = ReadTransmitterSettingsFile(path, error);
+    if (!loaded) return Fail(kBadFile, error);
+    block = *loaded;
+    const auto forced = ForceIntoLimits(block);
+    if (!forced.empty() && !o_.clamp) {
+      const ForcedField& f = forced.front();
+      std::string more = forced.size() > 1 ? " (and " + std::to_string(forced.size() - 1) + " more)" : "";
+      return Fail(kBadFile, path + ": " + f.field + " " + f.from + " is outside " + f.limits + more +
+                                "; correct the file, or use --clamp to force it as the editor does");
+    }
+    for (const ForcedField& f : forced) {
+      w_.err << path << ": " << f.field << " " << f.from << " forced to " << f.to << "\n";
+    }
+    return kOk;
+  }
+
+  void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
+    const auto was = SettingsFieldTexts(device);
+    const auto will = SettingsFieldTexts(file);
+    bool any = false;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+      if (was[i].second == will[i].second) continue;
+      if (!any) w_.out << "Differences, transmitter -> file:\n";
+      any = true;
+      w_.out << "  " << was[i].first << ": " << was[i].second << " -> " << will[i].second << "\n";
+    }
+    std::string offsets;
+    if (!any) {
+      for (std::size_t i = 0; i < kBlockSize; ++i) {
+        if (device.bytes[i] != file.bytes[i]) offsets += (offsets.empty() ? "" : ", ") + std::to_string(i);
+      }
+    }
+    if (!offsets.empty()) {
+      w_.out << "Differences: bytes " << offsets << " of the block, which no field shows\n";
+    } else if (!any) {
+      w_.out << "No differences: the transmitter holds these settings already.\n";
+    }
+  }
+
+  // Writes `block` (with the transmitter's own bytes 40..49), verifies it and logs the write.
+  int WriteVerifyLog(const DeviceImage& before, SettingsBlock block) {
+    TakeOverPreserved(before, block);
+    bar_.Begin(txt::kWritingData.en, std::chrono::milliseconds(4380));
+    line_.Write(block);
+    bar_.Begin(txt::kVerifyingWrite.en, std::chrono::milliseconds(1750));
+    DeviceImage after;
+    const bool replied = line_.Read(after);
+    bar_.End();
+    line_.Close();
+
+    ServiceLogEntry entry;
+    entry.when = w_.now();
+    entry.serialNumber = before.SerialNumber();
+    entry.deviceType = before.DeviceType();
+    entry.before = before.Block();
+    entry.written = block;
+    if (replied) TakeOverPreserved(after, block);
+    entry.outcome = !replied ? WriteOutcome::NoReply
+                    : BlocksEqual(block, after) ? WriteOutcome::Verified
+                                                : WriteOutcome::Differed;
+    std::string error;
+    const bool logged = AppendServiceLog(ServiceLogPath(w_.settings), entry, error);
+
+    const std::string who = Identity(before);
+    int code = kOk;
+    if (entry.outcome == WriteOutcome::Verified) {
+      w_.out << who << ": written and verified\n";
+    } else if (entry.outcome == WriteOutcome::Differed) {
+      code = Fail(kVerifyFailed, who + ": the settings read back differ from those written; write them again");
+    } else {
+      code = Fail(kNoReply, who + ": no reply to the verification read; check the cable, then krvctl read");
+    }
+    if (!logged) {
+      Fail(kFailed, error);
+      if (code == kOk) code = kFailed;
+    }
+    return code;
+  }
+
+  int Ports() {
+    std::vector<std::string> entries;
+    const std::string remembered = w_.settings.ReadPort();
+    if (o_.port) {
+      entries.push_back(*o_.port);
+    } else {
+      if (!remembered.empty()) entries.push_back(remembered);
+      std::vector<std::string> listed;
+      if (!w_.listPorts || !w_.listPorts(listed)) {
+        for (int i = 1; i <= 255; ++i) listed.push_back("COM" + std::to_string(i));
+      }
+      for (const auto& e : listed) {
+        if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
+      }
+    }
+    if (entries.empty()) return Fail(kNoAdapter, "no USB serial port found: plug the SB-7740R in");
+    bool found = false;
+    SerialLink link(clock_, w_.backendFactory);
+    for (const auto& entry : entries) {
+      if (w_.interrupted()) return Interrupted();
+      const bool answers = ProbeInterface(link, clock_, entry);
+      found = found || answers;
+      std::string state = answers ? "SB-7740R answers" : "no answer";
+#ifndef _WIN32
+      if (!answers && link.LastOpenStatus() == OpenStatus::Failed &&
+          (link.LastOpenError() == EACCES || link.LastOpenError() == EPERM)) {
+        state = "no permission: add the user to the dialout group and log in again";
+      }
+#endif
+      w_.out << entry << "\t" << state << (entry == remembered ? "\t(remembered)" : "") << "\n";
+    }
+    return found ? kOk : Fail(kNoAdapter, "the SB-7740R answers on none of these ports");
+  }
+
+  int ReadCommand() {
+    DeviceImage image;
+    if (const int code = ConnectAndRead(image); code != kOk) return code;
+    line_.Close();
+    const auto t = DeviceSettingsTexts(image, true, '.');
+    if (o_.json) {
+      const auto field = [](const char* key, const std::string& value) { return ",\n  " + Json(key) + ": " + Json(value); };
+      w_.out << "{\n  \"deviceType\": " << image.DeviceType() << ",\n  \"model\": " << Json(t.label39)
+             << ",\n  \"serialNumber\": " << image.SerialNumber() << field("quantity", t.edit8)
+             << field("unit", t.unitLabel) << field("lowerRange", t.edit10) << field("upperRange", t.edit11)
+             << field("pressure", t.edit9) << field("outputSignal", t.edit12)
+             << field("failureIndication", t.edit13) << field("tag", t.edit14)
+             << field("timeConstantC", t.edit15) << field("timeConstantR", t.edit16)
+             << field("filterRangeC", t.edit17) << field("filterRangeR", t.edit19)
+             << field("modeAfterReset", t.edit22.value_or("")) << field("compensation", t.edit23)
+             << field("block", BlockHex(image.Block())) << "\n}\n";
+      return kOk;
+    }
+    const auto row = [this](const Text& caption, const std::string& value, const std::string& unit = "") {
+      w_.out << FieldName(caption) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
+    };
+    row(txt::kDeviceName, t.label39.empty() ? t.edit6 : t.label39 + " (" + t.edit6 + ")");
+    row(txt::kSerialNumber, t.edit7);
+    row(txt::kQuantity, t.edit8);
+    row(txt::kLowerRange, t.edit10, t.unitLabel);
+    row(txt::kUpperRange, t.edit11, t.unitLabel);
+    if (t.pressureRowShown) row(txt::kPressure, t.edit9, "[hPa]");
+    row(txt::kOutputSignal, t.edit12, "[mA]");
+    row(txt::kFailureIndication, t.edit13, "[mA]");
+    row(txt::kTag, t.edit14);
+    row(txt::kTimeConstC, t.edit15, "[s]");
+    row(txt::kTimeConstR, t.edit16, "[s]");
+    row(txt::kFilterRangeC, t.edit17);
+    row(txt::kFilterRangeR, t.edit19);
+    row(txt::kModeAfterReset, t.edit22.value_or(""));
+    row(txt::kCompensation, t.edit23);
+    return kOk;
+  }
+
+  int Save() {
+    DeviceImage image;
+    if (const int code = ConnectAndRead(image); code != kOk) return code;
+    line_.Close();
+    std::string error;
+    if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kBadFile, error);
+    w_.out << Identity(image) << ": saved to " << o_.operands[0] << "\n";
+    return kOk;
+  }
+
+  int WriteCommand() {
+    SettingsBlock block;
+    if (const int code = LoadFile(o_.operands[0], block); code != kOk) return code;
+    DeviceImage before;
+    if (const int code = ConnectAndRead(before); code != kOk) return code;
+    SettingsBlock toWrite = block;
+    TakeOverPreserved(before, toWrite);
+    w_.out << "Transmitter " << Identity(before) << "\n";
+    ShowDifferences(before.Block(), toWrite);
+    w_.out << std::flush;
+    if (!o_.yes) {
+      w_.err << "Write these settings to the transmitter? [y/N] " << std::flush;
+      std::string answer;
+      const bool got = static_cast<bool>(std::getline(w_.in, answer));
+      if (w_.interrupted()) return Interrupted();
+      if (!got || (answer != "y" && answer != "Y" && answer != "yes")) {
+        line_.Close();
+        return Fail(kFailed, "nothing written");
+      }
+    }
+    if (w_.interrupted()) return Interrupted();
+    const int code = WriteVerifyLog(before, block);
+    return code == kOk && w_.interrupted() ? kInterrupted : code;
+  }
+
+  int Monitor() {
+    DeviceImage image;
+    if (const int code = ConnectAndRead(image); code != kOk) return code;
+    const std::string unit = DeviceSettingsTexts(image, true, '.').unitLabel;
+    line_.StartMonitoring();
+    if (o_.csv) w_.out << "time,value,unit\n" << std::flush;
+    // Each poll takes the frame and the answer pause; the rest of the period is waited before it.
+    const auto gap = kLivePeriod - 3 * kByteDelay - kLiveAnswerPause;
+    bool stopped = false;
+    for (long n = 0; !o_.count || n < *o_.count; ++n) {
+      if (w_.interrupted()) break;
+      w_.clock.Sleep(gap);
+      if (w_.interrupted()) break;
+      LiveSample sample;
+      const bool got = line_.Poll(sample);
+      const std::string when = Iso8601Local(w_.now());
+      const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, unit), unit, '.') : "";
+      if (o_.csv) {
+        w_.out << when << "," << value << "," << unit << "\n";
+      } else {
+        w_.out << when << "  " << (got ? value + " " + unit : "no reply") << "\n";
+      }
+      w_.out << std::flush;
+    }
+    stopped = w_.interrupted();
+    line_.StopMonitoring();
+    line_.Close();
+    return stopped ? Fail(kInterrupted, "interrupted; monitoring switched off, the port is closed") : kOk;
+  }
+
+  int Batch() {
+    SettingsBlock block;
+    const std::string& path = o_.operands[0];
+    if (const int code = LoadFile(path, block); code != kOk) return code;
+    std::vector<std::string> written, failed;
+    bool interrupted = false;
+    for (;;) {
+      w_.err << "Attach the next transmitter to the SB-7740R and press Enter (q and Enter, or Ctrl+D, to finish): "
+             << std::flush;
+      std::string answer;
+      const bool got = static_cast<bool>(std::getline(w_.in, answer));
+      if (w_.interrupted()) {
+        interrupted = true;
+        break;
+      }
+      if (!got || answer == "q" || answer == "Q") break;
+      DeviceImage before;
+      const int code = ConnectAndRead(before);
+      if (code == kInterrupted) {
+        interrupted = true;
+        break;
+      }
+      if (code != kOk) {
+        failed.push_back(code == kNoAdapter ? "adapter not found" : "no reply");
+        continue;
+      }
+      w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
+      const int result = WriteVerifyLog(before, block);
+      const std::string serial = std::to_string(before.SerialNumber());
+      if (result == kOk || result == kFailed) {  // kFailed here: verified, but the log was not written
+        written.push_back(serial);
+      }
+      if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
+      if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
+      if (w_.interrupted()) {
+        interrupted = true;
+        break;
+      }
+    }
+    line_.Close();
+    const auto list = [](const std::vector<std::string>& items) {
+      std::string s;
+      for (const auto& i : items) s += (s.empty() ? " (" : ", ") + i;
+      return items.empty() ? s : s + ")";
+    };
+    w_.out << "Written and verified: " << written.size() << list(written) << "\n";
+    w_.out << "Failed: " << failed.size() << list(failed) << "\n" << std::flush;
+    if (interrupted) return Fail(kInterrupted, "interrupted between transmitters; the port is closed");
+    return failed.empty() ? kOk : kFailed;
+  }
+
+  CliWorld& w_;
+  const Options& o_;
+  ProgressBar bar_;
+  ProgressClock clock_;
+  DeviceLine line_;
+};
+
+}  // namespace
+
+int RunKrvctl(const std::vector<std::string>& args, CliWorld& world) {
+  Options options;
+  const std::string error = ParseArgs(args, options);
+  if (options.help) {
+    world.out << kHelp;
+    return kOk;
+  }
+  if (options.version) {
+    world.out << "krvctl " << KRV_VERSION << "\n";
+    return kOk;
+  }
+  if (!error.empty()) {
+    world.err << "krvctl: " << error << " (krvctl --help lists the commands)\n";
+    return kUsage;
+  }
+  Session session(world, options);
+  return session.Run();
+}
+
+}  // namespace krv

@@ -1,0 +1,44 @@
+#pragma once
+// krvctl, the command line over the same core as the window: its commands as one library function, so
+// tests run it in-process on a virtual clock against the simulator, and main() only supplies the world.
+#include <ctime>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/settings_file.h"
+#include "serial/clock.h"
+#include "serial/serial_link.h"
+
+namespace krv {
+
+namespace exit_code {
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;        // declined, a file or the log not written, a batch with failures
+inline constexpr int kUsage = 2;
+inline constexpr int kNoAdapter = 3;     // the SB-7740R did not answer its handshake
+inline constexpr int kNoReply = 4;       // the transmitter did not answer
+inline constexpr int kVerifyFailed = 5;  // the block read back differs from the one written
+inline constexpr int kBadFile = 6;       // a settings file that cannot be read or used
+inline constexpr int kInterrupted = 130; // Ctrl+C
+}  // namespace exit_code
+
+struct CliWorld {
+  std::istream& in;
+  std::ostream& out;  // results
+  std::ostream& err;  // errors, questions and the progress bar
+  bool errIsTerminal = false;
+  Clock& clock;
+  SerialLink::BackendFactory backendFactory;
+  std::function<bool(std::vector<std::string>&)> listPorts;
+  SettingsFile& settings;  // "K-config.ini": the remembered port; the service log lies beside it
+  std::function<bool()> interrupted = [] { return false; };
+  std::function<std::time_t()> now = [] { return std::time(nullptr); };
+};
+
+// args: the arguments after the program's name. Returns the exit code.
+int RunKrvctl(const std::vector<std::string>& args, CliWorld& world);
+
+}  // namespace krv

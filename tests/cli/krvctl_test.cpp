@@ -1,0 +1,417 @@
+// krvctl in-process on the virtual clock, its port a real pseudo-terminal with the simulated adapter and
+// transmitter behind it: each command, each exit code with what reached the line, the pauses the
+// transmitter needs, batch over several transmitters, and the service log after every write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "cli/krvctl.h"
+#include "pty.h"
+#include "serial/serial_backend.h"
+#include "storage/ini_settings_file.h"
+#include "storage/service_log.h"
+#include "storage/transmitter_settings_file.h"
+#include "support/temp_folder.h"
+#include "support/virtual_clock.h"
+
+namespace krv::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace code = exit_code;
+
+Bytes Frame(char letter) { return {0x00, 0x21, static_cast<uint8_t>(letter)}; }
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+Bytes Handshake() { return {'?', '#'}; }
+Bytes LinkAndRead() { return Cat({Frame('C'), Frame('m'), Frame('T')}); }
+Bytes WriteAndVerify(const SettingsBlock& b) {
+  return Cat({Frame('m'), Frame('f'), Bytes(b.bytes.begin(), b.bytes.end()), Frame('m'), Frame('T')});
+}
+std::vector<int> Repeat(int pause, int n) { return std::vector<int>(static_cast<std::size_t>(n), pause); }
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// What the settings file asks for: the simulator's block with other range values and tag.
+SettingsBlock Prepared() {
+  SettingsBlock b = sim::Options::DefaultBlock();
+  b.SetRangeLow(-80);
+  b.SetRangeHigh(10);
+  const char tag[] = "LINIA-2";
+  b.SetTagBytes(reinterpret_cast<const uint8_t*>(tag), sizeof tag - 1);
+  return b;
+}
+
+// Enter presses on the production line: before press i, `attach(i)` puts the next transmitter on.
+class Presses final : public std::streambuf {
+ public:
+  Presses(std::vector<std::string> lines, std::function<void(std::size_t)> attach)
+      : lines_(std::move(lines)), attach_(std::move(attach)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ >= lines_.size()) return traits_type::eof();
+    if (attach_) attach_(next_);
+    current_ = lines_[next_++] + "\n";
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::function<void(std::size_t)> attach_;
+  std::size_t next_ = 0;
+  std::string current_;
+};
+
+class Krvctl : public ::testing::Test {
+ protected:
+  sim::SimServer& StartSim(sim::Options options = {}) {
+    sim_ = std::make_unique<sim::SimServer>(std::move(options));
+    clock.onSleep = [this] { sim_->Pump(); };
+    settings.WritePort(sim_->SlavePath());
+    return *sim_;
+  }
+  sim::SimServer& Sim() { return *sim_; }
+
+  int Run(const std::vector<std::string>& args, std::istream& in) {
+    out.str("");
+    err.str("");
+    CliWorld world{in, out, err, terminal, clock, [] { return MakeSystemSerialBackend(); }, listPorts, settings};
+    world.interrupted = [this] { return interruptWhen && interruptWhen(); };
+    world.now = [] { return std::time_t{1797322987}; };
+    return RunKrvctl(args, world);
+  }
+  int Run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    return Run(args, in);
+  }
+
+  std::string SettingsFileWith(const SettingsBlock& block, const std::string& name = "set.krv") {
+    const std::string path = folder.File(name);
+    std::string error;
+    EXPECT_TRUE(WriteTransmitterSettingsFile(path, block, error)) << error;
+    return path;
+  }
+  Bytes Wire() const { return sim_ ? sim_->BytesFromTool() : Bytes{}; }
+  // The service log's lines after the header.
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream log(TempFolder::Read(ServiceLogPath(settings)));
+    std::string line;
+    std::getline(log, line);
+    while (std::getline(log, line)) lines.push_back(line);
+    return lines;
+  }
+  // How often a letter went out.
+  long Sent(uint8_t letter) const {
+    const Bytes wire = Wire();
+    return std::count(wire.begin(), wire.end(), letter);
+  }
+  int VirtualMs() const { return std::accumulate(clock.pauses.begin(), clock.pauses.end(), 0); }
+
+  TempFolder folder;
+  IniSettingsFile settings{folder.File("K-config.ini")};
+  VirtualClock clock;
+  std::ostringstream out, err;
+  bool terminal = false;
+  std::function<bool(std::vector<std::string>&)> listPorts;
+  std::function<bool()> interruptWhen;
+
+ private:
+  std::unique_ptr<sim::SimServer> sim_;
+};
+
+TEST_F(Krvctl, ReadShowsTheDevicePanelInEnglishTakingTheReplyAsSoonAsItIsThere) {
+  StartSim();
+  ASSERT_EQ(Run({"read"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(),
+            "Device Name: KRV-61 (13024)\nSerial Number: 61001\nOutput Quantity: Dew Point [°C]\n"
+            "Lower Range Value: -60 [°Cdp]\nUpper Range Value: 20 [°Cdp]\nOutput Signal: 4 .. 20 [mA]\n"
+            "Failure Indication: 23 [mA]\nTag: KRV-TEST\nFilter Constant for C: 16 [s]\n"
+            "Filter Constant for R: 16 [s]\nFilter Range for C: 500\nFilter Range for R: 500\n"
+            "Mode after Reset: Normal\nTemperature compens.: On\n");
+  EXPECT_EQ(err.str(), "") << "no progress bar where the error stream is no terminal";
+  EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead()}));
+  // The handshake (settle, two answer waits), the port opened again, "C", the 1 s before the stop frame,
+  // "m", "T", then one look at the queue: the reply is taken once its count has stopped growing.
+  EXPECT_EQ(clock.pauses, Join({{500, 50, 50, 500}, Repeat(20, 3), {1000}, Repeat(20, 6), {20}}));
+  EXPECT_FALSE(Sim().Dev().Monitoring());
+}
+
+TEST_F(Krvctl, ReadAsJsonAndWithAProgressBarOnATerminal) {
+  StartSim();
+  terminal = true;
+  ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
+  for (const char* part : {"\"deviceType\": 13024", "\"model\": \"KRV-61\"", "\"serialNumber\": 61001",
+                           "\"lowerRange\": \"-60\"", "\"tag\": \"KRV-TEST\"",
+                           "\"block\": \"01020000000070C2"}) {
+    EXPECT_NE(out.str().find(part), std::string::npos) << part << " in " << out.str();
+  }
+  EXPECT_NE(err.str().find("\rReading data ... ["), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().back(), '\r') << "the bar's line is cleared at the end";
+}
+
+TEST_F(Krvctl, SaveWritesTheDevicesBlockAsASettingsFile) {
+  StartSim().Dev().MutableOptions().block = Prepared();
+  const std::string path = folder.File("from-device.krv");
+  ASSERT_EQ(Run({"save", path}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), "61001 (KRV-61): saved to " + path + "\n");
+  std::string error;
+  const auto saved = ReadTransmitterSettingsFile(path, error);
+  ASSERT_TRUE(saved) << error;
+  EXPECT_EQ(BlockHex(*saved), BlockHex(Prepared()));
+}
+
+TEST_F(Krvctl, WriteShowsTheDifferencesWritesVerifiesAndLogs) {
+  const SettingsBlock device = StartSim().Dev().Block();
+  const std::string path = SettingsFileWith(Prepared());
+  ASSERT_EQ(Run({"write", path}, "y\n"), code::kOk) << err.str();
+  EXPECT_EQ(out.str(),
+            "Transmitter 61001 (KRV-61)\nDifferences, transmitter -> file:\n"
+            "  Lower Range Value: -60 [°Cdp] -> -80 [°Cdp]\n  Upper Range Value: 20 [°Cdp] -> 10 [°Cdp]\n"
+            "  Tag: \"KRV-TEST\" -> \"LINIA-2\"\n61001 (KRV-61): written and verified\n");
+  EXPECT_EQ(err.str(), "Write these settings to the transmitter? [y/N] ");
+  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared()));
+  EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead(), WriteAndVerify(Prepared())}));
+  // After the read: 1 s and the stop frame, 1 s, "f" with its 1 s, 64 bytes at 20 ms, the verification read.
+  const std::vector<int> afterRead(clock.pauses.begin() + 15, clock.pauses.end());
+  EXPECT_EQ(afterRead, Join({{1000}, Repeat(20, 3), {1000, 20, 20, 1000}, Repeat(20, 64), {1000}, Repeat(20, 6),
+                             {20}}));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{Iso8601Local(1797322987) + ",61001,13024,KRV-61," +
+                                                 BlockHex(device) + "," + BlockHex(Prepared()) + ",verified\r"});
+}
+
+TEST_F(Krvctl, WriteDeclinedOrInterruptedSendsNothingAfterTheRead) {
+  StartSim();
+  const std::string path = SettingsFileWith(Prepared());
+  EXPECT_EQ(Run({"write", path}, "n\n"), code::kFailed);
+  EXPECT_NE(err.str().find("krvctl: nothing written"), std::string::npos);
+  EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead()}));
+
+  // Ctrl+C once the read is done: the transmitter keeps its settings and the port is closed.
+  Sim().ClearLog();
+  interruptWhen = [this] { return Sent('T') > 0; };
+  EXPECT_EQ(Run({"write", path, "--yes"}), code::kInterrupted);
+  EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead()}));
+  EXPECT_NE(err.str().find("interrupted"), std::string::npos);
+  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(sim::Options::DefaultBlock()));
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
+  SettingsBlock outside = Prepared();
+  outside.SetRangeLow(-150);
+  struct Case {
+    const char* name;
+    std::function<void(sim::Options&)> fault;
+    std::vector<std::string> args;  // "FILE" stands for the prepared settings file, "OUTSIDE" for one outside the limits
+    int exit;
+    const char* message;
+    std::function<Bytes()> wire;
+    const char* logged;  // the outcome in the service log, or nullptr for no line
+  };
+  const Case cases[] = {
+      {"no adapter", [](sim::Options& o) { o.adapterPresent = false; }, {"read"}, code::kNoAdapter,
+       "krvctl: no answer from the SB-7740R on ", [] { return Bytes{'?'}; }, nullptr},
+      {"wrong adapter answer", [](sim::Options& o) { o.adapterAnswer2 = 'X'; }, {"read"}, code::kNoAdapter,
+       "krvctl: no answer from the SB-7740R on ", [] { return Handshake(); }, nullptr},
+      {"silent transmitter", [](sim::Options& o) { o.transmitterSilent = true; }, {"read"}, code::kNoReply,
+       "krvctl: no reply from the transmitter", [] { return Cat({Handshake(), LinkAndRead()}); }, nullptr},
+      {"half a reply", [](sim::Options& o) { o.shortReply = 10; }, {"save", "out.krv"}, code::kNoReply,
+       "krvctl: no reply from the transmitter", [] { return Cat({Handshake(), LinkAndRead()}); }, nullptr},
+      {"junk ahead of the reply", [](sim::Options& o) { o.garbageBeforeReply = {1, 2, 3}; }, {"read"},
+       code::kNoReply, "krvctl: no reply from the transmitter", [] { return Cat({Handshake(), LinkAndRead()}); },
+       nullptr},
+      {"verification differs", [](sim::Options& o) { o.alterVerification = true; }, {"write", "FILE", "--yes"},
+       code::kVerifyFailed, "krvctl: 61001 (KRV-61): the settings read back differ from those written",
+       [] { return Cat({Handshake(), LinkAndRead(), WriteAndVerify(Prepared())}); }, "verification differed"},
+      {"no reply to the verification", [](sim::Options& o) { o.silentAfterWrite = true; },
+       {"write", "FILE", "--yes"}, code::kNoReply, "krvctl: 61001 (KRV-61): no reply to the verification read",
+       [] { return Cat({Handshake(), LinkAndRead(), WriteAndVerify(Prepared())}); }, "no reply"},
+      {"bad file", nullptr, {"write", "K-config.ini", "--yes"}, code::kBadFile,
+       "krvctl: K-config.ini:1: not a KRV-config settings file", [] { return Bytes{}; }, nullptr},
+      {"missing file", nullptr, {"batch", "none.krv"}, code::kBadFile, "krvctl: none.krv: No such file",
+       [] { return Bytes{}; }, nullptr},
+      {"file outside the limits", nullptr, {"write", "OUTSIDE", "--yes"}, code::kBadFile,
+       "krvctl: OUTSIDE: Lower Range Value -150 [°Cdp] is outside -120 .. 0 [°Cdp]; correct the file, or use "
+       "--clamp",
+       [] { return Bytes{}; }, nullptr},
+      {"no command", nullptr, {}, code::kUsage, "krvctl: no command given (krvctl --help", [] { return Bytes{}; },
+       nullptr},
+      {"option of another command", nullptr, {"read", "--yes"}, code::kUsage, "krvctl: read takes no --yes",
+       [] { return Bytes{}; }, nullptr},
+      {"write without a file", nullptr, {"write"}, code::kUsage, "krvctl: write needs a settings file",
+       [] { return Bytes{}; }, nullptr},
+      {"count that is no number", nullptr, {"monitor", "--count", "x"}, code::kUsage,
+       "krvctl: --count needs a whole number", [] { return Bytes{}; }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock = VirtualClock{};
+    sim::Options options;
+    if (c.fault) c.fault(options);
+    StartSim(options);
+    const std::string file = SettingsFileWith(Prepared());
+    const std::string outsideFile = SettingsFileWith(outside, "outside.krv");
+    std::vector<std::string> args;
+    std::string message = c.message;
+    for (std::string a : c.args) {
+      if (a == "FILE") a = file;
+      if (a == "OUTSIDE") a = outsideFile;
+      if (a.ends_with(".krv") || a.ends_with(".ini")) {
+        if (a == "none.krv" || a == "K-config.ini" || a == "out.krv") a = folder.File(a);
+      }
+      args.push_back(a);
+    }
+    if (auto at = message.find("OUTSIDE"); at != std::string::npos) message.replace(at, 7, outsideFile);
+    if (auto at = message.find("K-config.ini"); at != std::string::npos) message.replace(at, 12, settings.Path());
+    if (auto at = message.find("none.krv"); at != std::string::npos) message.replace(at, 8, folder.File("none.krv"));
+    EXPECT_EQ(Run(args), c.exit);
+    const std::string error = err.str();
+    EXPECT_EQ(error.substr(0, message.size()), message);
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "one line: " << error;
+    EXPECT_EQ(Wire(), c.wire());
+    const auto log = LogLines();
+    if (c.logged) {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_TRUE(log[0].ends_with(std::string(",") + c.logged + "\r")) << log[0];
+    } else {
+      EXPECT_EQ(log, std::vector<std::string>{});
+    }
+    std::filesystem::remove(ServiceLogPath(settings));
+  }
+}
+
+TEST_F(Krvctl, SilentTransmitterIsWaitedForNoLongerThanTheWindowWould) {
+  sim::Options options;
+  options.transmitterSilent = true;
+  StartSim(options);
+  ASSERT_EQ(Run({"read"}), code::kNoReply);
+  // Everything after "T"'s own 20 ms: the looks at the queue, together at most the window's 6 s.
+  const int afterLetter = VirtualMs() - (500 + 50 + 50 + 500 + 60 + 1060 + 60);
+  EXPECT_LE(afterLetter + 20, 6000);
+  EXPECT_GE(afterLetter + 20, 5980);
+}
+
+TEST_F(Krvctl, NoRememberedPortAndPortsThatDoNotAnswer) {
+  StartSim();
+  settings.WritePort("");
+  EXPECT_EQ(Run({"read"}), code::kNoAdapter);
+  EXPECT_NE(err.str().find("no port remembered in " + settings.Path() + ": name the adapter's port with --port"),
+            std::string::npos)
+      << err.str();
+  EXPECT_EQ(Wire(), Bytes{});
+  ASSERT_EQ(Run({"--port", Sim().SlavePath(), "read"}), code::kOk) << err.str();
+
+  listPorts = [this](std::vector<std::string>& list) {
+    list = {folder.File("ttyUSB9"), Sim().SlavePath()};
+    return true;
+  };
+  settings.WritePort(Sim().SlavePath());
+  ASSERT_EQ(Run({"ports"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), Sim().SlavePath() + "\tSB-7740R answers\t(remembered)\n" + folder.File("ttyUSB9") +
+                           "\tno answer\n");
+  Sim().Dev().MutableOptions().adapterPresent = false;
+  EXPECT_EQ(Run({"ports"}), code::kNoAdapter);
+  EXPECT_EQ(err.str(), "krvctl: the SB-7740R answers on none of these ports\n");
+}
+
+TEST_F(Krvctl, ClampForcesTheFileAsTheEditorDoesAndSaysWhat) {
+  StartSim();
+  SettingsBlock outside = Prepared();
+  outside.SetRangeLow(-150);
+  outside.SetFilterRangeC(3);
+  const std::string path = SettingsFileWith(outside);
+  ASSERT_EQ(Run({"write", path, "--yes", "--clamp"}), code::kOk) << err.str();
+  EXPECT_EQ(err.str(), path + ": Lower Range Value -150 [°Cdp] forced to -120 [°Cdp]\n" + path +
+                           ": Filter Range for C 3 forced to 10\n");
+  EXPECT_EQ(Sim().Dev().Block().RangeLow(), -120.0f);
+  EXPECT_EQ(Sim().Dev().Block().FilterRangeC(), 10);
+}
+
+TEST_F(Krvctl, MonitorPollsEveryThreeSecondsAndSwitchesMonitoringOff) {
+  StartSim();
+  ASSERT_EQ(Run({"monitor", "--count", "2", "--csv"}), code::kOk) << err.str();
+  const std::string when = Iso8601Local(1797322987);
+  EXPECT_EQ(out.str(), "time,value,unit\n" + when + ",-4.6,[°Cdp]\n" + when + ",-4.6,[°Cdp]\n");
+  EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead(), Frame('M'), Frame('A'), Frame('A'), Frame('m')}));
+  EXPECT_FALSE(Sim().Dev().Monitoring());
+  // From "M" on: each value 3 s after the one before, then 1 s before the stop frame.
+  const std::vector<int> fromM(clock.pauses.begin() + 15, clock.pauses.end());
+  const std::vector<int> poll = Join({{1940}, Repeat(20, 3), {1000}});
+  EXPECT_EQ(fromM, Join({Repeat(20, 3), poll, poll, {1000}, Repeat(20, 3)}));
+
+  // Ctrl+C while monitoring: the transmitter's monitoring goes off before the port closes.
+  Sim().ClearLog();
+  interruptWhen = [this] { return Sent('A') >= 3; };
+  EXPECT_EQ(Run({"monitor"}), code::kInterrupted);
+  EXPECT_EQ(out.str().substr(0, out.str().find(' ')), when);
+  const Bytes wire = Wire();
+  EXPECT_EQ(Bytes(wire.end() - 3, wire.end()), Frame('m'));
+  EXPECT_FALSE(Sim().Dev().Monitoring());
+}
+
+TEST_F(Krvctl, BatchWritesOneTransmitterAfterAnotherAndLogsEach) {
+  StartSim();
+  const std::string path = SettingsFileWith(Prepared());
+  const int32_t serials[] = {62001, 62002, 62003};
+  std::vector<std::size_t> loggedBeforePress;
+  // Before each press the next transmitter is attached: the simulator restarted with another serial number
+  // (the second one a KRV-62 whose write does not verify).
+  Presses presses({"", "", "", "q"}, [&](std::size_t i) {
+    loggedBeforePress.push_back(LogLines().size());
+    if (i >= 3) return;
+    sim::Options next;
+    next.serialNumber = serials[i];
+    next.deviceType = i == 1 ? kTypeKrv62 : kTypeKrv61;
+    next.alterVerification = i == 1;
+    Sim().Dev() = sim::Device(next);
+  });
+  std::istream in(&presses);
+  EXPECT_EQ(Run({"batch", path}, in), code::kFailed);
+  EXPECT_EQ(out.str(),
+            "62001 (KRV-61): writing " + path + "\n62001 (KRV-61): written and verified\n" +
+            "62002 (KRV-62): writing " + path + "\n62003 (KRV-61): writing " + path +
+            "\n62003 (KRV-61): written and verified\n" +
+            "Written and verified: 2 (62001, 62003)\nFailed: 1 (62002: verification differed)\n");
+  EXPECT_EQ(loggedBeforePress, (std::vector<std::size_t>{0, 1, 2, 3}));
+  const auto log = LogLines();
+  ASSERT_EQ(log.size(), 3u);
+  const char* const expected[] = {",62001,13024,KRV-61,", ",62002,13025,KRV-62,", ",62003,13024,KRV-61,"};
+  const char* const outcomes[] = {",verified\r", ",verification differed\r", ",verified\r"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(log[i].find(expected[i]), std::string::npos) << log[i];
+    EXPECT_TRUE(log[i].ends_with(outcomes[i])) << log[i];
+  }
+  const Bytes round = Cat({Handshake(), LinkAndRead(), WriteAndVerify(Prepared())});
+  EXPECT_EQ(Wire(), Cat({round, round, round}));
+  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared()));
+}
+
+TEST_F(Krvctl, HelpAndVersion) {
+  EXPECT_EQ(Run({"--help"}), code::kOk);
+  for (const char* part : {"ports", "read [--json]", "save FILE", "write FILE [--yes] [--clamp]",
+                           "monitor [--count N] [--csv]", "batch FILE", "--port PORT", "Exit codes"}) {
+    EXPECT_NE(out.str().find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(Run({"--version"}), code::kOk);
+  EXPECT_TRUE(out.str().starts_with("krvctl 1.")) << out.str();
+}
+
+}  // namespace
+}  // namespace krv::test
