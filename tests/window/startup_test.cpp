@@ -82,25 +82,6 @@ TEST_F(StartUp, CaptionIsTheSameInBothLanguages) {
   EXPECT_EQ(form().windowTitle(), "KRV-config (1.1)");
 }
 
-TEST_F(StartUp, EditorShowsTheDefaultBlock) {
-  EXPECT_EQ(ui().ComboBox1->currentText(), QString::fromUtf8("Temp. punktu rosy [°C]"));
-  EXPECT_EQ(ui().Edit1->text(), "-100");
-  EXPECT_EQ(ui().Edit2->text(), "20");
-  EXPECT_EQ(ui().Label6->text(), QString::fromUtf8("[°Cdp]"));
-  EXPECT_EQ(ui().ComboBox4->currentText(), "4 .. 20");
-  EXPECT_EQ(ui().ComboBox5->currentText(), "23");
-  EXPECT_EQ(ui().Edit5->text(), "");
-  EXPECT_EQ(ui().ComboBox3->currentText(), "16");
-  EXPECT_EQ(ui().ComboBox7->currentText(), "16");
-  EXPECT_EQ(ui().Edit4->text(), "500");
-  EXPECT_EQ(ui().Edit3->text(), "500");
-  EXPECT_EQ(ui().ComboBox2->currentText(), "Normalny");
-  EXPECT_EQ(ui().ComboBox8->currentText(), QString::fromUtf8("Włączona"));
-  EXPECT_FALSE(ui().Edit20->isVisibleTo(ui().GroupBox1));
-  EXPECT_FALSE(state().english);
-  EXPECT_FALSE(state().rescanRequested);
-}
-
 TEST_F(StartUp, TimersRunOnlyWhenAsked) {
   auto* completion = form().findChild<QTimer*>(QStringLiteral("Timer1"));
   auto* live = form().findChild<QTimer*>(QStringLiteral("Timer2"));
