@@ -1,0 +1,123 @@
+// Settings files and the service log on the model: which panel offers which command, loading through
+// the editor's rules with the transmitter's preserved words kept, and one log line for every write with
+// how it ended.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "presentation/texts.h"
+#include "storage/service_log.h"
+#include "storage/transmitter_settings_file.h"
+#include "support/sim_model_fixture.h"
+
+namespace krv::test {
+namespace {
+
+using C = ControlId;
+
+class Files : public SimModelFixture {
+ protected:
+  std::string Path(const char* name) const { return (Folder() / name).string(); }
+  // The log's lines after its header, each split at its commas.
+  std::vector<std::vector<std::string>> LogRows() const {
+    std::ifstream in(Path(kServiceLogName));
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line + "\n", kServiceLogHeader);
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> fields;
+      std::stringstream split(line);
+      for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+      rows.push_back(fields);
+    }
+    return rows;
+  }
+};
+
+TEST_F(Files, commandsNeedTheirPanelShownAndEnabled) {
+  model();
+  for (const FileCommandInfo& info : kFileCommands) EXPECT_FALSE(model().Available(info.command));
+  host.files = {Path("x.krv")};
+  model().Run(FileCommand::SaveEditorSettings);  // offered by nothing on the screen: does nothing
+  EXPECT_TRUE(host.dialogs.empty());
+
+  Linked();
+  for (const FileCommandInfo& info : kFileCommands) EXPECT_TRUE(model().Available(info.command));
+  EXPECT_EQ(model().Label(FileCommand::SaveDeviceSettings), txt::kSaveDeviceSettings.pl);
+  Click(C::EnglishFlagSmall);
+  EXPECT_EQ(model().Label(FileCommand::SaveDeviceSettings), txt::kSaveDeviceSettings.en);
+}
+
+TEST_F(Files, loadingForcesTheLimitsKeepsThePreservedWordsAndSendsNothing) {
+  Linked();
+  SettingsBlock file = state().editBlock;
+  file.SetRangeLow(-150);                                // below MinLow of the dew point
+  file.bytes[offs::Preserved1] = 0x77;                   // a file's preserved words are never taken
+  std::string error;
+  ASSERT_TRUE(WriteTransmitterSettingsFile(Path("in.krv"), file, error)) << error;
+  const SettingsBlock before = state().editBlock;
+
+  host.files = {Path("in.krv")};
+  host.answers.push_back(true);
+  model().Run(FileCommand::LoadEditorSettings);
+  EXPECT_EQ(Text(C::LowerField), "-120");
+  EXPECT_EQ(state().editBlock.RangeLow(), -120.0f);
+  EXPECT_EQ(state().editBlock.bytes[offs::Preserved1], before.bytes[offs::Preserved1]);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes[0].text.find("Lower Range Value"), std::string::npos) << host.boxes[0].text;
+  EXPECT_TRUE(Wire().empty());
+
+  host.files = {};  // the dialog cancelled
+  model().Run(FileCommand::LoadEditorSettings);
+  EXPECT_EQ(host.boxes.size(), 1u);
+}
+
+struct WriteCase {
+  const char* name;
+  bool alterVerification;
+  bool silentAfterWrite;
+  std::deque<bool> answers;  // to the box after the verification read
+  const char* outcome;
+};
+
+class ServiceLog : public Files, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(ServiceLog, oneLineForEveryWriteSayingHowItEnded) {
+  sim::Options options;
+  options.alterVerification = GetParam().alterVerification;
+  options.silentAfterWrite = GetParam().silentAfterWrite;
+  Linked(options);
+  const SettingsBlock held = state().deviceImage.Block();
+  TypeAndLeave(C::UpperField, "10");
+  const SettingsBlock written = state().editBlock;
+  host.answers = GetParam().answers;
+  Send();
+
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 1u);
+  const std::vector<std::string>& row = rows[0];
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_EQ(row[0].size(), std::string("2026-12-15T08:03:07+01:00").size()) << row[0];
+  EXPECT_EQ(row[1], "61001");
+  EXPECT_EQ(row[3], "KRV-61");
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  EXPECT_EQ(upper(row[4]), upper(sim::FormatBlockHex(held)));
+  EXPECT_EQ(upper(row[5]), upper(sim::FormatBlockHex(written)));
+  EXPECT_EQ(row[6], GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ServiceLog,
+                         ::testing::Values(WriteCase{"verified", false, false, {}, "verified"},
+                                           WriteCase{"differedDeclined", true, false, {false}, "verification differed"},
+                                           WriteCase{"noReplyDeclined", false, true, {false}, "no reply"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace krv::test
