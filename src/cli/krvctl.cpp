@@ -433,7 +433,6 @@ class Session {
     if (o_.csv) w_.out << "time,value,unit\n" << std::flush;
     // Each poll takes the frame and the answer pause; the rest of the period is waited before it.
     const auto gap = kLivePeriod - 3 * kByteDelay - kLiveAnswerPause;
-    bool stopped = false;
     for (long n = 0; !o_.count || n < *o_.count; ++n) {
       if (w_.interrupted()) break;
       w_.clock.Sleep(gap);
@@ -449,7 +448,7 @@ class Session {
       }
       w_.out << std::flush;
     }
-    stopped = w_.interrupted();
+    const bool stopped = w_.interrupted();
     line_.StopMonitoring();
     line_.Close();
     return stopped ? Fail(kInterrupted, "interrupted; monitoring switched off, the port is closed") : kOk;

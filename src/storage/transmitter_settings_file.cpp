@@ -94,7 +94,8 @@ std::optional<std::string> QuantityText(const SettingsBlock& b) {
   for (int row = 0; row < kEditorRows; ++row) {
     if (kQuantityTable[row].code == code) return txt::kQuantityNames[row].en;
   }
-  return std::nullopt;  // a quantity the editor's list does not offer
+  // A quantity the editor's list does not offer: shown by its code, which is never read back.
+  return "code " + std::to_string(code);
 }
 bool ApplyQuantity(std::string_view value, SettingsBlock& b, std::string& why) {
   const int row = Pick(value, txt::kQuantityNames);
@@ -106,11 +107,10 @@ bool ApplyQuantity(std::string_view value, SettingsBlock& b, std::string& why) {
   return true;
 }
 
+// "NAN" and "INF" are shown but never read back: such a value stays in the block.
 template <float (SettingsBlock::*get)() const>
 std::optional<std::string> RealText(const SettingsBlock& b) {
-  const float v = (b.*get)();
-  if (!IsFinite(v)) return std::nullopt;
-  return FloatText(v);
+  return FloatText((b.*get)());
 }
 template <void (SettingsBlock::*set)(float)>
 bool ApplyReal(std::string_view value, SettingsBlock& b, std::string& why) {
