@@ -460,6 +460,7 @@ class Session {
     if (const int code = LoadFile(path, block); code != kOk) return code;
     std::vector<std::string> written, failed;
     bool interrupted = false;
+    bool said = false;  // the interruption was reported where it came
     for (;;) {
       w_.err << "Attach the next transmitter to the SB-7740R and press Enter (q and Enter, or Ctrl+D, to finish): "
              << std::flush;
@@ -473,6 +474,7 @@ class Session {
       DeviceImage before;
       const int code = ConnectAndRead(before);
       if (code == kInterrupted) {
+        said = true;
         interrupted = true;
         break;
       }
@@ -501,7 +503,7 @@ class Session {
     };
     w_.out << "Written and verified: " << written.size() << list(written) << "\n";
     w_.out << "Failed: " << failed.size() << list(failed) << "\n" << std::flush;
-    if (interrupted) return Fail(kInterrupted, "interrupted between transmitters; the port is closed");
+    if (interrupted) return said ? kInterrupted : Fail(kInterrupted, "interrupted between transmitters; the port is closed");
     return failed.empty() ? kOk : kFailed;
   }
 
