@@ -50,6 +50,54 @@ TEST_F(Files, commandsNeedTheirPanelShownAndEnabled) {
   EXPECT_EQ(model().Label(FileCommand::SaveDeviceSettings), txt::kSaveDeviceSettings.pl);
   Click(C::EnglishFlagSmall);
   EXPECT_EQ(model().Label(FileCommand::SaveDeviceSettings), txt::kSaveDeviceSettings.en);
+
+  // While a write is verified the editor is locked: its commands wait, the device panel's does not.
+  Click(C::SendButton);
+  EXPECT_FALSE(model().Available(FileCommand::SaveEditorSettings));
+  EXPECT_FALSE(model().Available(FileCommand::LoadEditorSettings));
+  EXPECT_TRUE(model().Available(FileCommand::SaveDeviceSettings));
+  model().Run(FileCommand::LoadEditorSettings);
+  EXPECT_TRUE(host.dialogs.empty());
+  Ticks(6);
+  EXPECT_TRUE(model().Available(FileCommand::LoadEditorSettings));
+
+  Click(C::MainButton);  // Disconnect hides both panels
+  for (const FileCommandInfo& info : kFileCommands) EXPECT_FALSE(model().Available(info.command));
+}
+
+TEST_F(Files, savingEitherPanelAndLoadingAFileThatIsNotOurs) {
+  Linked();
+  std::string error;
+  // What the device panel shows, under a name from its serial number.
+  host.files = {Path("device.krv")};
+  model().Run(FileCommand::SaveDeviceSettings);
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].kind, FileDialog::Save);
+  EXPECT_EQ(host.dialogs[0].title, "Zapisz ustawienia urządzenia");
+  EXPECT_EQ(host.dialogs[0].suggestedName, "KRV-61001.krv");
+  const auto device = ReadTransmitterSettingsFile(Path("device.krv"), error);
+  ASSERT_TRUE(device) << error;
+  EXPECT_EQ(*device, state().deviceImage.Block());
+
+  // The editor's own settings after an edit.
+  TypeAndLeave(C::TagField, "PUMP 7");
+  host.files = {Path("edited.krv")};
+  model().Run(FileCommand::SaveEditorSettings);
+  const auto edited = ReadTransmitterSettingsFile(Path("edited.krv"), error);
+  ASSERT_TRUE(edited) << error;
+  EXPECT_EQ(*edited, state().editBlock);
+
+  // A file that is not ours: one message naming it, nothing loaded.
+  std::ofstream(Path("junk.krv")) << "hello\n";
+  const SettingsBlock before = state().editBlock;
+  host.files = {Path("junk.krv")};
+  host.answers = {true};
+  model().Run(FileCommand::LoadEditorSettings);
+  EXPECT_EQ(host.dialogs.back().kind, FileDialog::Open);
+  EXPECT_EQ(state().editBlock, before);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].caption, txt::kSettingsFileCaption.pl);
+  EXPECT_NE(host.boxes[0].text.find("junk.krv"), std::string::npos) << host.boxes[0].text;
 }
 
 TEST_F(Files, loadingForcesTheLimitsKeepsThePreservedWordsAndSendsNothing) {
@@ -111,6 +159,25 @@ TEST_P(ServiceLog, oneLineForEveryWriteSayingHowItEnded) {
   EXPECT_EQ(upper(row[4]), upper(sim::FormatBlockHex(held)));
   EXPECT_EQ(upper(row[5]), upper(sim::FormatBlockHex(written)));
   EXPECT_EQ(row[6], GetParam().outcome);
+}
+
+TEST_F(Files, aLogThatCannotBeWrittenIsReportedAndTheWriteGoesOn) {
+  // The settings file's folder is a plain file: neither "K-config.ini" nor the log beside it can be made.
+  std::ofstream(Path("blocker")) << "x";
+  settingsPathOverride = Path("blocker") + "/K-config.ini";
+  StartSim();
+  FindAdapter();
+  ASSERT_EQ(host.errors.size(), 1u);  // "Unable to write to ...": the adapter counts as found all the same
+  Link();
+  host.boxes.clear();
+  host.answers = {true};
+  Send();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].caption, txt::kServiceLogCaption.pl);
+  EXPECT_EQ(host.boxes[0].text.rfind(txt::kServiceLogFailed.pl, 0), 0u) << host.boxes[0].text;
+  EXPECT_EQ(host.boxes[0].buttons, Buttons::Ok);
+  EXPECT_TRUE(Enabled(C::EditorPanel));
+  EXPECT_TRUE(Visible(C::SendButton));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ServiceLog,
