@@ -395,7 +395,7 @@ class Session {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     line_.Close();
     std::string error;
-    if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kBadFile, error);
+    if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kFailed, error);
     w_.out << Identity(image) << ": saved to " << o_.operands[0] << "\n";
     return kOk;
   }
