@@ -16,6 +16,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include "qt/design_fonts.h"
 #include "qt/shown_text.h"
 
 // Q_INIT_RESOURCE declares the registration function in the scope it is used in: keep it global.
@@ -25,14 +26,6 @@ using krv::ControlId;
 using krv::ControlKind;
 
 namespace {
-
-// Designer forms carry point sizes only; the design's fonts are character heights in pixels.
-QFont PixelFont(const QString& family, int pixels, bool bold = false) {
-  QFont font(family);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
 
 QPixmap FlagPixmap(const QString& resource, const QSize& size, qreal ratio) {
   QPixmap pixmap(size * ratio);
@@ -96,7 +89,7 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
     widgets_[static_cast<std::size_t>(design.id)] = findChild<QWidget*>(QString::fromLatin1(design.designName));
     Q_ASSERT(widgets_[static_cast<std::size_t>(design.id)]);
   }
-  ApplyDesignFonts();
+  krv::ApplyDesignFonts(*this, ui_);
   LoadFlags();
 
   host_ = std::make_unique<RefreshingHost>(*this, deps.host);
@@ -128,21 +121,6 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::ApplyDesignFonts() {
-  // The design's face exists on Windows only. Elsewhere the Arial-metric family keeps the captions
-  // within their labels, where a general fallback face would run wider.
-  static const bool substituted = [] {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    return true;
-  }();
-  (void)substituted;
-  setFont(PixelFont(QStringLiteral("MS Sans Serif"), 14));
-  ui_.GroupBox2->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 13));
-  ui_.Label39->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 20));
-  ui_.Edit21->setFont(PixelFont(QStringLiteral("Courier New"), 27, true));
-}
 
 void TForm1::LoadFlags() {
   InitFlagResources();

@@ -32,7 +32,6 @@ class TForm1 : public QWidget {
  private:
   class RefreshingHost;
 
-  void ApplyDesignFonts();
   void LoadFlags();
   void ConnectControls();
   void ShowControl(krv::ControlId id);
