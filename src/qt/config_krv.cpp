@@ -16,6 +16,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include "qt/control_rules.h"
 #include "qt/design_fonts.h"
 #include "qt/shown_text.h"
 
@@ -90,6 +91,7 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
     Q_ASSERT(widgets_[static_cast<std::size_t>(design.id)]);
   }
   krv::ApplyDesignFonts(*this, ui_);
+  krv::ApplyControlRules(*this);
   LoadFlags();
 
   host_ = std::make_unique<RefreshingHost>(*this, deps.host);
