@@ -96,6 +96,12 @@ inline constexpr Box kNoDeviceResponse{
 inline constexpr Box kDisconnectDevice{
     {"Odłączanie urządzenia", "Device disconnection"},
     {"Odłącz urządzenie od SB-7740R.\ri naciśnij OK.", "Disconnect device from SB-7740R.\rand press OK."}};
+// The boxes' buttons, as a desktop in that language names them.
+inline constexpr Text kOkButton{"OK", "OK"};
+inline constexpr Text kCancelButton{"Anuluj", "Cancel"};
+inline constexpr Text kRetryButton{"Ponów próbę", "Retry"};
+inline constexpr Text kYesButton{"Tak", "Yes"};
+inline constexpr Text kNoButton{"Nie", "No"};
 // A port that cannot be opened for the transmitter: the window says so instead of going silent.
 inline constexpr Text kCannotOpenPortPrefix{"Nie można otworzyć portu ", "Cannot open port "};
 // Added to the adapter-not-found box when a USB serial device was refused for lack of permission.

@@ -40,6 +40,8 @@ int main(int argc, char* argv[]) {
   };
 
   TForm1 form(deps);
+  host.SetLanguage([&form] { return form.model().State().english; });
+  host.SetFont(form.font());
   form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
                                        form.screen()->availableGeometry()));
   form.show();

@@ -13,15 +13,22 @@
 namespace krv {
 namespace {
 
+struct Button {
+  QMessageBox::StandardButton standard;
+  Text caption;
+};
+
 // The buttons in their order; the first is the default and the positive answer.
-std::vector<QMessageBox::StandardButton> ButtonsOf(Buttons buttons) {
+std::vector<Button> ButtonsOf(Buttons buttons) {
+  const Button ok{QMessageBox::Ok, txt::kOkButton};
+  const Button cancel{QMessageBox::Cancel, txt::kCancelButton};
   switch (buttons) {
-    case Buttons::OkCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
-    case Buttons::RetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
-    case Buttons::YesNo: return {QMessageBox::Yes, QMessageBox::No};
-    case Buttons::Ok: return {QMessageBox::Ok};
+    case Buttons::OkCancel: return {ok, cancel};
+    case Buttons::RetryCancel: return {{QMessageBox::Retry, txt::kRetryButton}, cancel};
+    case Buttons::YesNo: return {{QMessageBox::Yes, txt::kYesButton}, {QMessageBox::No, txt::kNoButton}};
+    case Buttons::Ok: return {ok};
   }
-  return {QMessageBox::Ok};
+  return {ok};
 }
 
 }  // namespace
@@ -32,21 +39,27 @@ bool QtHost::Ask(const std::string& caption, const std::string& text, Buttons bu
   box.setWindowTitle(Shown(caption));
   box.setText(Shown(text));
   box.setTextFormat(Qt::PlainText);
-  const std::vector<QMessageBox::StandardButton> order = ButtonsOf(buttons);
+  if (font_) box.setFont(*font_);
+  const std::vector<Button> order = ButtonsOf(buttons);
   QAbstractButton* positive = nullptr;
-  for (QMessageBox::StandardButton b : order) {
-    QAbstractButton* added = box.addButton(b);
+  for (const Button& b : order) {
+    QAbstractButton* added = box.addButton(b.standard);
+    added->setText(Shown(b.caption, English()));
     if (!positive) positive = added;
   }
-  box.setDefaultButton(order.front());
+  box.setDefaultButton(order.front().standard);
   box.exec();
   // Closing the box counts as the negative answer.
   return box.clickedButton() == positive;
 }
 
 void QtHost::ErrorBox(const std::string& text) {
-  QMessageBox::critical(QApplication::activeWindow(), QGuiApplication::applicationDisplayName(),
-                        Shown(text), QMessageBox::Ok);
+  // The class library's own box: its text comes in one language, its button follows the window.
+  QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), Shown(text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  if (font_) box.setFont(*font_);
+  box.button(QMessageBox::Ok)->setText(Shown(txt::kOkButton, English()));
+  box.exec();
 }
 
 std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {

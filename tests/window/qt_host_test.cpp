@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <string>
 
 #include "qt/qt_host.h"
 
@@ -54,6 +55,38 @@ TEST(QtHost, BoxesHaveExactlyTheNamedButtonsAndOnlyTheFirstIsPositive) {
         box.button(pressFirst ? c.first : c.second)->click();
       });
       EXPECT_EQ(host.Ask("Łączenie", "first line\rsecond line", c.buttons), pressFirst);
+    }
+  }
+}
+
+TEST(QtHost, ButtonsSpeakTheWindowsLanguageInItsFont) {
+  struct Case {
+    Buttons buttons;
+    QMessageBox::StandardButton first, second;
+    const char *firstPl, *secondPl, *firstEn, *secondEn;
+  };
+  const Case cases[] = {
+      {Buttons::OkCancel, QMessageBox::Ok, QMessageBox::Cancel, "OK", "Anuluj", "OK", "Cancel"},
+      {Buttons::RetryCancel, QMessageBox::Retry, QMessageBox::Cancel, "Ponów próbę", "Anuluj", "Retry", "Cancel"},
+      {Buttons::YesNo, QMessageBox::Yes, QMessageBox::No, "Tak", "Nie", "Yes", "No"},
+  };
+  QFont windowFont(QStringLiteral("Liberation Sans"));
+  windowFont.setPixelSize(13);
+  bool english = false;
+  QtHost host;
+  host.SetLanguage([&english] { return english; });
+  host.SetFont(windowFont);
+  for (const Case& c : cases) {
+    for (bool en : {false, true}) {
+      SCOPED_TRACE(std::string(c.firstEn) + (en ? " in English" : " in Polish"));
+      english = en;  // the language of the moment the box opens
+      WhenTheBoxOpens([&](QMessageBox& box) {
+        EXPECT_EQ(box.button(c.first)->text(), QString::fromUtf8(en ? c.firstEn : c.firstPl));
+        EXPECT_EQ(box.button(c.second)->text(), QString::fromUtf8(en ? c.secondEn : c.secondPl));
+        EXPECT_EQ(box.button(c.first)->font(), windowFont);
+        box.button(c.first)->click();
+      });
+      EXPECT_TRUE(host.Ask("caption", "text", c.buttons));
     }
   }
 }
