@@ -85,12 +85,13 @@ class TForm1::RefreshingHost final : public krv::Host {
 };
 
 TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QWidget(parent) {
+  krv::UseDesignFont();
   ui_.setupUi(this);
   for (const krv::ControlDesign& design : krv::Design()) {
     widgets_[static_cast<std::size_t>(design.id)] = findChild<QWidget*>(QString::fromLatin1(design.designName));
     Q_ASSERT(widgets_[static_cast<std::size_t>(design.id)]);
   }
-  krv::ApplyDesignFonts(*this, ui_);
+  krv::ApplyDesignFonts(ui_);
   krv::ApplyControlRules(*this);
   LoadFlags();
 

@@ -1,5 +1,5 @@
 #pragma once
-// The window design's fonts on the window's controls.
+// The window design's fonts.
 class QWidget;
 
 namespace Ui {
@@ -8,8 +8,11 @@ class TForm1;
 
 namespace krv {
 
-// The design's faces at its character heights: the window, the device panel, the model label and the
-// live value box. Where a face is missing, a free face with its metrics stands in.
-void ApplyDesignFonts(QWidget& window, Ui::TForm1& ui);
+// Before the window's controls are built: the design's face at the window's character height becomes
+// the application's font (the boxes' too), so every control is laid out once, in the font it keeps.
+void UseDesignFont();
+
+// After they are built: the controls with a height of their own, the model label and the live value box.
+void ApplyDesignFonts(Ui::TForm1& ui);
 
 }  // namespace krv
