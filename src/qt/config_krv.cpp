@@ -7,13 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResource>
 #include <QSignalBlocker>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include "qt/control_rules.h"
@@ -28,13 +28,20 @@ using krv::ControlKind;
 
 namespace {
 
-QPixmap FlagPixmap(const QString& resource, const QSize& size, qreal ratio) {
-  QPixmap pixmap(size * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QSvgRenderer svg(resource);
-  QPainter painter(&pixmap);
-  svg.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+// The flag's pixels as rendered at build time for this screen's scale, `size` or twice it (see
+// src/qt/flags); a null picture when they are missing or of another size.
+QPixmap FlagPixmap(const QString& name, const QSize& size, qreal ratio) {
+  const int scale = ratio > 1 ? 2 : 1;
+  const QString suffix = scale > 1 ? QStringLiteral("@2x") : QString();
+  const QResource raw(QStringLiteral(":/flags/%1%2.argb").arg(name, suffix));
+  const QSize pixels = size * scale;
+  if (raw.compressionAlgorithm() != QResource::NoCompression ||
+      raw.size() != qint64{pixels.width()} * pixels.height() * 4) {
+    return {};
+  }
+  QPixmap pixmap = QPixmap::fromImage(
+      QImage(raw.data(), pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied));
+  pixmap.setDevicePixelRatio(scale);
   return pixmap;
 }
 
@@ -128,10 +135,10 @@ TForm1::~TForm1() = default;
 void TForm1::LoadFlags() {
   InitFlagResources();
   const qreal ratio = devicePixelRatioF();
-  ui_.Image1->setPixmap(FlagPixmap(QStringLiteral(":/flags/pl-large.svg"), ui_.Image1->size(), ratio));
-  ui_.Image2->setPixmap(FlagPixmap(QStringLiteral(":/flags/en-large.svg"), ui_.Image2->size(), ratio));
-  ui_.Image3->setPixmap(FlagPixmap(QStringLiteral(":/flags/pl-small.svg"), ui_.Image3->size(), ratio));
-  ui_.Image4->setPixmap(FlagPixmap(QStringLiteral(":/flags/en-small.svg"), ui_.Image4->size(), ratio));
+  ui_.Image1->setPixmap(FlagPixmap(QStringLiteral("pl-large"), ui_.Image1->size(), ratio));
+  ui_.Image2->setPixmap(FlagPixmap(QStringLiteral("en-large"), ui_.Image2->size(), ratio));
+  ui_.Image3->setPixmap(FlagPixmap(QStringLiteral("pl-small"), ui_.Image3->size(), ratio));
+  ui_.Image4->setPixmap(FlagPixmap(QStringLiteral("en-small"), ui_.Image4->size(), ratio));
 }
 
 template <typename Event>
