@@ -1,6 +1,7 @@
 #include "qt/control_rules.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
@@ -19,10 +20,26 @@ class ListRowDelegate final : public QStyledItemDelegate {
   }
 };
 
+// Gives a list its rows when it is first shown: setting them builds the list's drop-down, which a list that
+// start-up leaves hidden need not have yet.
+class RowsOnFirstShow final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* list = static_cast<QComboBox*>(watched);
+      list->removeEventFilter(this);
+      list->setItemDelegate(new ListRowDelegate(list));
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void ApplyControlRules(QWidget& window) {
-  for (QComboBox* list : window.findChildren<QComboBox*>()) list->setItemDelegate(new ListRowDelegate(list));
+  auto* rows = new RowsOnFirstShow(&window);
+  for (QComboBox* list : window.findChildren<QComboBox*>()) list->installEventFilter(rows);
   for (QLineEdit* box : window.findChildren<QLineEdit*>()) {
     if (box->isReadOnly()) box->setFocusPolicy(Qt::NoFocus);
   }

@@ -25,11 +25,14 @@ class ControlRules : public WindowFixture {
 
 TEST_F(ControlRules, EveryDroppedListHasRowsOf16Pixels) {
   ShowActive();
+  ui().GroupBox1->show();
+  ui().GroupBox2->show();
   const QList<QComboBox*> lists = form().findChildren<QComboBox*>();
   ASSERT_FALSE(lists.isEmpty());
   for (QComboBox* list : lists) {
     SCOPED_TRACE(list->objectName().toStdString());
     if (list->count() == 0) list->addItem(QStringLiteral("COM1"));  // the port list is filled by the search
+    list->show();  // the service rows' lists and the port list are shown by no step of the program
     list->showPopup();
     QAbstractItemView* rows = list->view();
     for (int i = 0; i < list->count(); ++i) {
