@@ -6,10 +6,11 @@
 // backend, for the command line's own figures beside the window's.
 //
 // Start-up and peak memory come from krv-bench-startup (the program's own main() that quits at its first
-// shown window), spawned N times. The rest drives the real window with the real clock and serial backend
-// through one job: search, link, write, one live poll, ten idle seconds, disconnect. Every line figure is
-// read from the simulator's byte log, which shares this process's steady clock; the press of a button and
-// the moment the window shows a result are taken here, around the handlers, never from inside them.
+// shown window), spawned N times in turn with krv-bench-bare, a bare Qt Widgets window on the same probe,
+// as the yardstick. The rest drives the real window with the real clock and serial backend through one
+// job: search, link, write, one live poll, ten idle seconds, disconnect. Every line figure is read from
+// the simulator's byte log, which shares this process's steady clock; the press of a button and the
+// moment the window shows a result are taken here, around the handlers, never from inside them.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -436,29 +437,46 @@ std::optional<double> Between(std::optional<TimePoint> from, std::optional<TimeP
   return Ms(*from, *to);
 }
 
-void AddStartupRows(Table& table, const std::string& launcher, const char* platform, int runs) {
+struct StartupRuns {
   std::vector<double> ms;
   long peakKb = 0;
   std::string failure;
-  for (int i = 0; i < runs; ++i) {
-    const Startup s = SpawnUntilShown(launcher, platform);
+
+  void Add(const Startup& s) {
+    if (!failure.empty()) return;
     if (!s.failure.empty()) {
       failure = s.failure;
-      break;
+      return;
     }
     ms.push_back(s.ms);
     peakKb = std::max(peakKb, s.maxRssKb);
   }
-  const std::string on = std::string(" (") + platform + ")";
-  if (!failure.empty()) {
-    table.Add("start-up to the first shown window" + on, failure);
-    return;
+  std::string Figure() const {
+    if (!failure.empty()) return failure;
+    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+    return Format("%.0f ms", Median(ms)) + Format(" (median of %.0f, ", ms.size()) + Format("%.0f to ", *lo) +
+           Format("%.0f ms)", *hi);
   }
-  const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-  table.Add("start-up to the first shown window" + on,
-            Format("%.0f ms", Median(ms)) + Format(" (median of %.0f, ", ms.size()) + Format("%.0f to ", *lo) +
-                Format("%.0f ms)", *hi));
-  table.Add("peak memory of Conf_KRV" + on, Format("%.1f MiB", peakKb / 1024.0));
+};
+
+// The program and the bare window take turns, so that whatever else the machine does weighs on both.
+void AddStartupRows(Table& table, const std::string& program, const std::string& bare, const char* platform,
+                    int runs) {
+  constexpr double kRatioLimit = 1.3;
+  StartupRuns ours, yardstick;
+  for (int i = 0; i < runs; ++i) {
+    yardstick.Add(SpawnUntilShown(bare, platform));
+    ours.Add(SpawnUntilShown(program, platform));
+  }
+  const std::string on = std::string(" (") + platform + ")";
+  table.Add("start-up to the first shown window" + on, ours.Figure());
+  table.Add("- a bare Qt Widgets window (a QWidget with one QPushButton)" + on, yardstick.Figure());
+  if (ours.failure.empty() && yardstick.failure.empty()) {
+    const double ratio = Median(ours.ms) / Median(yardstick.ms);
+    table.Add("- Conf_KRV against the bare window" + on, Format("%.2f times", ratio),
+              Format("at most %.1f times", kRatioLimit), ratio <= kRatioLimit ? "yes" : "no");
+    table.Add("peak memory of Conf_KRV" + on, Format("%.1f MiB", ours.peakKb / 1024.0));
+  }
 }
 
 // Which completion tick took the reply, and how soon after the request the first one came: a tick that
@@ -622,9 +640,10 @@ int main(int argc, char** argv) {
   // Start-up first, from a process that has no threads and no window of its own yet.
   Table table;
   const std::string launcher = Directory(SelfPath()) + "/krv-bench-startup";
-  AddStartupRows(table, launcher, "offscreen", runs);
+  const std::string bare = Directory(SelfPath()) + "/krv-bench-bare";
+  AddStartupRows(table, launcher, bare, "offscreen", runs);
   const char* display = std::getenv("DISPLAY");
-  if (display && *display) AddStartupRows(table, launcher, "xcb", runs);
+  if (display && *display) AddStartupRows(table, launcher, bare, "xcb", runs);
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
