@@ -11,6 +11,7 @@
 #include "qt/config_krv.h"
 #include "qt/qt_host.h"
 #include "storage/ini_settings_file.h"
+#include "storage/settings_location.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ int main(int argc, char* argv[]) {
 
   krv::SystemClock clock;
   krv::QtHost host;
-  krv::IniSettingsFile settingsFile(
-      (QCoreApplication::applicationDirPath() + QStringLiteral("/K-config.ini")).toStdString());
+  krv::IniSettingsFile settingsFile(krv::SettingsFilePathFor(QCoreApplication::applicationDirPath().toStdString()));
   krv::ModelDeps deps{
       .clock = clock,
       .host = host,

@@ -1,0 +1,38 @@
+#pragma once
+// Where "K-config.ini" lives. Beside the program, as a portable copy expects; but an installed program
+// sits in a folder its user may not write (/usr/bin), and then the file goes to the user's configuration
+// folder instead. The rule itself is a pure function of what was found on the machine.
+#include <optional>
+#include <string>
+
+namespace krv {
+
+inline constexpr const char* kSettingsFileName = "K-config.ini";
+// The folder under the user's configuration folder.
+inline constexpr const char* kSettingsFolderName = "KRV-config";
+
+// What the rule is decided on.
+struct SettingsPlaceFacts {
+  std::string programDir;
+  bool programDirWritable = false;
+  bool besideFileExists = false;    // a K-config.ini in programDir
+  bool besideFileWritable = false;  // ... which this user may write
+  std::optional<std::string> xdgConfigHome;
+  std::optional<std::string> home;
+};
+
+// The settings file's full path:
+// - programDir/K-config.ini when that folder is writable, or when a copy there is writable;
+// - else $XDG_CONFIG_HOME/KRV-config/K-config.ini (an absolute XDG_CONFIG_HOME only, as the XDG base
+//   directory rules ask), else $HOME/.config/KRV-config/K-config.ini;
+// - with neither variable usable, beside the program all the same: the write then fails and says where.
+std::string SettingsFilePath(const SettingsPlaceFacts& facts);
+
+// The facts for this process: the folder and the file judged for the running user, the two variables
+// from the environment. On Windows the file always stays beside the executable.
+SettingsPlaceFacts GatherSettingsPlaceFacts(const std::string& programDir);
+
+// The path for the running program in programDir.
+std::string SettingsFilePathFor(const std::string& programDir);
+
+}  // namespace krv

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "storage/settings_location.h"
+
+namespace krv {
+namespace {
+
+TEST(SettingsFilePath, BesideTheProgramOrInTheUsersConfigurationFolder) {
+  const std::string beside = "/opt/krv/K-config.ini";
+  const std::string xdg = "/home/ula/cfg/KRV-config/K-config.ini";
+  const std::string dotConfig = "/home/ula/.config/KRV-config/K-config.ini";
+  struct Case {
+    const char* name;
+    bool dirWritable;
+    bool fileExists;
+    bool fileWritable;
+    std::optional<std::string> xdgConfigHome;
+    std::optional<std::string> home;
+    std::string path;
+  } const cases[] = {
+      {"writable folder, no copy: beside (portable)", true, false, false, "/home/ula/cfg", "/home/ula", beside},
+      {"writable folder, a copy: beside", true, true, true, "/home/ula/cfg", "/home/ula", beside},
+      {"writable folder, read-only copy: still beside", true, true, false, std::nullopt, "/home/ula", beside},
+      {"read-only folder, writable copy: the copy wins", false, true, true, "/home/ula/cfg", "/home/ula", beside},
+      {"read-only folder, no copy, XDG set", false, false, false, "/home/ula/cfg", "/home/ula", xdg},
+      {"read-only folder, no copy, XDG unset", false, false, false, std::nullopt, "/home/ula", dotConfig},
+      {"read-only folder, read-only copy, XDG set", false, true, false, "/home/ula/cfg", "/home/ula", xdg},
+      {"read-only folder, read-only copy, XDG unset", false, true, false, std::nullopt, "/home/ula", dotConfig},
+      {"XDG set but empty counts as unset", false, false, false, "", "/home/ula", dotConfig},
+      {"a relative XDG is ignored", false, false, false, "cfg", "/home/ula", dotConfig},
+      {"XDG set, HOME unset", false, false, false, "/home/ula/cfg", std::nullopt, xdg},
+      {"neither variable: beside, where the write will say it failed", false, false, false, std::nullopt,
+       std::nullopt, beside},
+      {"empty HOME counts as unset", false, false, false, std::nullopt, "", beside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsPlaceFacts facts;
+    facts.programDir = "/opt/krv";
+    facts.programDirWritable = c.dirWritable;
+    facts.besideFileExists = c.fileExists;
+    facts.besideFileWritable = c.fileWritable;
+    facts.xdgConfigHome = c.xdgConfigHome;
+    facts.home = c.home;
+    EXPECT_EQ(SettingsFilePath(facts), c.path);
+  }
+}
+
+// The facts come from the file system as the running user sees it. Root may write any folder, so the
+// read-only rows only hold for other users.
+class SettingsPlaceOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("krv-settings-place-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "bin");
+  }
+  void TearDown() override {
+    std::filesystem::permissions(root_ / "bin", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(root_);
+  }
+  std::string Bin() const { return (root_ / "bin").generic_string(); }
+  std::filesystem::path root_;
+};
+
+TEST_F(SettingsPlaceOnDisk, FactsOfAWritableFolderAndItsCopy) {
+  SettingsPlaceFacts facts = GatherSettingsPlaceFacts(Bin());
+  EXPECT_TRUE(facts.programDirWritable);
+  EXPECT_FALSE(facts.besideFileExists);
+  std::ofstream(root_ / "bin" / "K-config.ini") << "[ComPort]\n";
+  facts = GatherSettingsPlaceFacts(Bin());
+  EXPECT_TRUE(facts.besideFileExists);
+  EXPECT_TRUE(facts.besideFileWritable);
+  EXPECT_EQ(SettingsFilePathFor(Bin()), Bin() + "/K-config.ini");
+}
+
+TEST_F(SettingsPlaceOnDisk, ReadOnlyFolderSendsTheFileToTheConfigurationFolder) {
+  std::filesystem::permissions(root_ / "bin", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (GatherSettingsPlaceFacts(Bin()).programDirWritable) GTEST_SKIP() << "root writes a read-only folder";
+  const std::string config = (root_ / "cfg").generic_string();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string path = SettingsFilePathFor(Bin());
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(path, config + "/KRV-config/K-config.ini");
+}
+
+}  // namespace
+}  // namespace krv
