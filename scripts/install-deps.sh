@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   g++-mingw-w64-i686
   clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()
