@@ -11,7 +11,7 @@ packages=(
   xvfb xauth
   g++-mingw-w64-i686
   clang libclang-rt-14-dev
-  dpkg-dev lintian desktop-file-utils appstream
+  dpkg-dev lintian desktop-file-utils appstream xdotool
 )
 
 missing=()
