@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
 
   krv::SystemClock clock;
   krv::QtHost host;
-  krv::IniSettingsFile settingsFile(krv::SettingsFilePathFor(QCoreApplication::applicationDirPath().toStdString()));
+  krv::IniSettingsFile settingsFile(krv::PlaceSettingsFile(QCoreApplication::applicationDirPath().toStdString()));
   krv::ModelDeps deps{
       .clock = clock,
       .host = host,

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+
+#include "storage/files.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -9,13 +12,7 @@
 
 namespace krv {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string Join(const std::string& folder, const std::string& name) {
-  return (fs::path(folder) / name).generic_string();
-}
 
 #ifndef _WIN32
 std::optional<std::string> Environment(const char* name) {
@@ -28,18 +25,18 @@ std::optional<std::string> Environment(const char* name) {
 }  // namespace
 
 std::string SettingsFilePath(const SettingsPlaceFacts& facts) {
-  const std::string beside = Join(facts.programDir, kSettingsFileName);
+  const std::string beside = JoinPath(facts.programDir, kSettingsFileName);
   if (facts.programDirWritable || (facts.besideFileExists && facts.besideFileWritable)) return beside;
 
   std::string configHome;
-  if (facts.xdgConfigHome && fs::path(*facts.xdgConfigHome).is_absolute()) {
+  if (facts.xdgConfigHome && facts.xdgConfigHome->starts_with('/')) {
     configHome = *facts.xdgConfigHome;
   } else if (facts.home && !facts.home->empty()) {
-    configHome = Join(*facts.home, ".config");
+    configHome = JoinPath(*facts.home, ".config");
   } else {
     return beside;
   }
-  return Join(Join(configHome, kSettingsFolderName), kSettingsFileName);
+  return JoinPath(JoinPath(configHome, kSettingsFolderName), kSettingsFileName);
 }
 
 SettingsPlaceFacts GatherSettingsPlaceFacts(const std::string& programDir) {
@@ -49,7 +46,7 @@ SettingsPlaceFacts GatherSettingsPlaceFacts(const std::string& programDir) {
   // The design's place on Windows, whatever the folder allows.
   facts.programDirWritable = true;
 #else
-  const std::string beside = Join(programDir, kSettingsFileName);
+  const std::string beside = JoinPath(programDir, kSettingsFileName);
   // access() judges for the real user: root may write /usr/bin, a user may not.
   facts.programDirWritable = access(programDir.c_str(), W_OK) == 0;
   facts.besideFileExists = access(beside.c_str(), F_OK) == 0;
@@ -60,8 +57,19 @@ SettingsPlaceFacts GatherSettingsPlaceFacts(const std::string& programDir) {
   return facts;
 }
 
-std::string SettingsFilePathFor(const std::string& programDir) {
-  return SettingsFilePath(GatherSettingsPlaceFacts(programDir));
+std::string PlaceSettingsFile(const SettingsPlaceFacts& facts) {
+  const std::string path = SettingsFilePath(facts);
+  const std::string folder = FolderOf(path);
+  if (folder != facts.programDir) {
+    // A folder that cannot be made shows up where the file is written, as "Unable to write to".
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+  }
+  return path;
+}
+
+std::string PlaceSettingsFile(const std::string& programDir) {
+  return PlaceSettingsFile(GatherSettingsPlaceFacts(programDir));
 }
 
 }  // namespace krv

@@ -32,7 +32,11 @@ std::string SettingsFilePath(const SettingsPlaceFacts& facts);
 // from the environment. On Windows the file always stays beside the executable.
 SettingsPlaceFacts GatherSettingsPlaceFacts(const std::string& programDir);
 
-// The path for the running program in programDir.
-std::string SettingsFilePathFor(const std::string& programDir);
+// Where the settings file lives for the running program in programDir. When that is the user's
+// configuration folder, the folder is made if missing, so the file and the service log beside it can
+// be written on a fresh account.
+std::string PlaceSettingsFile(const std::string& programDir);
+// The same for facts already gathered.
+std::string PlaceSettingsFile(const SettingsPlaceFacts& facts);
 
 }  // namespace krv

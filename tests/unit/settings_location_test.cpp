@@ -79,7 +79,7 @@ TEST_F(SettingsPlaceOnDisk, FactsOfAWritableFolderAndItsCopy) {
   facts = GatherSettingsPlaceFacts(Bin());
   EXPECT_TRUE(facts.besideFileExists);
   EXPECT_TRUE(facts.besideFileWritable);
-  EXPECT_EQ(SettingsFilePathFor(Bin()), Bin() + "/K-config.ini");
+  EXPECT_EQ(PlaceSettingsFile(Bin()), Bin() + "/K-config.ini");
 }
 
 TEST_F(SettingsPlaceOnDisk, ReadOnlyFolderSendsTheFileToTheConfigurationFolder) {
@@ -87,9 +87,22 @@ TEST_F(SettingsPlaceOnDisk, ReadOnlyFolderSendsTheFileToTheConfigurationFolder) 
   if (GatherSettingsPlaceFacts(Bin()).programDirWritable) GTEST_SKIP() << "root writes a read-only folder";
   const std::string config = (root_ / "cfg").generic_string();
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  const std::string path = SettingsFilePathFor(Bin());
+  const std::string path = PlaceSettingsFile(Bin());
   unsetenv("XDG_CONFIG_HOME");
   EXPECT_EQ(path, config + "/KRV-config/K-config.ini");
+}
+
+TEST_F(SettingsPlaceOnDisk, TheConfigurationFolderIsMadeWhenTheFileGoesThere) {
+  SettingsPlaceFacts facts;
+  facts.programDir = Bin();
+  facts.xdgConfigHome = (root_ / "cfg").generic_string();
+  facts.programDirWritable = true;
+  EXPECT_EQ(PlaceSettingsFile(facts), Bin() + "/K-config.ini");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "cfg")) << "a portable copy leaves the user's folders alone";
+
+  facts.programDirWritable = false;
+  EXPECT_EQ(PlaceSettingsFile(facts), (root_ / "cfg" / "KRV-config" / "K-config.ini").generic_string());
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "cfg" / "KRV-config"));
 }
 
 }  // namespace
