@@ -42,8 +42,12 @@ while read -r path; do [ -e "$path" ] || fail "$path listed by dpkg -L but missi
 
 echo "-- the installed commands"
 /usr/bin/krv-sim --help | grep -q "Usage: krv-sim" || fail "krv-sim --help"
-if [ -x /usr/bin/krvctl ]; then /usr/bin/krvctl --version || fail "krvctl --version"; fi
-for page in krv-config krv-sim; do man -w "$page" >/dev/null || fail "no man page for $page"; done
+pages=(krv-config krv-sim)
+if [ -x /usr/bin/krvctl ]; then
+  /usr/bin/krvctl --version || fail "krvctl --version"
+  pages+=(krvctl)
+fi
+for page in "${pages[@]}"; do man -w "$page" >/dev/null || fail "no man page for $page"; done
 
 echo "-- the installed window finds the adapter and remembers it in the user's configuration folder"
 user=nobody
