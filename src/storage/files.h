@@ -11,7 +11,8 @@ bool FileExists(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::string& content, std::string& error);
 // Writes `content` to a temporary file in the same folder, flushes it to the disk and renames it over
 // `path`: a crash, a full disk or a refused write leaves the old file whole, never half a new one.
-// False, with the reason in `error`, when the new file could not be put in place.
+// False, with the reason in `error`, when the new file could not be put in place. A writable file in a
+// folder this user may not write is the one exception: it is rewritten in place.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error);
 // Appends `text` (after `header` when the file is new or empty) and has it on the disk before returning.
 bool AppendDurably(const std::string& path, std::string_view header, std::string_view text, std::string& error);

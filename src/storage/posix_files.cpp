@@ -34,6 +34,17 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+bool RewriteInPlace(const std::string& path, std::string_view content, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  bool ok = fd >= 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+  if (!ok) error = Reason();
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    error = Reason();
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool FileExists(const std::string& path) {
@@ -73,6 +84,11 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, st
   std::string temp = JoinPath(folder, name);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
+    // A writable file in a folder we may not write (a portable copy beside an installed program) can
+    // only be rewritten in place.
+    if ((errno == EACCES || errno == EPERM) && ::access(path.c_str(), W_OK) == 0) {
+      return RewriteInPlace(path, content, error);
+    }
     error = Reason();
     return false;
   }

@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <functional>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "storage/files.h"
 #include "storage/settings_location.h"
 
 namespace krv {
@@ -52,8 +57,7 @@ TEST(SettingsFilePath, BesideTheProgramOrInTheUsersConfigurationFolder) {
   }
 }
 
-// The facts come from the file system as the running user sees it. Root may write any folder, so the
-// read-only rows only hold for other users.
+// The facts come from the file system as the running user sees it.
 class SettingsPlaceOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +72,22 @@ class SettingsPlaceOnDisk : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
   std::string Bin() const { return (root_ / "bin").generic_string(); }
+  void ReadOnlyFolder() {
+    using std::filesystem::perms;
+    std::filesystem::permissions(root_ / "bin", perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
+  // Runs check as this user, or as root in a child that has become "nobody"; its answer.
+  static bool AsAnotherUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   std::filesystem::path root_;
 };
 
@@ -82,14 +102,37 @@ TEST_F(SettingsPlaceOnDisk, FactsOfAWritableFolderAndItsCopy) {
   EXPECT_EQ(PlaceSettingsFile(Bin()), Bin() + "/K-config.ini");
 }
 
+// A folder this user may not write, as /usr/bin is to anyone but root. Root writes any folder, so as
+// root the check runs in a child process that has become the user "nobody".
 TEST_F(SettingsPlaceOnDisk, ReadOnlyFolderSendsTheFileToTheConfigurationFolder) {
-  std::filesystem::permissions(root_ / "bin", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (GatherSettingsPlaceFacts(Bin()).programDirWritable) GTEST_SKIP() << "root writes a read-only folder";
   const std::string config = (root_ / "cfg").generic_string();
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  const std::string path = PlaceSettingsFile(Bin());
+  std::filesystem::permissions(root_, std::filesystem::perms::all);
+  ReadOnlyFolder();
+  EXPECT_TRUE(AsAnotherUser([&] {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const SettingsPlaceFacts facts = GatherSettingsPlaceFacts(Bin());
+    return !facts.programDirWritable && !facts.besideFileExists &&
+           PlaceSettingsFile(facts) == config + "/KRV-config/K-config.ini" &&
+           std::filesystem::is_directory(config + "/KRV-config");
+  }));
   unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(path, config + "/KRV-config/K-config.ini");
+}
+
+TEST_F(SettingsPlaceOnDisk, WritableCopyInAReadOnlyFolderWinsAndIsWritten) {
+  const std::string beside = Bin() + "/K-config.ini";
+  std::ofstream(beside) << "[ComPort]\nName=COM1\n";
+  std::filesystem::permissions(beside, std::filesystem::perms::all);
+  ReadOnlyFolder();
+  EXPECT_TRUE(AsAnotherUser([&] {
+    setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    if (PlaceSettingsFile(Bin()) != beside) return false;
+    std::string error;
+    return ReplaceFileAtomically(beside, "[ComPort]\nName=/dev/ttyUSB0\n", error);
+  }));
+  unsetenv("XDG_CONFIG_HOME");
+  std::string content, error;
+  ASSERT_TRUE(ReadWholeFile(beside, content, error));
+  EXPECT_EQ(content, "[ComPort]\nName=/dev/ttyUSB0\n");
 }
 
 TEST_F(SettingsPlaceOnDisk, TheConfigurationFolderIsMadeWhenTheFileGoesThere) {
