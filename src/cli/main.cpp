@@ -1,5 +1,5 @@
-// krvctl: the world of a real run (the system clock and serial ports, K-config.ini beside the program,
-// Ctrl+C) handed to the commands.
+// krvctl: the world of a real run (the system clock and serial ports, K-config.ini where the window keeps
+// it, Ctrl+C) handed to the commands.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -19,6 +19,7 @@
 #include "serial/serial_backend.h"
 #include "storage/files.h"
 #include "storage/ini_settings_file.h"
+#include "storage/settings_location.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   CatchInterrupt();
   krv::SystemClock clock;
-  krv::IniSettingsFile settings(krv::JoinPath(krv::ExecutableFolder(), "K-config.ini"));
+  krv::IniSettingsFile settings(krv::PlaceSettingsFile(krv::ExecutableFolder()));
   krv::CliWorld world{std::cin, std::cout, std::cerr, ErrIsTerminal(), clock,
                       [] { return krv::MakeSystemSerialBackend(); },
                       [](std::vector<std::string>& list) { return krv::ListSerialPorts(list); }, settings};
