@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-liberation
   xvfb xauth
-  g++-mingw-w64-i686
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix nsis
+  wine wine64 xdotool zip
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream xdotool
 )
