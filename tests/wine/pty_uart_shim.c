@@ -1,0 +1,91 @@
+/* Test-only LD_PRELOAD library for running the Windows program under wine against the simulator.
+ *
+ * Wine's serial driver asks the device for its modem status and line status. A pseudo-terminal refuses
+ * both, so a transmitter-empty wait returns at once with no event and every drain after a write fails.
+ * For pseudo-terminal descriptors this library answers those requests as a UART would: the modem lines
+ * are whatever was last set, and the transmitter reports empty once the bytes written have had their
+ * time on the line (KRV_SHIM_BYTE_US microseconds a byte, default 4167: 10 bits at 2400 baud).
+ * Every other descriptor and request goes to the system unchanged. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <linux/serial.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#define MAX_FD 4096
+
+static long long tx_done_us[MAX_FD]; /* when the last byte written has left the line */
+static int modem_bits[MAX_FD];
+
+static long long now_us(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+static long long byte_us(void) {
+  static long long value = -1;
+  if (value < 0) {
+    const char* text = getenv("KRV_SHIM_BYTE_US");
+    value = text ? atoll(text) : 4167;
+    if (value < 0) value = 0;
+  }
+  return value;
+}
+
+/* Unix 98 pseudo-terminal slaves have majors 136 to 143. */
+static int is_pty(int fd) {
+  struct stat st;
+  if (fd < 0 || fd >= MAX_FD || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  static ssize_t (*real_write)(int, const void*, size_t);
+  if (!real_write) real_write = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  ssize_t done = real_write(fd, buf, n);
+  if (done > 0 && is_pty(fd)) {
+    long long start = now_us();
+    if (tx_done_us[fd] > start) start = tx_done_us[fd];
+    tx_done_us[fd] = start + done * byte_us();
+  }
+  return done;
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  static int (*real_ioctl)(int, unsigned long, ...);
+  if (!real_ioctl) real_ioctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+  va_list ap;
+  va_start(ap, request);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  if (is_pty(fd)) {
+    switch (request) {
+      case TIOCMGET:
+        *(int*)arg = modem_bits[fd];
+        return 0;
+      case TIOCMSET:
+        modem_bits[fd] = *(const int*)arg;
+        return 0;
+      case TIOCMBIS:
+        modem_bits[fd] |= *(const int*)arg;
+        return 0;
+      case TIOCMBIC:
+        modem_bits[fd] &= ~*(const int*)arg;
+        return 0;
+      case TIOCSERGETLSR:
+        *(int*)arg = now_us() >= tx_done_us[fd] ? TIOCSER_TEMT : 0;
+        return 0;
+      default:
+        break;
+    }
+  }
+  return real_ioctl(fd, request, arg);
+}
