@@ -1,0 +1,543 @@
+#include "win32/main_window.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "model/host.h"
+#include "storage/win_wide_text.h"
+#include "win32/flags.h"
+
+namespace krv {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"KrvConfigWindow";
+constexpr wchar_t kPanelClass[] = L"KrvConfigPanel";
+constexpr int kListRows = 16;        // rows a dropped list shows
+constexpr int kListItemHeight = 16;  // design pixels
+
+std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
+
+std::wstring WindowText(HWND control) {
+  const int n = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(control, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::EditableList; }
+
+// The flag each image shows, in the order of MainWindow::flagBitmaps_.
+int FlagSlot(ControlId id) {
+  switch (id) {
+    case ControlId::PolishFlagLarge: return 0;
+    case ControlId::EnglishFlagLarge: return 1;
+    case ControlId::PolishFlagSmall: return 2;
+    case ControlId::EnglishFlagSmall: return 3;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WindowModel& model) : model_(model) {}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) DestroyWindow(window_);
+  for (HFONT font : {windowFont_, deviceFont_, modelFont_, liveFont_}) {
+    if (font != nullptr) DeleteObject(font);
+  }
+  for (HBITMAP bitmap : flagBitmaps_) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+  }
+  if (shortcuts_ != nullptr) DestroyAcceleratorTable(shortcuts_);
+}
+
+bool MainWindow::Create(HINSTANCE instance) {
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (dpi_ <= 0) dpi_ = kDesignDpi;
+  CreateFonts();
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // the face colour of buttons
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExW(&wc);
+  wc.lpfnWndProc = PanelProc;
+  wc.hIcon = nullptr;
+  wc.lpszClassName = kPanelClass;
+  RegisterClassExW(&wc);
+
+  // The sizeable frame the design keeps; nothing inside reacts to a change of size.
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_CONTROLPARENT;
+  clientWidth_ = model_.ClientWidth();
+  clientHeight_ = model_.ClientHeight();
+  RECT outer{0, 0, Scale(clientWidth_), Scale(clientHeight_)};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int x = work.left + (work.right - work.left - width) / 2;
+  const int y = work.top + (work.bottom - work.top - height) / 2;
+
+  caption_ = Widen(model_.Caption());
+  window_ = CreateWindowExW(exStyle, kWindowClass, caption_.c_str(), style, x, y, width, height, nullptr,
+                            nullptr, instance, this);
+  if (window_ == nullptr) return false;
+
+  CreateControls();
+  CreateShortcuts();
+  for (std::size_t i = 0; i < kControlCount; ++i) Show(static_cast<ControlId>(i));
+  model_.TakeChanges();  // everything is shown as it stands
+  SetTimer(window_, kCompletionTimer, static_cast<UINT>(kCompletionTickPeriod.count()), nullptr);
+  SetTimer(window_, kLiveTimer, static_cast<UINT>(kLiveTickPeriod.count()), nullptr);
+  return true;
+}
+
+void MainWindow::CreateFonts() {
+  // The design's heights are character heights (negative) at 120 pixels per inch. The Central European
+  // character set carries every Polish letter of the texts in either language.
+  const auto font = [this](int height, int weight, const wchar_t* face) {
+    return CreateFontW(-Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, EASTEUROPE_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  };
+  windowFont_ = font(14, FW_NORMAL, L"MS Sans Serif");
+  deviceFont_ = font(13, FW_NORMAL, L"MS Sans Serif");
+  modelFont_ = font(20, FW_NORMAL, L"MS Sans Serif");
+  liveFont_ = font(27, FW_BOLD, L"Courier New");
+}
+
+HFONT MainWindow::FontOf(FontRole role) const {
+  switch (role) {
+    case FontRole::Window: return windowFont_;
+    case FontRole::DevicePanel: return deviceFont_;
+    case FontRole::ModelName: return modelFont_;
+    case FontRole::LiveValue: return liveFont_;
+  }
+  return windowFont_;
+}
+
+void MainWindow::CreateControls() {
+  // The design lists panels before the controls inside them, so every parent exists when it is needed.
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    const auto id = static_cast<ControlId>(i);
+    controls_[i] = CreateControl(id);
+    SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
+    if (groupBoxes_[i] != nullptr) {
+      SendMessageW(groupBoxes_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
+    }
+  }
+  // Labels lie beneath the other controls (a status line overlaps the main button), and a panel's frame
+  // beneath its rows.
+  constexpr UINT kZOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  for (std::size_t i = 0; i < kControlCount; ++i) {
+    if (DesignOf(static_cast<ControlId>(i)).kind == ControlKind::Label) {
+      SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
+    }
+  }
+  for (HWND frame : groupBoxes_) {
+    if (frame != nullptr) SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
+  }
+}
+
+HWND MainWindow::CreateControl(ControlId id) {
+  const ControlDesign& design = DesignOf(id);
+  HWND parent = design.parent == ControlId::Window ? window_ : controls_[Index(design.parent)];
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+  const auto menuId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdBase + static_cast<int>(id)));
+  const Rect r = model_[id].rect;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+  DWORD exStyle = 0;
+  const wchar_t* cls = L"STATIC";
+  int height = Scale(r.height);
+  switch (design.kind) {
+    case ControlKind::Label: style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX; break;
+    case ControlKind::Image: style |= SS_OWNERDRAW | SS_NOTIFY; break;
+    case ControlKind::Button:
+      cls = L"BUTTON";
+      style |= BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP;
+      break;
+    case ControlKind::CheckBox:
+      cls = L"BUTTON";
+      style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+      break;
+    case ControlKind::Field:
+    case ControlKind::ReadOnlyBox:
+      cls = L"EDIT";
+      style |= ES_AUTOHSCROLL | WS_TABSTOP | (design.kind == ControlKind::ReadOnlyBox ? ES_READONLY : 0);
+      exStyle |= WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::DropDownList:
+    case ControlKind::EditableList:
+      cls = L"COMBOBOX";
+      style |= WS_VSCROLL | WS_TABSTOP |
+               (design.kind == ControlKind::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL);
+      height += Scale(kListItemHeight) * kListRows + 2;  // a combo box's height includes its dropped list
+      break;
+    case ControlKind::ProgressBar: cls = PROGRESS_CLASSW; break;
+    case ControlKind::Panel:
+      cls = kPanelClass;
+      style |= WS_CLIPCHILDREN;
+      exStyle |= WS_EX_CONTROLPARENT;
+      break;
+  }
+  HWND control = CreateWindowExW(exStyle, cls, L"", style, Scale(r.left), Scale(r.top), Scale(r.width), height,
+                                 parent, menuId, instance, nullptr);
+  switch (design.kind) {
+    case ControlKind::Field:
+      if (design.maxLength > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(design.maxLength), 0);
+      SetWindowSubclass(control, FieldProc, static_cast<UINT_PTR>(id), reinterpret_cast<DWORD_PTR>(this));
+      break;
+    case ControlKind::DropDownList:
+    case ControlKind::EditableList:
+      // The closed box keeps the design's height; the rows the design's item height.
+      SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(r.height) - 6);
+      SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(kListItemHeight));
+      break;
+    case ControlKind::ProgressBar: SendMessageW(control, PBM_SETRANGE32, 0, kProgressMax); break;
+    case ControlKind::Panel:
+      // The frame and caption; the panel's rows are its siblings, drawn above it.
+      groupBoxes_[Index(id)] = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
+                                               0, 0, Scale(r.width), Scale(r.height), control, menuId, instance,
+                                               nullptr);
+      break;
+    case ControlKind::Image: {
+      const int slot = FlagSlot(id);
+      if (slot >= 0) {
+        flagBitmaps_[static_cast<std::size_t>(slot)] =
+            MakeFlagBitmap(slot % 2 == 0 ? Flag::Polish : Flag::English, Scale(r.width), Scale(r.height));
+      }
+      break;
+    }
+    default: break;
+  }
+  return control;
+}
+
+void MainWindow::SetControlText(HWND control, const std::wstring& text) {
+  if (WindowText(control) == text) return;  // also keeps the caret where the user is typing
+  ++settingText_;
+  SetWindowTextW(control, text.c_str());
+  --settingText_;
+}
+
+void MainWindow::PlaceControl(ControlId id) {
+  const Rect r = model_[id].rect;
+  const ControlDesign& design = DesignOf(id);
+  HWND control = controls_[Index(id)];
+  int height = Scale(r.height);
+  if (IsList(design.kind)) height += Scale(kListItemHeight) * kListRows + 2;
+  SetWindowPos(control, nullptr, Scale(r.left), Scale(r.top), Scale(r.width), height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (groupBoxes_[Index(id)] != nullptr) {
+    SetWindowPos(groupBoxes_[Index(id)], nullptr, 0, 0, Scale(r.width), Scale(r.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void MainWindow::Show(ControlId id) {
+  const Control& c = model_[id];
+  const ControlDesign& design = DesignOf(id);
+  HWND control = controls_[Index(id)];
+  if (control == nullptr) return;
+
+  RECT placed{};
+  GetWindowRect(control, &placed);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&placed), 2);
+  if (placed.left != Scale(c.rect.left) || placed.top != Scale(c.rect.top) ||
+      placed.right - placed.left != Scale(c.rect.width) ||
+      (!IsList(design.kind) && placed.bottom - placed.top != Scale(c.rect.height))) {
+    PlaceControl(id);
+  }
+
+  switch (design.kind) {
+    case ControlKind::Panel:
+      SetControlText(groupBoxes_[Index(id)], Widen(c.text));
+      break;
+    case ControlKind::DropDownList:
+    case ControlKind::EditableList: {
+      const auto count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+      bool same = count == static_cast<int>(c.items.size());
+      for (int i = 0; same && i < count; ++i) {
+        const auto n = SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring item(static_cast<std::size_t>(n > 0 ? n : 0) + 1, L'\0');
+        SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+        item.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+        same = item == Widen(c.items[static_cast<std::size_t>(i)]);
+      }
+      ++settingText_;
+      if (!same) {
+        SendMessageW(control, CB_RESETCONTENT, 0, 0);
+        for (const auto& item : c.items) {
+          SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(item).c_str()));
+        }
+      }
+      if (SendMessageW(control, CB_GETCURSEL, 0, 0) != c.selected) {
+        SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+      }
+      --settingText_;
+      if (design.kind == ControlKind::EditableList) SetControlText(control, Widen(c.text));
+      break;
+    }
+    case ControlKind::CheckBox:
+      SetControlText(control, Widen(c.text));
+      SendMessageW(control, BM_SETCHECK, c.ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+      break;
+    case ControlKind::ProgressBar:
+      if (SendMessageW(control, PBM_GETPOS, 0, 0) != c.progress) SendMessageW(control, PBM_SETPOS, c.progress, 0);
+      break;
+    case ControlKind::Image:
+      break;
+    default:
+      SetControlText(control, WidenLines(c.text));
+      break;
+  }
+
+  if ((IsWindowEnabled(control) != FALSE) != c.enabled) EnableWindow(control, c.enabled ? TRUE : FALSE);
+  const bool shown = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+  if (shown != c.shown) ShowWindow(control, c.shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void MainWindow::ShowWindowState() {
+  const std::wstring caption = Widen(model_.Caption());
+  if (caption != caption_) {
+    caption_ = caption;
+    SetWindowTextW(window_, caption_.c_str());
+  }
+  if (model_.ClientWidth() != clientWidth_ || model_.ClientHeight() != clientHeight_) {
+    clientWidth_ = model_.ClientWidth();
+    clientHeight_ = model_.ClientHeight();
+    RECT outer{0, 0, Scale(clientWidth_), Scale(clientHeight_)};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void MainWindow::ShowChanges() {
+  if (window_ == nullptr) return;  // closed while a handler was still running
+  ShowWindowState();
+  for (ControlId id : model_.TakeChanges()) Show(id);
+}
+
+void MainWindow::OnCommand(int controlId, int code, HWND control) {
+  const int index = controlId - kIdBase;
+  if (index < 0 || index >= static_cast<int>(kControlCount) || control != controls_[static_cast<std::size_t>(index)]) {
+    return;
+  }
+  const auto id = static_cast<ControlId>(index);
+  switch (DesignOf(id).kind) {
+    case ControlKind::Button:
+      if (code == BN_CLICKED) model_.Click(id);
+      break;
+    case ControlKind::CheckBox:
+      if (code == BN_CLICKED) model_.Toggle(id, SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+      break;
+    case ControlKind::Image:
+      if (code == STN_CLICKED) model_.Click(id);
+      break;
+    case ControlKind::Field:
+      if (code == EN_CHANGE && settingText_ == 0) model_.Type(id, Narrow(WindowText(control)));
+      break;
+    case ControlKind::DropDownList:
+    case ControlKind::EditableList:
+      if (settingText_ != 0) break;
+      if (code == CBN_SELCHANGE) {
+        model_.Pick(id, static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
+      } else if (code == CBN_EDITCHANGE) {
+        model_.Type(id, Narrow(WindowText(control)));
+      }
+      break;
+    default: break;
+  }
+  ShowChanges();
+}
+
+void MainWindow::CreateShortcuts() {
+  // "Ctrl+Shift+S" and the like, as the model spells them, into the system's accelerator table.
+  std::vector<ACCEL> table;
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    ACCEL accel{FVIRTKEY, 0, static_cast<WORD>(kFileCommandBase + static_cast<int>(i))};
+    std::string keys = kFileCommands[i].shortcut;
+    for (std::size_t plus; (plus = keys.find('+')) != std::string::npos; keys.erase(0, plus + 1)) {
+      const std::string modifier = keys.substr(0, plus);
+      if (modifier == "Ctrl") accel.fVirt |= FCONTROL;
+      if (modifier == "Shift") accel.fVirt |= FSHIFT;
+      if (modifier == "Alt") accel.fVirt |= FALT;
+    }
+    if (keys.size() != 1) continue;
+    accel.key = static_cast<WORD>(keys[0]);  // a letter's virtual key is its capital
+    table.push_back(accel);
+  }
+  shortcuts_ = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
+}
+
+bool MainWindow::PreTranslate(MSG& msg) {
+  if (window_ == nullptr) return false;
+  if (shortcuts_ != nullptr && TranslateAcceleratorW(window_, shortcuts_, &msg)) return true;
+  return IsDialogMessageW(window_, &msg) != FALSE;
+}
+
+void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
+  HMENU menu = CreatePopupMenu();
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    const FileCommand command = kFileCommands[i].command;
+    const ControlId owner =
+        command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
+    if (controls_[Index(owner)] != panel) continue;
+    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kFileCommands[i].shortcut);
+    AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
+                static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
+  }
+  POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (at == -1) {  // from the keyboard: at the panel's corner
+    point = POINT{0, 0};
+    ClientToScreen(panel, &point);
+  }
+  const int chosen = static_cast<int>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (chosen != 0) RunFileCommand(chosen);
+}
+
+void MainWindow::RunFileCommand(int menuId) {
+  const int index = menuId - kFileCommandBase;
+  if (index < 0 || index >= static_cast<int>(kFileCommands.size())) return;
+  const FileCommand command = kFileCommands[static_cast<std::size_t>(index)].command;
+  if (!model_.Available(command)) return;  // a shortcut while its panel is hidden or disabled
+  model_.Run(command);
+  ShowChanges();
+}
+
+void MainWindow::DrawFlag(const DRAWITEMSTRUCT& item) {
+  const int slot = FlagSlot(static_cast<ControlId>(static_cast<int>(item.CtlID) - kIdBase));
+  if (slot < 0 || flagBitmaps_[static_cast<std::size_t>(slot)] == nullptr) return;
+  HDC memory = CreateCompatibleDC(item.hDC);
+  HGDIOBJ old = SelectObject(memory, flagBitmaps_[static_cast<std::size_t>(slot)]);
+  BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, item.rcItem.right - item.rcItem.left,
+         item.rcItem.bottom - item.rcItem.top, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      if (lParam == 0) {  // a menu entry or a shortcut
+        RunFileCommand(LOWORD(wParam));
+      } else {
+        OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      }
+      return 0;
+    case WM_CONTEXTMENU:
+      ShowFileMenu(reinterpret_cast<HWND>(wParam), lParam);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kCompletionTimer) {
+        model_.CompletionTick();
+      } else if (wParam == kLiveTimer) {
+        model_.LiveTick();
+      }
+      ShowChanges();
+      return 0;
+    case WM_DRAWITEM:
+      DrawFlag(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_CTLCOLORSTATIC: {
+      // A read-only box is an edit that only shows: it keeps the window colour of an edit.
+      HWND control = reinterpret_cast<HWND>(lParam);
+      wchar_t cls[16] = {};
+      GetClassNameW(control, cls, 16);
+      if (lstrcmpiW(cls, L"EDIT") == 0) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    }
+    case WM_DESTROY:
+      KillTimer(window_, kCompletionTimer);
+      KillTimer(window_, kLiveTimer);
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default: break;
+  }
+  return DefWindowProcW(window_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->window_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->window_ != hwnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return self->Handle(msg, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    // A panel only holds rows: what its controls report belongs to the window.
+    case WM_COMMAND:
+    case WM_DRAWITEM:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+      return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
+    case WM_CONTEXTMENU:  // on the panel or a row without a menu of its own: the panel's file commands
+      return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, reinterpret_cast<WPARAM>(hwnd), lParam);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK MainWindow::FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR selfData) {
+  auto* self = reinterpret_cast<MainWindow*>(selfData);
+  const auto control = static_cast<ControlId>(id);
+  switch (msg) {
+    case WM_LBUTTONUP: {
+      const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+      // A click is a left-button release over the field.
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      if (PtInRect(&client, at) && self->window_ != nullptr) {
+        self->model_.Click(control);
+        self->ShowChanges();
+      }
+      return result;
+    }
+    case WM_KILLFOCUS: {
+      const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+      // Leaving means moving on to another control of the window; a message box or another program
+      // taking the focus is no exit.
+      HWND next = reinterpret_cast<HWND>(wParam);
+      if (next != nullptr && self->window_ != nullptr && IsChild(self->window_, next)) {
+        self->model_.Leave(control);
+        self->ShowChanges();
+      }
+      return result;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, FieldProc, id);
+      break;
+    default: break;
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace krv

@@ -1,0 +1,73 @@
+#pragma once
+// The window on the plain Win32 API: a real control for every control of the design, at its designed
+// place scaled to the screen's resolution. User events and the two timer ticks go to the WindowModel;
+// what the model changed is shown after each of them and whenever the model lets messages through.
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "model/window_model.h"
+
+namespace krv {
+
+class MainWindow {
+ public:
+  explicit MainWindow(WindowModel& model);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates the window, centred on the screen, with both timers running; false when Windows refused.
+  bool Create(HINSTANCE instance);
+  HWND Handle() const { return window_; }
+  // Puts every control the model changed on the screen.
+  void ShowChanges();
+  // Keyboard shortcuts of the panels' file commands and Tab between the controls, before a message is
+  // dispatched; true when the message was taken.
+  bool PreTranslate(MSG& msg);
+
+  // Each control's window identifier: its ControlId plus this base, so a test driver can find it.
+  static constexpr int kIdBase = 100;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR self);
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+
+  void CreateFonts();
+  void CreateControls();
+  HWND CreateControl(ControlId id);
+  void OnCommand(int controlId, int code, HWND control);
+  void Show(ControlId id);          // one control's state
+  void ShowWindowState();           // caption and client size
+  void PlaceControl(ControlId id);  // the control's rect, scaled
+  int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
+  HFONT FontOf(FontRole role) const;
+  void SetControlText(HWND control, const std::wstring& text);
+  void DrawFlag(const DRAWITEMSTRUCT& item);
+  void CreateShortcuts();
+  void ShowFileMenu(HWND panel, LPARAM at);  // the panel's context menu
+  void RunFileCommand(int menuId);
+
+  static constexpr int kDesignDpi = 120;
+  static constexpr UINT_PTR kCompletionTimer = 1;
+  static constexpr UINT_PTR kLiveTimer = 2;
+  static constexpr int kFileCommandBase = 40000;  // menu and shortcut identifiers of kFileCommands
+
+  WindowModel& model_;
+  HWND window_ = nullptr;
+  int dpi_ = kDesignDpi;
+  std::array<HWND, kControlCount> controls_{};
+  std::array<HWND, kControlCount> groupBoxes_{};  // the frame of each panel, inside its container
+  HFONT windowFont_ = nullptr, deviceFont_ = nullptr, modelFont_ = nullptr, liveFont_ = nullptr;
+  std::array<HBITMAP, 4> flagBitmaps_{};
+  HACCEL shortcuts_ = nullptr;
+  std::wstring caption_;
+  int clientWidth_ = 0, clientHeight_ = 0;
+  int settingText_ = 0;  // while the program sets a control's text, the change is not the user's typing
+};
+
+}  // namespace krv

@@ -1,0 +1,45 @@
+#pragma once
+// The Host of the Windows program: modal boxes through MessageBoxW, the common file dialogs, the
+// message-loop turn through PeekMessage, ending the program through the quit message.
+#include <windows.h>
+
+#include <functional>
+
+#include "model/host.h"
+
+namespace krv {
+
+class Win32Host final : public Host {
+ public:
+  // `showChanges` puts what the model changed on the screen; the message-loop turn runs it first so a
+  // status line set just before a blocking step is painted.
+  explicit Win32Host(std::function<void()> showChanges = {}) : showChanges_(std::move(showChanges)) {}
+  void SetOwner(void* window) { owner_ = window; }
+  void SetShowChanges(std::function<void()> showChanges) { showChanges_ = std::move(showChanges); }
+  // What the window does with a message before it is dispatched (keyboard shortcuts, Tab between the
+  // controls); true when that took the message. The message loop and the message-loop turn both use it.
+  void SetPreTranslate(std::function<bool(MSG&)> preTranslate) { preTranslate_ = std::move(preTranslate); }
+  bool PreTranslate(MSG& msg) const { return preTranslate_ && preTranslate_(msg); }
+
+  bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
+  void ErrorBox(const std::string& text) override;
+  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  void ProcessMessages() override;
+  void Repaint() override;
+  void Terminate() override;
+
+  // Whether the program was told to end; the message loop stops when it sees the quit message.
+  bool Terminated() const { return terminated_; }
+
+ private:
+  void* owner_ = nullptr;  // HWND of the main window, the boxes' owner
+  std::function<void()> showChanges_;
+  std::function<bool(MSG&)> preTranslate_;
+  bool terminated_ = false;
+};
+
+// The flags of the Win32 message box for a set of buttons: exactly those buttons, no icon, the first the
+// default.
+unsigned BoxStyle(Buttons buttons);
+
+}  // namespace krv

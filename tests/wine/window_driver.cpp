@@ -1,0 +1,305 @@
+// krv-win-driver: drives a running Conf_KRV.exe from outside, as a user would, in the same wine prefix.
+// It finds controls by their design names (the window gives each the identifier ControlId + 100), reads
+// their texts, presses buttons, types into fields, picks list entries and answers message boxes.
+//
+// Usage: krv-win-driver SCRIPT   one command a line (UTF-8), '#' starts a comment:
+//   window MS                      wait for the window; prints "window shown after N ms"
+//   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no)
+//   no-box MS                      fail if a message box shows within MS
+//   text NAME TEXT... [within MS]  wait until the control shows exactly TEXT ("\r" for a line break)
+//   shown NAME MS / hidden NAME MS wait until the control is visible / not visible
+//   click NAME                     a mouse click on a button, a flag or a field
+//   tick NAME                      click the check box
+//   type NAME TEXT                 replace a field's text as typing does, then click into it
+//   pick NAME INDEX                pick a list entry
+//   dump                           every control: name, visible, text
+//   close                          close the window
+//   sleep MS
+// Exits 1 at the first command that fails, with the reason on stdout.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/controls.h"
+#include "storage/win_wide_text.h"
+
+namespace {
+
+using krv::Narrow;
+using krv::Widen;
+constexpr int kIdBase = 100;
+
+HWND g_window = nullptr;
+DWORD g_process = 0;
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Shown(std::string text) {
+  for (std::size_t i = 0; (i = text.find("\r\n", i)) != std::string::npos;) text.replace(i, 2, "\\r");
+  return text;
+}
+
+std::string TextOf(HWND control) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 15000, &length)) return "<no answer>";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 15000,
+                      &got);
+  text.resize(got);
+  return Shown(Narrow(text));
+}
+
+HWND FindControl(HWND parent, int id) {
+  struct Search { int id; HWND found; } search{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (GetDlgCtrlID(child) == s->id) {
+          s->found = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
+  for (const auto& design : krv::Design()) {
+    if (name == design.designName) {
+      id = design.id;
+      control = FindControl(g_window, kIdBase + static_cast<int>(design.id));
+      return control != nullptr;
+    }
+  }
+  return false;
+}
+
+HWND FindBox() {
+  struct Search { HWND found; } search{nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM data) -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == g_process && lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+          reinterpret_cast<Search*>(data)->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// "caption | text | buttons ... | default ... | icon or no icon", and the buttons' identifiers.
+std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& buttons) {
+  std::string line = TextOf(box) + " | " + TextOf(GetDlgItem(box, 0xFFFF)) + " |";
+  bool icon = false;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    wchar_t cls[16] = {};
+    GetClassNameW(child, cls, 16);
+    if (lstrcmpiW(cls, L"Button") == 0) {
+      buttons.emplace_back(TextOf(child), GetDlgCtrlID(child));
+      line += " [" + buttons.back().first + "]";
+    } else if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      icon = true;
+    }
+  }
+  const auto def = LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0));
+  for (const auto& [text, id] : buttons) {
+    if (id == def) line += " | default [" + text + "]";
+  }
+  line += icon ? " | icon" : " | no icon";
+  return line;
+}
+
+int AnswerId(const std::string& answer) {
+  if (answer == "ok") return IDOK;
+  if (answer == "cancel") return IDCANCEL;
+  if (answer == "retry") return IDRETRY;
+  if (answer == "yes") return IDYES;
+  if (answer == "no") return IDNO;
+  return 0;
+}
+
+template <typename Check>
+bool WaitFor(long long ms, Check check) {
+  const long long end = NowMs() + ms;
+  for (;;) {
+    if (check()) return true;
+    if (NowMs() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void PostClick(HWND control) {
+  RECT r{};
+  GetClientRect(control, &r);
+  const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+bool Fail(const std::string& why) {
+  std::printf("FAIL %s\n", why.c_str());
+  std::fflush(stdout);
+  return false;
+}
+
+bool Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string command;
+  in >> command;
+  if (command.empty() || command[0] == '#') return true;
+  std::string rest;
+  std::getline(in >> std::ws, rest);
+
+  if (command == "window") {
+    const long long start = NowMs();
+    const bool found = WaitFor(std::stoll(rest), [] {
+      g_window = FindWindowW(L"KrvConfigWindow", nullptr);
+      return g_window != nullptr && IsWindowVisible(g_window);
+    });
+    if (!found) return Fail("no window");
+    GetWindowThreadProcessId(g_window, &g_process);
+    std::printf("window shown after %lld ms: %s\n", NowMs() - start, TextOf(g_window).c_str());
+    return true;
+  }
+  if (command == "sleep") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(rest)));
+    return true;
+  }
+  if (command == "box" || command == "no-box") {
+    std::istringstream args(rest);
+    std::string answer;
+    long long ms = 0;
+    if (command == "box") args >> answer;
+    args >> ms;
+    HWND box = nullptr;
+    const bool appeared = WaitFor(ms, [&] { return (box = FindBox()) != nullptr; });
+    if (command == "no-box") {
+      if (!appeared) return true;
+      std::vector<std::pair<std::string, int>> buttons;
+      return Fail("unexpected box: " + DescribeBox(box, buttons));
+    }
+    if (!appeared) return Fail("no box within " + std::to_string(ms) + " ms");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it finish laying out
+    std::vector<std::pair<std::string, int>> buttons;
+    std::printf("box %s\n", DescribeBox(box, buttons).c_str());
+    std::fflush(stdout);
+    const int id = AnswerId(answer);
+    HWND button = GetDlgItem(box, id);
+    if (button == nullptr) return Fail("the box has no " + answer);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    WaitFor(5000, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    return true;
+  }
+  if (command == "dump") {
+    for (const auto& design : krv::Design()) {
+      HWND control = FindControl(g_window, kIdBase + static_cast<int>(design.id));
+      if (control == nullptr) continue;
+      std::printf("  %-12s %s %s\n", design.designName, IsWindowVisible(control) ? "shown " : "hidden",
+                  TextOf(control).c_str());
+    }
+    std::fflush(stdout);
+    return true;
+  }
+  if (command == "close") {
+    PostMessageW(g_window, WM_CLOSE, 0, 0);
+    return true;
+  }
+
+  std::istringstream args(rest);
+  std::string name;
+  args >> name;
+  std::string value;
+  std::getline(args >> std::ws, value);
+  krv::ControlId id{};
+  HWND control = nullptr;
+  if (!ControlByName(name, id, control)) return Fail("no control " + name);
+
+  if (command == "text") {
+    long long ms = 0;
+    const std::size_t within = value.rfind(" within ");
+    if (within != std::string::npos) {
+      ms = std::stoll(value.substr(within + 8));
+      value.resize(within);
+    }
+    std::string seen;
+    if (!WaitFor(ms, [&] { return (seen = TextOf(control)) == value; })) {
+      return Fail(name + " shows \"" + seen + "\", not \"" + value + "\"");
+    }
+    std::printf("%s: %s\n", name.c_str(), seen.c_str());
+    return true;
+  }
+  if (command == "shown" || command == "hidden") {
+    const bool want = command == "shown";
+    if (!WaitFor(std::stoll(value), [&] { return (IsWindowVisible(control) != FALSE) == want; })) {
+      return Fail(name + " is not " + command);
+    }
+    return true;
+  }
+  if (command == "click") {
+    wchar_t cls[16] = {};
+    GetClassNameW(control, cls, 16);
+    if (lstrcmpiW(cls, L"Button") == 0) {
+      PostMessageW(control, BM_CLICK, 0, 0);
+    } else {
+      PostClick(control);
+    }
+    return true;
+  }
+  if (command == "tick") {
+    PostMessageW(control, BM_CLICK, 0, 0);
+    return true;
+  }
+  if (command == "type") {
+    // Typing replaces the text (the field reports the change), then the user clicks into the field.
+    DWORD_PTR unused = 0;
+    SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(value).c_str()), SMTO_NORMAL,
+                        15000, &unused);
+    PostClick(control);
+    return true;
+  }
+  if (command == "pick") {
+    const int index = std::stoi(value);
+    DWORD_PTR unused = 0;
+    SendMessageTimeoutW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 15000, &unused);
+    PostMessageW(GetParent(control), WM_COMMAND,
+                 MAKEWPARAM(kIdBase + static_cast<int>(id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    return true;
+  }
+  return Fail("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::printf("usage: krv-win-driver SCRIPT\n");
+    return 2;
+  }
+  std::ifstream script(argv[1]);
+  std::string line;
+  while (std::getline(script, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!Run(line)) return 1;
+  }
+  std::printf("script done\n");
+  return 0;
+}
