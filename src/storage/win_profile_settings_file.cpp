@@ -12,7 +12,6 @@ namespace krv {
 namespace {
 constexpr wchar_t kSection[] = L"ComPort";
 constexpr wchar_t kKey[] = L"Name";
-constexpr wchar_t kFileName[] = L"K-config.ini";
 }  // namespace
 
 WinProfileSettingsFile::WinProfileSettingsFile(std::string path) : path_(std::move(path)) {}
@@ -36,21 +35,6 @@ std::string WinProfileSettingsFile::ReadPort() const {
 
 bool WinProfileSettingsFile::WritePort(const std::string& entry) {
   return WritePrivateProfileStringW(kSection, kKey, Widen(entry).c_str(), Widen(path_).c_str()) != FALSE;
-}
-
-std::string SettingsPathBesideExecutable() {
-  std::vector<wchar_t> module(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    if (n == 0) return Narrow(kFileName);
-    if (n < module.size()) {
-      std::wstring path(module.data(), n);
-      const std::size_t slash = path.find_last_of(L"\\/");
-      path = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + kFileName;
-      return Narrow(path);
-    }
-    module.resize(module.size() * 2);  // a long path: the name came back cut short
-  }
 }
 
 }  // namespace krv

@@ -21,7 +21,4 @@ class WinProfileSettingsFile final : public SettingsFile {
   std::string path_;
 };
 
-// "K-config.ini" in the folder of the running executable.
-std::string SettingsPathBesideExecutable();
-
 }  // namespace krv

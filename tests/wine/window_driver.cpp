@@ -13,6 +13,7 @@
 //   type NAME TEXT                 replace a field's text as typing does, then click into it
 //   pick NAME INDEX                pick a list entry
 //   dump                           every control: name, visible, text
+//   ended MS                       wait for the program to end
 //   close                          close the window
 //   sleep MS
 // Exits 1 at the first command that fails, with the reason on stdout.
@@ -60,19 +61,21 @@ std::string TextOf(HWND control) {
   return Shown(Narrow(text));
 }
 
+struct ControlSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM data) {
+  auto* s = reinterpret_cast<ControlSearch*>(data);
+  if (GetDlgCtrlID(child) != s->id) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
 HWND FindControl(HWND parent, int id) {
-  struct Search { int id; HWND found; } search{id, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (GetDlgCtrlID(child) == s->id) {
-          s->found = child;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ControlSearch search{id, nullptr};
+  EnumChildWindows(parent, MatchControl, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -87,22 +90,21 @@ bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
   return false;
 }
 
+// A message box is a dialog of the program's process.
+BOOL CALLBACK MatchBox(HWND w, LPARAM data) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != g_process || lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(data) = w;
+  return FALSE;
+}
+
 HWND FindBox() {
-  struct Search { HWND found; } search{nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM data) -> BOOL {
-        wchar_t cls[16] = {};
-        GetClassNameW(w, cls, 16);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == g_process && lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(w)) {
-          reinterpret_cast<Search*>(data)->found = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  HWND found = nullptr;
+  EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 // "caption | text | buttons ... | default ... | icon or no icon", and the buttons' identifiers.
@@ -117,7 +119,7 @@ std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& butt
       buttons.emplace_back(TextOf(child), GetDlgCtrlID(child));
       line += " [" + buttons.back().first + "]";
     } else if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-      icon = true;
+      icon = icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
     }
   }
   const auto def = LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0));
@@ -177,7 +179,12 @@ bool Run(const std::string& line) {
     });
     if (!found) return Fail("no window");
     GetWindowThreadProcessId(g_window, &g_process);
-    std::printf("window shown after %lld ms: %s\n", NowMs() - start, TextOf(g_window).c_str());
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const unsigned long long unixMs = (ticks - 116444736000000000ULL) / 10000;  // from 1601 to 1970, in 100 ns
+    std::printf("window shown after %lld ms (at unix ms %llu): %s\n", NowMs() - start, unixMs,
+                TextOf(g_window).c_str());
     return true;
   }
   if (command == "sleep") {
@@ -217,6 +224,11 @@ bool Run(const std::string& line) {
                   TextOf(control).c_str());
     }
     std::fflush(stdout);
+    return true;
+  }
+  if (command == "ended") {
+    if (!WaitFor(std::stoll(rest), [] { return !IsWindow(g_window); })) return Fail("the program did not end");
+    std::printf("program ended\n");
     return true;
   }
   if (command == "close") {
