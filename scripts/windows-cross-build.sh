@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Cross-compiles the standard-C++ core (records, protocol, presentation rules and the serial link with
-# its Windows backend) and the command line krvctl for 32-bit Windows, warnings as errors, so the Windows
-# side is built on every run.
+# Cross-builds the Windows program Conf_KRV.exe and the command line krvctl.exe, warnings as errors, for
+# 32-bit Windows (i686, the
+# design's target) and for x86-64, with the test helpers of tests/wine, each into build/windows-ARCH.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KRV_WINDOWS_BUILD_DIR:-$root/build/windows-i686}"
-
-if ! command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  echo "i686-w64-mingw32-g++-posix not found (install g++-mingw-w64-i686, see scripts/install-deps.sh)" >&2
-  exit 1
-fi
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-cmake -S "$root" -B "$build" "${generator[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
-  -DKRV_GUI=OFF -DKRV_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="-Werror"
-cmake --build "$build" --target krv_core krvctl -j "${KRV_JOBS:-2}"
+for arch in i686 x86_64; do
+  compiler="$arch-w64-mingw32-g++-posix"
+  if ! command -v "$compiler" >/dev/null; then
+    echo "$compiler not found (see scripts/install-deps.sh)" >&2
+    exit 1
+  fi
+  build="$root/build/windows-$arch"
+  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DKRV_GUI=OFF -DKRV_TESTS=ON -DCMAKE_CXX_FLAGS="-Werror" >/dev/null
+  cmake --build "$build" -j "${KRV_JOBS:-2}"
+done

@@ -1,0 +1,56 @@
+; The KRV-config installer. makensis is given VERSION, EXE (the Conf_KRV.exe to install), OUTFILE and, for
+; the 64-bit installer, WIN64.
+; The program keeps K-config.ini beside itself, so it installs for the user, in a folder the user may
+; write to, with no administrator rights.
+Unicode true
+!ifdef WIN64
+  Target amd64-unicode
+!endif
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+
+Name "KRV-config"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\KRV-config"
+InstallDirRegKey HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\KRV-config" "InstallLocation"
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey "ProductName" "KRV-config"
+VIAddVersionKey "FileDescription" "KRV-config installer"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\KRV-config"
+
+Section "KRV-config"
+  SetOutPath "$INSTDIR"
+  File "/oname=Conf_KRV.exe" "${EXE}"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+  CreateDirectory "$SMPROGRAMS\KRV-config"
+  CreateShortcut "$SMPROGRAMS\KRV-config\KRV-config.lnk" "$INSTDIR\Conf_KRV.exe"
+  CreateShortcut "$SMPROGRAMS\KRV-config\Uninstall KRV-config.lnk" "$INSTDIR\Uninstall.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "KRV-config"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Conf_KRV.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  Delete "$INSTDIR\Conf_KRV.exe"
+  ; The settings file the program wrote beside itself goes with it.
+  Delete "$INSTDIR\K-config.ini"
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\KRV-config\KRV-config.lnk"
+  Delete "$SMPROGRAMS\KRV-config\Uninstall KRV-config.lnk"
+  RMDir "$SMPROGRAMS\KRV-config"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# The Windows program end to end under wine64, in a private X server, against the device simulator on a
+# COM port: the whole job through the window, the fault rows, the installer and the portable zip.
+# Usage: tests/wine/run.sh   (after scripts/windows-cross-build.sh, the native krv-sim and
+#                             scripts/windows-package.sh). Everything goes under build/wine-test/.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+exe_dir="$root/build/windows-x86_64/bin"
+sim="$root/build/bin/krv-sim"
+work="$root/build/wine-test"
+shots="$root/build/screenshots"
+byte_us="${KRV_SHIM_BYTE_US:-4167}"  # the transmitter's time for one byte at 2400 baud
+
+for tool in wine wineserver wineboot Xvfb xdotool import python3 cc; do
+  command -v "$tool" >/dev/null || { echo "wine test: $tool not found (scripts/install-deps.sh)" >&2; exit 1; }
+done
+[ -x "$sim" ] || { echo "wine test: $sim not built" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work" "$shots"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export KRV_SHIM_BYTE_US="$byte_us"
+
+pids=()
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# The test-only stand-in for a UART's modem and line status on the simulator's pseudo-terminal.
+shim="$work/pty_uart_shim.so"
+cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$shim" "$root/tests/wine/pty_uart_shim.c" -ldl
+
+# A private X server; -displayfd names the display it took.
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+echo "wine test: prefix ($(wine --version)), display $DISPLAY"
+wineboot --init >/dev/null 2>&1
+# The design's own resolution, so the window is laid out pixel for pixel as designed.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+wineserver -k || true
+
+fail=0
+check() {  # check CONDITION-TEXT RESULT
+  if [ "$2" = 0 ]; then echo "  ok   $1"; else echo "  FAIL $1"; fail=1; fi
+}
+
+# start_scenario NAME SIM-OPTION...: a fresh simulator on COM3, a fresh program folder, the program.
+start_scenario() {
+  local name="$1"; shift
+  scenario="$work/$name"
+  mkdir -p "$scenario/app"
+  cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
+  "$sim" --link "$scenario/tty" --trace "$scenario/trace.txt" "$@" >"$scenario/sim.log" 2>&1 &
+  sim_pid=$!
+  pids+=("$sim_pid")
+  for _ in $(seq 100); do [ -e "$scenario/tty" ] && break; sleep 0.05; done
+  # COM3 is the simulator's line. The serial-port list is rebuilt at each start of the wine server and
+  # lists wine's ports as \Device\SerialN; the adapter's driver lists itself as a VCP device, so the
+  # test adds that value while a persistent server runs, and the search goes the registry way.
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$scenario/tty" /f >/dev/null
+  wineserver -k || true
+  wineserver -p
+  wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\VCP0' /t REG_SZ /d COM3 /f >/dev/null
+  launch_ms=$(date +%s%3N)
+  LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# drive NAME: runs the driver script read from stdin against the running program.
+drive() {
+  local script="$scenario/$1.txt"
+  cat > "$script"
+  if wine "$exe_dir/krv-win-driver.exe" "$(winepath -w "$script")" >"$scenario/$1.out" 2>&1; then
+    sed 's/^/    /' "$scenario/$1.out"; return 0
+  fi
+  sed 's/^/    /' "$scenario/$1.out"; return 1
+}
+
+screenshot() {  # screenshot FILE
+  local id
+  id=$(xdotool search --name '^KRV-config' | head -n1)
+  import -window "$id" "$1"
+}
+
+end_scenario() {
+  kill "$app_pid" 2>/dev/null || true
+  wineserver -k || true
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+
+echo "== the whole job (dew point transmitter, serial 61001)"
+start_scenario job
+drive start <<'SCRIPT'
+window 30000
+text BitBtn1 Start
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+text Edit18 VCP0:COM3
+click BitBtn1
+box ok 5000
+text BitBtn1 Rozłącz within 15000
+text Label39 KRV-61
+text Edit7 61001
+text Edit14 KRV-TEST
+text Edit10 -60
+click BitBtn3
+text Edit1 -60
+type Edit5 WINE-7
+type Edit2 15
+click Edit1
+text Edit2 15
+SCRIPT
+check "search through the registry (VCP0:COM3), link, device panel, copy, edit" $?
+startup_ms=$(( $(sed -n 's/.*at unix ms \([0-9]*\).*/\1/p' "$scenario/start.out") - launch_ms ))
+screenshot "$shots/windows-pl.png"
+drive send <<'SCRIPT'
+click BitBtn4
+no-box 14000
+text Edit14 WINE-7 within 4000
+text Edit11 15
+tick CheckBox1
+text Edit21 -4.56 within 8000
+click Image4
+text BitBtn1 Disconnect
+text GroupBox1 Editable Settings
+SCRIPT
+check "send, verify (panel reads WINE-7 and 15 back), monitoring (-4.56), English flag" $?
+screenshot "$shots/windows-en.png"
+drive stop <<'SCRIPT'
+tick CheckBox1
+sleep 500
+click BitBtn1
+text BitBtn1 Connect within 5000
+hidden GroupBox1 1000
+hidden GroupBox2 1000
+close
+ended 5000
+SCRIPT
+check "Disconnect, then the window closes" $?
+grep -q 'Name=VCP0:COM3' "$scenario/app/K-config.ini"
+check "K-config.ini beside the exe remembers VCP0:COM3" $?
+end_scenario
+
+# The byte log: frames, the data block and the pauses, against what the tool must send.
+python3 - "$work/job/trace.txt" "$byte_us" <<'PY'
+import statistics, sys
+lines = [l.split() for l in open(sys.argv[1]) if l.strip()]
+tool = [(float(l[0]), int(l[2], 16)) for l in lines if l[1] == '<']
+byte_ms = int(sys.argv[2]) / 1000.0
+letters, i = [], 0
+while i < len(tool):
+    if tool[i][1] == 0x00 and i + 2 < len(tool) and tool[i + 1][1] == 0x21:
+        letters.append(chr(tool[i + 2][1])); i += 3
+        if letters[-1] == 'f':
+            data = bytes(b for _, b in tool[i:i + 64]); i += 64
+    else:
+        letters.append(chr(tool[i][1])); i += 1
+print("  frames and bytes from the tool:", " ".join(letters))
+ok = True
+def need(cond, text):
+    global ok
+    print(("  ok   " if cond else "  FAIL ") + text); ok = ok and cond
+need(letters[:2] == ['?', '#'], "the handshake first")
+need(letters.count('f') == 1, "exactly one write")
+need(letters.index('C') < letters.index('T') < letters.index('f'), "link and read before the write")
+need(b'WINE-7' in data, "the written block carries the edited tag")
+need('A' in letters[letters.index('f'):], "live polls after the write")
+# The tool pauses 20 ms after each byte of a frame and of the data block, after the byte's own time.
+gaps = []
+for (t0, b0), (t1, b1) in zip(tool, tool[1:]):
+    gap = t1 - t0
+    if gap < 200: gaps.append(gap)
+pause = 20.0 + byte_ms
+need(min(gaps) >= 20.0, f"every byte gap at least 20 ms (min {min(gaps):.2f} ms over {len(gaps)} gaps)")
+med = statistics.median(gaps)
+need(abs(med - pause) <= 1.0, f"median gap {med:.2f} ms within 1 ms of 20 ms + the byte's {byte_ms:.2f} ms")
+sys.exit(0 if ok else 1)
+PY
+check "byte log" $?
+
+echo "== faults"
+start_scenario no-adapter --no-adapter
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+box cancel 15000
+ended 5000
+SCRIPT
+check "no adapter: the failed-search box, Cancel ends the program" $?
+end_scenario
+
+start_scenario silent --silent
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+box cancel 15000
+ended 5000
+SCRIPT
+check "silent transmitter: the no-response box, Cancel ends the program" $?
+! grep -q '< 66 f' "$scenario/trace.txt"
+check "silent transmitter: nothing written" $?
+end_scenario
+
+start_scenario short-reply --short-reply 50
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+box cancel 15000
+ended 5000
+SCRIPT
+check "short reply: not taken, the no-response box" $?
+end_scenario
+
+# The line drops ten data bytes into the write: ?, #, the link (C, m, T) and the write's frames before.
+drop=$(python3 - "$work/job/trace.txt" <<'PY'
+import sys
+tool = [int(l.split()[2], 16) for l in open(sys.argv[1]) if ' < ' in l]
+for i in range(len(tool) - 2):
+    if tool[i:i + 3] == [0x00, 0x21, ord('f')]:
+        print(i + 3 + 10); break
+PY
+)
+start_scenario dropped --drop-after "$drop"
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+text BitBtn1 Rozłącz within 15000
+click BitBtn3
+click BitBtn4
+box no 30000
+no-box 3000
+close
+ended 5000
+SCRIPT
+check "line dropped mid-write: the repeat box, No, no hang" $?
+end_scenario
+
+echo "== packages"
+dist="$root/dist"
+installer=$(ls "$dist"/KRV-config-*-win64-setup.exe 2>/dev/null | head -n1 || true)
+if [ -n "$installer" ]; then
+  wine "$installer" /S >/dev/null 2>&1
+  target="$WINEPREFIX/drive_c/users/$USER/AppData/Local/Programs/KRV-config"
+  [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/Uninstall.exe" ] &&
+    ls "$WINEPREFIX"/drive_c/users/"$USER"/AppData/Roaming/Microsoft/Windows/'Start Menu'/Programs/KRV-config/*.lnk >/dev/null
+  check "installer /S: Conf_KRV.exe, uninstaller and Start-menu shortcut" $?
+  wine "$target/Uninstall.exe" /S >/dev/null 2>&1
+  for _ in $(seq 100); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  [ ! -e "$target/Conf_KRV.exe" ]
+  check "uninstaller /S removes the program" $?
+else
+  check "installer built (scripts/windows-package.sh)" 1
+fi
+zip=$(ls "$dist"/KRV-config-*-win32-portable.zip 2>/dev/null | head -n1 || true)
+[ -n "$zip" ] && unzip -l "$zip" | grep -q 'Conf_KRV.exe'
+check "portable zip holds Conf_KRV.exe" $?
+
+echo "== figures"
+echo "  start-up to the first shown window under wine: ${startup_ms} ms"
+for arch in i686 x86_64; do
+  echo "  Conf_KRV.exe ($arch): $(stat -c %s "$root/build/windows-$arch/bin/Conf_KRV.exe") bytes"
+done
+echo "startup_ms=$startup_ms" > "$work/figures.txt"
+
+exit "$fail"
