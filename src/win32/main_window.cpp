@@ -261,6 +261,7 @@ void MainWindow::Show(ControlId id) {
 
   switch (design.kind) {
     case ControlKind::Panel:
+      SetControlText(control, Widen(c.text));  // not drawn; names the panel to accessibility tools
       SetControlText(groupBoxes_[Index(id)], Widen(c.text));
       break;
     case ControlKind::DropDownList:

@@ -116,7 +116,9 @@ std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& butt
     wchar_t cls[16] = {};
     GetClassNameW(child, cls, 16);
     if (lstrcmpiW(cls, L"Button") == 0) {
-      buttons.emplace_back(TextOf(child), GetDlgCtrlID(child));
+      std::string text = TextOf(child);
+      std::erase(text, '&');  // the mnemonic's marker
+      buttons.emplace_back(text, GetDlgCtrlID(child));
       line += " [" + buttons.back().first + "]";
     } else if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       icon = icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
