@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "model/host.h"
@@ -147,6 +149,21 @@ void MainWindow::CreateControls() {
   for (HWND frame : groupBoxes_) {
     if (frame != nullptr) SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
   }
+  // Tab goes through the controls in the design's order: the dialog manager follows the order of the
+  // windows, so those with a place in it go on top in that order, each parent's own.
+  std::vector<ControlId> tabbed;
+  for (const ControlDesign& design : Design()) {
+    if (design.tabOrder >= 0) tabbed.push_back(design.id);
+  }
+  std::sort(tabbed.begin(), tabbed.end(),
+            [](ControlId a, ControlId b) { return DesignOf(a).tabOrder < DesignOf(b).tabOrder; });
+  std::map<ControlId, HWND> lastOfParent;
+  for (ControlId id : tabbed) {
+    HWND control = controls_[Index(id)];
+    const auto last = lastOfParent.find(DesignOf(id).parent);
+    SetWindowPos(control, last == lastOfParent.end() ? HWND_TOP : last->second, 0, 0, 0, 0, kZOrderOnly);
+    lastOfParent[DesignOf(id).parent] = control;
+  }
 }
 
 HWND MainWindow::CreateControl(ControlId id) {
@@ -155,7 +172,7 @@ HWND MainWindow::CreateControl(ControlId id) {
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
   const auto menuId = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdBase + static_cast<int>(id)));
   const Rect r = model_[id].rect;
-  DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (design.tabOrder >= 0 ? WS_TABSTOP : 0);
   DWORD exStyle = 0;
   const wchar_t* cls = L"STATIC";
   int height = Scale(r.height);
@@ -164,22 +181,22 @@ HWND MainWindow::CreateControl(ControlId id) {
     case ControlKind::Image: style |= SS_OWNERDRAW | SS_NOTIFY; break;
     case ControlKind::Button:
       cls = L"BUTTON";
-      style |= BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP;
+      style |= BS_PUSHBUTTON | BS_MULTILINE;
       break;
     case ControlKind::CheckBox:
       cls = L"BUTTON";
-      style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+      style |= BS_AUTOCHECKBOX;
       break;
     case ControlKind::Field:
     case ControlKind::ReadOnlyBox:
       cls = L"EDIT";
-      style |= ES_AUTOHSCROLL | WS_TABSTOP | (design.kind == ControlKind::ReadOnlyBox ? ES_READONLY : 0);
+      style |= ES_AUTOHSCROLL | (design.kind == ControlKind::ReadOnlyBox ? ES_READONLY : 0);
       exStyle |= WS_EX_CLIENTEDGE;
       break;
     case ControlKind::DropDownList:
     case ControlKind::EditableList:
       cls = L"COMBOBOX";
-      style |= WS_VSCROLL | WS_TABSTOP |
+      style |= WS_VSCROLL |
                (design.kind == ControlKind::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL);
       height += Scale(kListItemHeight) * kListRows + 2;  // a combo box's height includes its dropped list
       break;

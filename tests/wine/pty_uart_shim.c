@@ -5,6 +5,9 @@
  * For pseudo-terminal descriptors this library answers those requests as a UART would: the modem lines
  * are whatever was last set, and the transmitter reports empty once the bytes written have had their
  * time on the line (KRV_SHIM_BYTE_US microseconds a byte, default 4167: 10 bits at 2400 baud).
+ * Wine also carries out a flush of the transmit side (FlushFileBuffers, a purge) as a discard of the
+ * output queue; on a pseudo-terminal that empties the other end's input, so bytes already sent would be
+ * lost before the simulator read them. On a UART they would be on the wire: the discard is skipped.
  * Every other descriptor and request goes to the system unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -59,6 +62,14 @@ ssize_t write(int fd, const void* buf, size_t n) {
   return done;
 }
 
+int tcflush(int fd, int queue) {
+  static int (*real_tcflush)(int, int);
+  if (!real_tcflush) real_tcflush = (int (*)(int, int))dlsym(RTLD_NEXT, "tcflush");
+  if (is_pty(fd) && queue == TCOFLUSH) return 0;
+  if (is_pty(fd) && queue == TCIOFLUSH) queue = TCIFLUSH;
+  return real_tcflush(fd, queue);
+}
+
 int ioctl(int fd, unsigned long request, ...) {
   static int (*real_ioctl)(int, unsigned long, ...);
   if (!real_ioctl) real_ioctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
@@ -80,6 +91,10 @@ int ioctl(int fd, unsigned long request, ...) {
       case TIOCMBIC:
         modem_bits[fd] &= ~*(const int*)arg;
         return 0;
+      case TCFLSH:
+        if ((long)arg == TCOFLUSH) return 0;
+        if ((long)arg == TCIOFLUSH) return real_ioctl(fd, request, (long)TCIFLUSH);
+        break;
       case TIOCSERGETLSR:
         *(int*)arg = now_us() >= tx_done_us[fd] ? TIOCSER_TEMT : 0;
         return 0;

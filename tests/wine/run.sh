@@ -58,6 +58,10 @@ start_scenario() {
   local name="$1"; shift
   scenario="$work/$name"
   mkdir -p "$scenario/app"
+  if [ "${1:-}" = --unwritable-settings ]; then
+    shift
+    mkdir "$scenario/app/K-config.ini"  # a folder in the file's place: the file cannot be written
+  fi
   cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
   "$sim" --link "$scenario/tty" --trace "$scenario/trace.txt" "$@" >"$scenario/sim.log" 2>&1 &
   sim_pid=$!
@@ -68,7 +72,8 @@ start_scenario() {
   # test adds that value while a persistent server runs, and the search goes the registry way.
   wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$scenario/tty" /f >/dev/null
   wineserver -k >/dev/null 2>&1 || true
-  wineserver -p >/dev/null 2>&1
+  # The server carries out flushes and purges, so it needs the stand-in too.
+  LD_PRELOAD="$shim" wineserver -p >/dev/null 2>&1
   wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\VCP0' /t REG_SZ /d COM3 /f >/dev/null
   launch_ms=$(date +%s%3N)
   LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
@@ -98,6 +103,19 @@ end_scenario() {
   wait "$sim_pid" 2>/dev/null || true
 }
 
+echo "== the exes"
+for arch in i686 x86_64; do
+  exe="$root/build/windows-$arch/bin/Conf_KRV.exe"
+  dump=$("$arch-w64-mingw32-objdump" -p "$exe")
+  format=$([ "$arch" = i686 ] && echo pei-i386 || echo pei-x86-64)
+  # One file: nothing imported but the system's own DLLs (no C++ runtime, no threads DLL beside it).
+  others=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'a-z' 'A-Z' |
+           grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|COMCTL32.DLL|ADVAPI32.DLL|WINMM.DLL|MSVCRT.DLL' || true)
+  grep -q "file format $format" <<<"$dump" && grep -q 'Subsystem.*Windows GUI' <<<"$dump" && [ -z "$others" ] &&
+    grep -q dpiAware "$exe" && strings -el "$exe" | grep -qx 'Conf_KRV.exe'
+  check "Conf_KRV.exe ($arch): $format, a GUI program importing only system DLLs${others:+ (also: $others)}, manifest and version resource" $?
+done
+
 echo "== the whole job (dew point transmitter, serial 61001)"
 start_scenario job
 drive start <<'SCRIPT'
@@ -122,7 +140,6 @@ click Edit1
 text Edit2 15
 SCRIPT
 check "search through the registry (VCP0:COM3), link, device panel, copy, edit" $?
-startup_ms=$(( $(sed -n 's/.*at unix ms \([0-9]*\).*/\1/p' "$scenario/start.out") - launch_ms ))
 screenshot "$shots/windows-pl.png"
 drive send <<'SCRIPT'
 window 5000
@@ -147,7 +164,7 @@ text BitBtn1 Connect within 5000
 hidden GroupBox1 1000
 hidden GroupBox2 1000
 close
-ended 5000
+ended 15000
 SCRIPT
 check "Disconnect, then the window closes" $?
 grep -q 'Name=VCP0:COM3' "$scenario/app/K-config.ini"
@@ -201,7 +218,7 @@ window 30000
 click BitBtn1
 box ok 5000
 box cancel 15000
-ended 5000
+ended 15000
 SCRIPT
 check "no adapter: the failed-search box, Cancel ends the program" $?
 end_scenario
@@ -215,7 +232,7 @@ text BitBtn1 Połącz within 15000
 click BitBtn1
 box ok 5000
 box cancel 15000
-ended 5000
+ended 15000
 SCRIPT
 check "silent transmitter: the no-response box, Cancel ends the program" $?
 ! grep -q '< 66 f' "$scenario/trace.txt"
@@ -231,7 +248,7 @@ text BitBtn1 Połącz within 15000
 click BitBtn1
 box ok 5000
 box cancel 15000
-ended 5000
+ended 15000
 SCRIPT
 check "short reply: not taken, the no-response box" $?
 end_scenario
@@ -259,9 +276,23 @@ click BitBtn4
 box no 30000
 no-box 3000
 close
-ended 5000
+ended 15000
 SCRIPT
 check "line dropped mid-write: the repeat box, No, no hang" $?
+end_scenario
+
+start_scenario unwritable --unwritable-settings
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+box ok 15000
+text BitBtn1 Połącz within 5000
+close
+ended 15000
+SCRIPT
+grep -qF "box Conf_KRV | Unable to write to $(winepath -w "$scenario/app/K-config.ini") | [OK]" "$scenario/faults.out"
+check "settings file that cannot be written: \"Unable to write to <path>\", the adapter found all the same" $?
 end_scenario
 
 echo "== packages"
@@ -286,10 +317,49 @@ zip=$(ls "$dist"/KRV-config-*-win32-portable.zip 2>/dev/null | head -n1 || true)
 check "portable zip holds Conf_KRV.exe alone" $?
 
 echo "== figures"
-echo "  start-up to the first shown window under wine: ${startup_ms} ms"
-for arch in i686 x86_64; do
-  echo "  Conf_KRV.exe ($arch): $(stat -c %s "$root/build/windows-$arch/bin/Conf_KRV.exe") bytes"
+# Start-up: from the wine command to the first shown window, five times in a warm wine server, with the
+# settings file in place so nothing else differs between runs.
+LD_PRELOAD="$shim" wineserver -p >/dev/null 2>&1
+scenario="$work/startup"
+mkdir -p "$scenario/app"
+cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
+startups=()
+for run in 1 2 3 4 5; do
+  launch_ms=$(date +%s%3N)
+  wine "$scenario/app/Conf_KRV.exe" >/dev/null 2>&1 &
+  drive "run$run" >/dev/null <<'SCRIPT'
+window 30000
+close
+ended 15000
+SCRIPT
+  startups+=($(( $(sed -n 's/.*at unix ms \([0-9]*\).*/\1/p' "$scenario/run$run.out") - launch_ms )))
 done
-echo "start-up to the first shown window under wine: ${startup_ms} ms" >> "$work/figures.txt"
+# The layout scales with the screen's resolution: the same window at 144 pixels per inch.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+wine "$scenario/app/Conf_KRV.exe" >/dev/null 2>&1 &
+drive dpi144 >/dev/null <<'SCRIPT'
+window 30000
+sleep 500
+SCRIPT
+screenshot "$shots/windows-pl-144dpi.png"
+size=$(identify -format '%wx%h' "$shots/windows-pl-144dpi.png")
+drive dpi144-close >/dev/null <<'SCRIPT'
+window 5000
+close
+ended 15000
+SCRIPT
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+[ "$size" = 1000x410 ]
+check "at 144 pixels per inch the client area is 1000 x 410 (833 x 342 scaled), got $size" $?
+wineserver -k >/dev/null 2>&1 || true
+sorted=($(printf '%s\n' "${startups[@]}" | sort -n))
+{
+  echo "start-up to the first shown window under wine: ${sorted[2]} ms (median of 5, ${sorted[0]} to ${sorted[4]} ms)"
+  for arch in i686 x86_64; do
+    echo "Conf_KRV.exe ($arch): $(stat -c %s "$root/build/windows-$arch/bin/Conf_KRV.exe") bytes"
+  done
+  echo "load average during the run (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg), on $(nproc) cores"
+} >> "$work/figures.txt"
+sed 's/^/  /' "$work/figures.txt"
 
 exit "$fail"

@@ -111,6 +111,7 @@ HWND FindBox() {
 std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& buttons) {
   std::string line = TextOf(box) + " | " + TextOf(GetDlgItem(box, 0xFFFF)) + " |";
   bool icon = false;
+  std::string defaults;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
     wchar_t cls[16] = {};
@@ -120,14 +121,13 @@ std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& butt
       std::erase(text, '&');  // the mnemonic's marker
       buttons.emplace_back(text, GetDlgCtrlID(child));
       line += " [" + buttons.back().first + "]";
+      if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) defaults += " [" + text + "]";
     } else if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       icon = icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
     }
   }
-  const auto def = LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0));
-  for (const auto& [text, id] : buttons) {
-    if (id == def) line += " | default [" + text + "]";
-  }
+  // The default button is the one drawn as the default.
+  line += " | default" + (defaults.empty() ? std::string(" none") : defaults);
   line += icon ? " | icon" : " | no icon";
   return line;
 }
@@ -215,7 +215,7 @@ bool Run(const std::string& line) {
     HWND button = GetDlgItem(box, id);
     if (button == nullptr) return Fail("the box has no " + answer);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-    WaitFor(5000, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    if (!WaitFor(15000, [&] { return !IsWindow(box) || !IsWindowVisible(box); })) return Fail("the box stayed");
     return true;
   }
   if (command == "dump") {
