@@ -141,13 +141,15 @@ int AnswerId(const std::string& answer) {
   return 0;
 }
 
+// Polls `check` every `pollMs`. Every look at the program's windows goes through the wine server, as the
+// program's own serial calls do: polling gently keeps the driver out of the timing it is there to see.
 template <typename Check>
-bool WaitFor(long long ms, Check check) {
+bool WaitFor(long long ms, Check check, int pollMs = 50) {
   const long long end = NowMs() + ms;
   for (;;) {
     if (check()) return true;
     if (NowMs() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
   }
 }
 
@@ -178,7 +180,7 @@ bool Run(const std::string& line) {
     const bool found = WaitFor(std::stoll(rest), [] {
       g_window = FindWindowW(L"KrvConfigWindow", nullptr);
       return g_window != nullptr && IsWindowVisible(g_window);
-    });
+    }, 5);
     if (!found) return Fail("no window");
     GetWindowThreadProcessId(g_window, &g_process);
     FILETIME now{};
