@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "storage/win_wide_text.h"
 #endif
 
 namespace krv {
@@ -60,35 +62,34 @@ std::vector<std::string> ListUsbSerialPorts(const std::string& sysClassTty, cons
 
 bool ListSerialPorts(std::vector<std::string>& list) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return false;
   }
   DWORD count = 0, maxName = 0, maxData = 0;
-  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
                        nullptr, nullptr) != ERROR_SUCCESS) {
     RegCloseKey(key);
     return false;
   }
   list.clear();
   std::vector<std::pair<std::string, std::string>> values;
-  std::string name(maxName + 1, '\0');
-  std::string data(maxData + 1, '\0');
+  std::wstring name(maxName + 1, L'\0');
+  std::wstring data(maxData / sizeof(wchar_t) + 1, L'\0');  // maxData counts bytes
   for (DWORD i = 0; i < count; ++i) {
     DWORD nameLen = static_cast<DWORD>(name.size());
-    DWORD dataLen = static_cast<DWORD>(data.size());
+    DWORD dataBytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
     DWORD type = 0;
-    if (RegEnumValueA(key, i, name.data(), &nameLen, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                      &dataLen) != ERROR_SUCCESS) {
+    if (RegEnumValueW(key, i, name.data(), &nameLen, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                      &dataBytes) != ERROR_SUCCESS) {
       continue;
     }
-    std::string valueName(name.data(), nameLen);
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
       RegCloseKey(key);
       return false;
     }
-    std::string text(data.data(), dataLen);
-    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
-    values.emplace_back(std::move(valueName), std::move(text));
+    std::wstring text(data.data(), dataBytes / sizeof(wchar_t));
+    text.resize(text.find(L'\0') == std::wstring::npos ? text.size() : text.find(L'\0'));
+    values.emplace_back(Narrow(std::wstring(name.data(), nameLen)), Narrow(text));
   }
   RegCloseKey(key);
   list = RegistryEntries(values);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "serial/port_names.h"
+#include "storage/win_wide_text.h"
 
 namespace krv {
 
@@ -32,13 +33,13 @@ OpenStatus WinSerialBackend::Open(const std::string& entry) {
   const std::string path = WindowsDevicePath(entry);
   // Overlapped only so that the transmitter-empty wait can be given a time limit; every call still
   // completes before it returns.
-  HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  HANDLE port = CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OVERLAPPED, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     lastError_ = static_cast<int>(GetLastError());
     return OpenStatus::Failed;
   }
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) {
     lastError_ = static_cast<int>(GetLastError());
     CloseHandle(port);
