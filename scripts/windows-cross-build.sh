@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program Conf_KRV.exe and the command line krvctl.exe, warnings as errors, for
-# 32-bit Windows (i686, the
-# design's target) and for x86-64, with the test helpers of tests/wine, each into build/windows-ARCH.
+# 32-bit Windows (i686, the design's target) and for x86-64, with the test helpers of tests/wine, each
+# into build/windows-ARCH.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
