@@ -92,7 +92,7 @@ drive() {
 
 screenshot() {  # screenshot FILE
   local id
-  id=$(xdotool search --name '^KRV-config' | head -n1)
+  id=$(xdotool search --onlyvisible --name '^KRV-config' | tail -n1)  # a closed window's X window may linger unmapped
   import -window "$id" "$1"
 }
 
