@@ -49,8 +49,14 @@ wineserver -k >/dev/null 2>&1 || true
 # From here on a failed step is counted and reported, and the run goes on to the next one.
 set +e
 fail=0
+passed=0
+failed=0
 check() {  # check CONDITION-TEXT RESULT
-  if [ "$2" = 0 ]; then echo "  ok   $1"; else echo "  FAIL $1"; fail=1; fi
+  if [ "$2" = 0 ]; then
+    echo "  ok   $1"; passed=$((passed + 1))
+  else
+    echo "  FAIL $1"; fail=1; failed=$((failed + 1))
+  fi
 }
 
 # start_scenario NAME SIM-OPTION...: a fresh simulator on COM3, a fresh program folder, the program.
@@ -362,4 +368,5 @@ sorted=($(printf '%s\n' "${startups[@]}" | sort -n))
 } >> "$work/figures.txt"
 sed 's/^/  /' "$work/figures.txt"
 
+echo "wine: $passed passed, $failed failed"
 exit "$fail"
