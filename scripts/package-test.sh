@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 
 fail() { echo "package test: $*" >&2; exit 1; }
 
-deb=$(scripts/package | tail -n 1)
+# scripts/package names the .deb it built; the Windows packages it also builds come after.
+deb=$(scripts/package | grep "\.deb$" | tail -n 1)
 [ -f "$deb" ] || fail "scripts/package built no package"
 
 echo "-- lintian, desktop-file-validate, appstreamcli"

@@ -123,6 +123,18 @@ enum class FontRole {
   LiveValue,    // "Courier New" bold, 27 pixels, Central European character set
 };
 
+// The design's sans-serif face ("MS Sans Serif") is a bitmap face. At 120 pixels per inch it has the
+// character heights 13, 17 and 20 pixels, and a height between two of them is drawn in the smaller: the
+// design's 14 is drawn 13 pixels high. A front end asks for the height the face really has, so a scalable
+// stand-in for the face is no larger than the design's own text.
+constexpr int DesignSansSerifHeight(int designHeight) {
+  int height = 13;
+  for (int h : {13, 17, 20}) {
+    if (h <= designHeight) height = h;
+  }
+  return height;
+}
+
 // Design pixels at 120 pixels per inch, relative to the parent (the window's client area or a panel).
 struct Rect {
   int left = 0;

@@ -3,27 +3,15 @@
 #include <QApplication>
 #include <QFont>
 
+#include "model/controls.h"
 #include "ui_config_krv.h"
 
 namespace krv {
 namespace {
 
-// The design's sans-serif face is a bitmap face. At 120 pixels per inch it has the character heights
-// 13, 17 and 20 pixels (8, 10 and 12 points), and a height between two of them is drawn in the smaller:
-// the design's 14 is drawn 13 pixels high. The stand-in, scalable, takes the height the face has.
-constexpr int kSansSerifHeights[] = {13, 17, 20};
-
-int SansSerifHeight(int designHeight) {
-  int height = kSansSerifHeights[0];
-  for (int h : kSansSerifHeights) {
-    if (h <= designHeight) height = h;
-  }
-  return height;
-}
-
 QFont SansSerif(int designHeight) {
   QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(SansSerifHeight(designHeight));
+  font.setPixelSize(DesignSansSerifHeight(designHeight));
   return font;
 }
 

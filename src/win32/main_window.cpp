@@ -112,9 +112,9 @@ void MainWindow::CreateFonts() {
     return CreateFontW(-Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, EASTEUROPE_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
   };
-  windowFont_ = font(14, FW_NORMAL, L"MS Sans Serif");
-  deviceFont_ = font(13, FW_NORMAL, L"MS Sans Serif");
-  modelFont_ = font(20, FW_NORMAL, L"MS Sans Serif");
+  windowFont_ = font(DesignSansSerifHeight(14), FW_NORMAL, L"MS Sans Serif");
+  deviceFont_ = font(DesignSansSerifHeight(13), FW_NORMAL, L"MS Sans Serif");
+  modelFont_ = font(DesignSansSerifHeight(20), FW_NORMAL, L"MS Sans Serif");
   liveFont_ = font(27, FW_BOLD, L"Courier New");
 }
 
