@@ -288,16 +288,12 @@ class Session {
     bar_.End();
     line_.Close();
 
-    ServiceLogEntry entry;
-    entry.when = w_.now();
-    entry.serialNumber = before.SerialNumber();
-    entry.deviceType = before.DeviceType();
-    entry.before = before.Block();
-    entry.written = block;
+    const SettingsBlock written = block;
     if (replied) TakeOverPreserved(after, block);
-    entry.outcome = !replied ? WriteOutcome::NoReply
-                    : BlocksEqual(block, after) ? WriteOutcome::Verified
-                                                : WriteOutcome::Differed;
+    const WriteOutcome outcome = !replied                    ? WriteOutcome::NoReply
+                                 : BlocksEqual(block, after) ? WriteOutcome::Verified
+                                                             : WriteOutcome::Differed;
+    const ServiceLogEntry entry = WriteEntry(w_.now(), before, written, outcome);
     std::string error;
     const bool logged = AppendServiceLog(ServiceLogPath(w_.settings), entry, error);
 

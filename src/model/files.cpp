@@ -89,13 +89,7 @@ void WindowModel::LoadEditorSettings() {
 }
 
 void WindowModel::LogWrite(WriteOutcome outcome) {
-  ServiceLogEntry entry;
-  entry.when = deps_.now();
-  entry.serialNumber = imageBeforeWrite_.SerialNumber();
-  entry.deviceType = imageBeforeWrite_.DeviceType();
-  entry.before = imageBeforeWrite_.Block();
-  entry.written = blockWritten_;
-  entry.outcome = outcome;
+  const ServiceLogEntry entry = WriteEntry(deps_.now(), imageBeforeWrite_, blockWritten_, outcome);
   std::string error;
   if (!AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error)) {
     deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + error, Buttons::Ok);

@@ -44,6 +44,18 @@ bool LocalFields(std::time_t when, std::tm& out) {
 
 }  // namespace
 
+ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const SettingsBlock& written,
+                           WriteOutcome outcome) {
+  ServiceLogEntry entry;
+  entry.when = when;
+  entry.serialNumber = before.SerialNumber();
+  entry.deviceType = before.DeviceType();
+  entry.before = before.Block();
+  entry.written = written;
+  entry.outcome = outcome;
+  return entry;
+}
+
 std::string ServiceLogPath(const SettingsFile& settings) {
   return JoinPath(FolderOf(settings.Path()), kServiceLogName);
 }

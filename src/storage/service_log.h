@@ -29,6 +29,10 @@ struct ServiceLogEntry {
   WriteOutcome outcome = WriteOutcome::NoReply;
 };
 
+// The entry for a write of `written` to the transmitter that held `before`.
+ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const SettingsBlock& written,
+                           WriteOutcome outcome);
+
 // The log's path: beside the settings file.
 std::string ServiceLogPath(const SettingsFile& settings);
 // "2026-12-15T08:03:07+01:00": local time with its offset from UTC.

@@ -64,10 +64,4 @@ bool ModelFixture::Visible(ControlId id) {
   return true;
 }
 
-SettingsBlock ModelFixture::WithTag(SettingsBlock block, const std::string& utf8) {
-  const std::vector<uint8_t> bytes = Utf8ToCp1250(utf8);
-  block.SetTagBytes(bytes.data(), bytes.size());
-  return block;
-}
-
 }  // namespace krv::test

@@ -13,6 +13,7 @@
 
 #include "model/window_model.h"
 #include "protocol/records.h"
+#include "support/blocks.h"
 #include "storage/ini_settings_file.h"
 #include "support/fake_serial.h"
 #include "support/scripted_host.h"
@@ -47,8 +48,6 @@ class ModelFixture : public ::testing::Test {
     Leave(id);
   }
 
-  // The block with its tag replaced by the code page 1250 bytes of `utf8`.
-  static SettingsBlock WithTag(SettingsBlock block, const std::string& utf8);
 
   // Seams; change them before the first model().
   char decimalSeparator = ',';

@@ -78,12 +78,6 @@ DeviceImage WindowFixture::MakeImage(const SettingsBlock& block, uint16_t type, 
   return image;
 }
 
-SettingsBlock WindowFixture::WithTag(SettingsBlock block, const std::string& utf8) {
-  const std::vector<uint8_t> bytes = Utf8ToCp1250(utf8);
-  block.SetTagBytes(bytes.data(), bytes.size());
-  return block;
-}
-
 QString WithSeparator(const char* text, char decimalSeparator) {
   QString s = QString::fromUtf8(text);
   s.replace(QLatin1Char(','), QLatin1Char(decimalSeparator));

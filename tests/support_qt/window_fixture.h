@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/records.h"
+#include "support/blocks.h"
 #include "qt/config_krv.h"
 #include "storage/ini_settings_file.h"
 #include "support/fake_serial.h"
@@ -50,7 +51,6 @@ class WindowFixture : public ::testing::Test {
 
   // A reply to "T": the given block, then the device type and serial number.
   static DeviceImage MakeImage(const SettingsBlock& block, uint16_t type, int32_t serial);
-  static SettingsBlock WithTag(SettingsBlock block, const std::string& utf8);
 
   // Seams; change them before the first form().
   char decimalSeparator = ',';
