@@ -106,16 +106,10 @@ bool MainWindow::Create(HINSTANCE instance) {
 }
 
 void MainWindow::CreateFonts() {
-  // The design's heights are character heights (negative) at 120 pixels per inch. The Central European
-  // character set carries every Polish letter of the texts in either language.
-  const auto font = [this](int height, int weight, const wchar_t* face) {
-    return CreateFontW(-Scale(height), 0, 0, 0, weight, FALSE, FALSE, FALSE, EASTEUROPE_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
-  };
-  windowFont_ = font(DesignSansSerifHeight(14), FW_NORMAL, L"MS Sans Serif");
-  deviceFont_ = font(DesignSansSerifHeight(13), FW_NORMAL, L"MS Sans Serif");
-  modelFont_ = font(DesignSansSerifHeight(20), FW_NORMAL, L"MS Sans Serif");
-  liveFont_ = font(27, FW_BOLD, L"Courier New");
+  windowFont_ = CreateDesignFont(FontRole::Window, dpi_);
+  deviceFont_ = CreateDesignFont(FontRole::DevicePanel, dpi_);
+  modelFont_ = CreateDesignFont(FontRole::ModelName, dpi_);
+  liveFont_ = CreateDesignFont(FontRole::LiveValue, dpi_);
 }
 
 HFONT MainWindow::FontOf(FontRole role) const {
@@ -128,12 +122,30 @@ HFONT MainWindow::FontOf(FontRole role) const {
   return windowFont_;
 }
 
+// A box's text gets the room it has with the design's bitmap face, which leaves no margins. A scalable
+// face standing in for it (where the design's face has no Central European cut) would otherwise take
+// margins of a few pixels a side from its font metrics, and a box sized for its longest text would cut
+// that text's last character.
+void MainWindow::KeepDesignMargins(HWND control, ControlKind kind) {
+  HWND box = nullptr;
+  if (kind == ControlKind::Field || kind == ControlKind::ReadOnlyBox) {
+    box = control;
+  } else if (kind == ControlKind::EditableList) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(control, &info)) box = info.hwndItem;
+  }
+  // Set after the font: a new font resets the margins.
+  if (box != nullptr) SendMessageW(box, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+}
+
 void MainWindow::CreateControls() {
   // The design lists panels before the controls inside them, so every parent exists when it is needed.
   for (std::size_t i = 0; i < kControlCount; ++i) {
     const auto id = static_cast<ControlId>(i);
     controls_[i] = CreateControl(id);
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
+    KeepDesignMargins(controls_[i], DesignOf(id).kind);
     if (groupBoxes_[i] != nullptr) {
       SendMessageW(groupBoxes_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
     }

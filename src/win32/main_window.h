@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/window_model.h"
+#include "win32/design_fonts.h"
 
 namespace krv {
 
@@ -40,6 +41,7 @@ class MainWindow {
   void CreateFonts();
   void CreateControls();
   HWND CreateControl(ControlId id);
+  static void KeepDesignMargins(HWND control, ControlKind kind);
   void OnCommand(int controlId, int code, HWND control);
   void Show(ControlId id);          // one control's state
   void ShowWindowState();           // caption and client size
@@ -52,7 +54,6 @@ class MainWindow {
   void ShowFileMenu(HWND panel, LPARAM at);  // the panel's context menu
   void RunFileCommand(int menuId);
 
-  static constexpr int kDesignDpi = 120;
   static constexpr UINT_PTR kCompletionTimer = 1;
   static constexpr UINT_PTR kLiveTimer = 2;
   static constexpr int kFileCommandBase = 40000;  // menu and shortcut identifiers of kFileCommands

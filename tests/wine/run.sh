@@ -147,6 +147,8 @@ text Edit2 15
 SCRIPT
 check "search through the registry (VCP0:COM3), link, device panel, copy, edit" $?
 screenshot "$shots/windows-pl.png"
+printf 'window 5000\nfits\n' | drive fits-pl
+check "Polish: every shown text fits its control" $?
 drive send <<'SCRIPT'
 window 5000
 click BitBtn4
@@ -161,6 +163,8 @@ text GroupBox1 Editable Settings
 SCRIPT
 check "send, verify (panel reads WINE-7 and 15 back), monitoring (-4.6), English flag" $?
 screenshot "$shots/windows-en.png"
+printf 'window 5000\nfits\n' | drive fits-en
+check "English: every shown text fits its control" $?
 drive stop <<'SCRIPT'
 window 5000
 tick CheckBox1

@@ -13,12 +13,14 @@
 //   type NAME TEXT                 replace a field's text as typing does, then click into it
 //   pick NAME INDEX                pick a list entry
 //   dump                           every control: name, visible, text
+//   fits                           every shown label's, box's and editable list's text fits its room
 //   ended MS                       wait for the program to end
 //   close                          close the window
 //   sleep MS
 // Exits 1 at the first command that fails, with the reason on stdout.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +31,7 @@
 
 #include "model/controls.h"
 #include "storage/win_wide_text.h"
+#include "win32/design_fonts.h"
 
 namespace {
 
@@ -50,15 +53,22 @@ std::string Shown(std::string text) {
   return text;
 }
 
-std::string TextOf(HWND control) {
+std::wstring WideTextOf(HWND control, bool& answered) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 15000, &length)) return "<no answer>";
+  answered = SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 15000, &length) != 0;
+  if (!answered) return {};
   std::wstring text(length + 1, L'\0');
   DWORD_PTR got = 0;
   SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 15000,
                       &got);
   text.resize(got);
-  return Shown(Narrow(text));
+  return text;
+}
+
+std::string TextOf(HWND control) {
+  bool answered = false;
+  const std::wstring text = WideTextOf(control, answered);
+  return answered ? Shown(Narrow(text)) : "<no answer>";
 }
 
 struct ControlSearch {
@@ -167,6 +177,67 @@ bool Fail(const std::string& why) {
   return false;
 }
 
+// The room a control gives its text, in pixels across: a box's formatting rectangle lies one pixel inside
+// its client area, within its margins. 0 where the room cannot be found from outside.
+int RoomOf(HWND control, krv::ControlKind kind) {
+  using krv::ControlKind;
+  RECT client{};
+  if (kind == ControlKind::EditableList) control = FindWindowExW(control, nullptr, L"Edit", nullptr);
+  if (control == nullptr || !GetClientRect(control, &client)) return 0;
+  if (kind == ControlKind::Label) return client.right;
+  const auto margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
+  return client.right - LOWORD(margins) - HIWORD(margins) - 2;
+}
+
+// Every shown label, box and editable list of the window: its text, in the design's font for its role, is
+// no wider than the room the control gives it. Prints what does not fit. A drop-down list's room is known
+// only inside the program (another process cannot ask a list for it), so those are left to the screenshots.
+bool TextsFit() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  int measured = 0;
+  std::string misfits;
+  for (const auto& design : krv::Design()) {
+    using krv::ControlKind;
+    const ControlKind kind = design.kind;
+    if (kind != ControlKind::Label && kind != ControlKind::Field && kind != ControlKind::ReadOnlyBox &&
+        kind != ControlKind::EditableList) {
+      continue;
+    }
+    HWND control = FindControl(g_window, kIdBase + static_cast<int>(design.id));
+    bool answered = false;
+    std::wstring text = control != nullptr && IsWindowVisible(control) ? WideTextOf(control, answered) : L"";
+    if (text.empty()) continue;
+    const int room = RoomOf(control, kind);
+    if (room <= 0) {
+      misfits += std::string(" ") + design.designName + " (room unknown)";
+      continue;
+    }
+    HFONT font = krv::CreateDesignFont(design.font, dpi);
+    HGDIOBJ previous = SelectObject(screen, font);
+    int widest = 0;
+    for (std::size_t start = 0; start <= text.size();) {  // a label's lines, each on its own
+      std::size_t end = text.find(L"\r\n", start);
+      if (end == std::wstring::npos) end = text.size();
+      SIZE size{};
+      GetTextExtentPoint32W(screen, text.data() + start, static_cast<int>(end - start), &size);
+      widest = std::max(widest, static_cast<int>(size.cx));
+      start = end + 2;
+    }
+    SelectObject(screen, previous);
+    DeleteObject(font);
+    ++measured;
+    if (widest > room) {
+      misfits += std::string(" ") + design.designName + " \"" + Shown(Narrow(text)) + "\" " +
+                 std::to_string(widest) + " px in " + std::to_string(room) + ";";
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  if (!misfits.empty()) return Fail("texts that do not fit:" + misfits);
+  std::printf("fits: %d texts, each within its control\n", measured);
+  return true;
+}
+
 bool Run(const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -230,6 +301,7 @@ bool Run(const std::string& line) {
     std::fflush(stdout);
     return true;
   }
+  if (command == "fits") return TextsFit();
   if (command == "ended") {
     if (!WaitFor(std::stoll(rest), [] { return !IsWindow(g_window); })) return Fail("the program did not end");
     std::printf("program ended\n");
@@ -310,6 +382,8 @@ int main(int argc, char** argv) {
     std::printf("usage: krv-win-driver SCRIPT\n");
     return 2;
   }
+  // The window's own pixels, not a scaled view of them: the window is aware of the screen's resolution.
+  SetProcessDPIAware();
   std::ifstream script(argv[1]);
   std::string line;
   while (std::getline(script, line)) {
