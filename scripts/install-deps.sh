@@ -10,7 +10,7 @@ packages=(
   fonts-liberation
   xvfb xauth
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix nsis
-  wine wine64 zip unzip imagemagick
+  wine wine64 zip unzip imagemagick librsvg2-bin
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream xdotool
 )

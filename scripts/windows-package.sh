@@ -14,7 +14,8 @@ for arch in i686 x86_64; do
   case "$arch" in i686) name=win32; nsis_arch=() ;; x86_64) name=win64; nsis_arch=(-DWIN64) ;; esac
   exe="$root/build/windows-$arch/bin/Conf_KRV.exe"
   [ -f "$exe" ] || { echo "windows-package: $exe not built" >&2; exit 1; }
-  makensis -V2 -DVERSION="$version" -DEXE="$exe" -DOUTFILE="$dist/KRV-config-$version-$name-setup.exe" \
+  makensis -V2 -DVERSION="$version" -DEXE="$exe" -DICON="$root/build/windows-$arch/src/win32/conf_krv.ico" \
+    -DOUTFILE="$dist/KRV-config-$version-$name-setup.exe" \
     "${nsis_arch[@]}" "$root/packaging/windows/krv-config.nsi"
   zip_dir=$(mktemp -d)
   cp "$exe" "$zip_dir/Conf_KRV.exe"

@@ -1,5 +1,5 @@
-; The KRV-config installer. makensis is given VERSION, EXE (the Conf_KRV.exe to install), OUTFILE and, for
-; the 64-bit installer, WIN64.
+; The KRV-config installer. makensis is given VERSION, EXE (the Conf_KRV.exe to install), ICON (the program's
+; .ico, built beside it), OUTFILE and, for the 64-bit installer, WIN64.
 ; The program keeps K-config.ini beside itself, so it installs for the user, in a folder the user may
 ; write to, with no administrator rights.
 Unicode true
@@ -11,6 +11,9 @@ RequestExecutionLevel user
 
 Name "KRV-config"
 OutFile "${OUTFILE}"
+; The program's own icon for the installer and the uninstaller; the Start-menu shortcut takes the exe's.
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 InstallDir "$LOCALAPPDATA\Programs\KRV-config"
 InstallDirRegKey HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall\KRV-config" "InstallLocation"
 VIProductVersion "${VERSION}.0.0"

@@ -70,11 +70,17 @@ bool MainWindow::Create(HINSTANCE instance) {
   wc.hInstance = instance;
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  // The title bar's icon, picked at the small size of this resolution (20 at 120, 24 at 144 pixels per
+  // inch) rather than shrunk from the large one.
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                             LR_SHARED));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // the face colour of buttons
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
   wc.lpfnWndProc = PanelProc;
   wc.hIcon = nullptr;
+  wc.hIconSm = nullptr;
   wc.lpszClassName = kPanelClass;
   RegisterClassExW(&wc);
 

@@ -120,7 +120,27 @@ for arch in i686 x86_64; do
   grep -q "file format $format" <<<"$dump" && grep -q 'Subsystem.*Windows GUI' <<<"$dump" && [ -z "$others" ] &&
     grep -q dpiAware "$exe" && strings -el "$exe" | grep -qx 'Conf_KRV.exe'
   check "Conf_KRV.exe ($arch): $format, a GUI program importing only system DLLs${others:+ (also: $others)}, manifest and version resource" $?
+  # The resource tree's types (RT_ICON 3, RT_GROUP_ICON 14) and their ids: icon group 1 over the seven sizes.
+  icons=$(sed -n '/The .rsrc Resource Directory/,$p' <<<"$dump" | awk '/^[0-9a-f]+   Entry/ { type = $4 }
+    /^[0-9a-f]+     Entry/ { n[type]++; if (type == "0x00000e," && $4 == "0x000001,") group = 1 }
+    END { print (group ? "group 1" : "no group 1") ", " n["0x000003,"] + 0 " icons" }')
+  got=""; [ "$icons" = "group 1, 7 icons" ] || got=" (got $icons)"
+  [ -z "$got" ]
+  check "Conf_KRV.exe ($arch): the program icon, group 1 over 7 sizes$got" $?
 done
+
+# The icon in the title bar: in a desktop of wine's own, where wine draws the window's frame itself. The
+# program's window is all that is not desktop; its top rows are the title bar.
+wine explorer /desktop=krv-icon,1280x720 "$exe_dir/Conf_KRV.exe" >/dev/null 2>&1 &
+timeout 30 xdotool search --sync --onlyvisible --name '^KRV-config' >/dev/null
+desktop=$(xdotool search --onlyvisible --name '^krv-icon - Wine desktop$' | head -n1)
+for _ in $(seq 100); do  # until the window is drawn over the empty desktop
+  import -window "$desktop" "$work/icon-desktop.png"
+  [ "$(convert "$work/icon-desktop.png" -trim -format '%w' info:)" -gt 240 ] && break
+  sleep 0.1
+done
+convert "$work/icon-desktop.png" -trim +repage -crop 240x36+0+0 +repage "$shots/windows-title-bar.png"
+wineserver -k >/dev/null 2>&1 || true
 
 echo "== the whole job (dew point transmitter, serial 61001)"
 start_scenario job
