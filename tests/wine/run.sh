@@ -219,12 +219,21 @@ window 5000
 menu GroupBox1
 sleep 300
 SCRIPT
-check "the editor panel's context menu opens on a right-click" $?
+menu_opened=$?
 screenshot_screen "$shots/windows-pl-menu.png"
-drive menu-close >/dev/null <<'SCRIPT'
+drive menu-keys >/dev/null <<'SCRIPT'
 window 5000
 keys ESC
+sleep 300
+click ComboBox1
+sleep 300
+keys ESC
+keys APPS
+popup GroupBox1 5000
+keys ESC
 SCRIPT
+[ $? = 0 ] && [ "$menu_opened" = 0 ]
+check "the editor panel's context menu: on a right-click, and from the menu key at the panel's corner" $?
 drive send <<'SCRIPT'
 window 5000
 click BitBtn4

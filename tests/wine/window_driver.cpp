@@ -12,9 +12,10 @@
 //   tick NAME                      click the check box
 //   type NAME TEXT                 replace a field's text as typing does, then click into it
 //   pick NAME INDEX                pick a list entry
-//   keys KEY+KEY...                press keys on the keyboard with the window in front ("CTRL+SHIFT+S", "ESC")
+//   keys KEY+KEY...                press keys on the keyboard with the window in front ("CTRL+SHIFT+S", "SHIFT+F10", "ESC")
 //   file PATH MS                   wait for a file dialog, print its caption, enter PATH and press OK
-//   menu NAME                      a right-click on the control (the panels' context menu), wait for the menu
+//   menu NAME                      a right-click on the control (the panels' context menu), then popup NAME 5000
+//   popup NAME MS                  wait for a popup menu whose corner lies on the control
 //   dump                           every control: name, visible, text
 //   ended MS                       wait for the program to end
 //   close                          close the window
@@ -196,6 +197,8 @@ WORD VirtualKey(const std::string& name) {
   if (name == "ESC") return VK_ESCAPE;
   if (name == "ENTER") return VK_RETURN;
   if (name == "DOWN") return VK_DOWN;
+  if (name == "F10") return VK_F10;
+  if (name == "APPS") return VK_APPS;
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
     return static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
   }
@@ -357,13 +360,25 @@ bool Run(const std::string& line) {
   HWND control = nullptr;
   if (!ControlByName(name, id, control)) return Fail("no control " + name);
 
-  if (command == "menu") {
-    // A few pixels inside the control's corner: on a panel, its frame, where no row lies.
+  if (command == "menu" || command == "popup") {
     RECT r{};
     GetWindowRect(control, &r);
-    if (!ToFront()) return Fail("the window does not come to the front");
-    RightClickAt(POINT{r.left + 4, r.top + 12});
-    if (!WaitFor(5000, [] { return FindTopLevel<IsMenu>() != nullptr; })) return Fail("no menu on " + name);
+    long long ms = 5000;
+    if (command == "menu") {
+      // A few pixels inside the control's corner: on a panel, its frame, where no row lies.
+      if (!ToFront()) return Fail("the window does not come to the front");
+      RightClickAt(POINT{r.left + 4, r.top + 12});
+    } else {
+      ms = std::stoll(value);
+    }
+    HWND menu = nullptr;
+    if (!WaitFor(ms, [&] { return (menu = FindTopLevel<IsMenu>()) != nullptr; })) return Fail("no menu on " + name);
+    RECT m{};
+    GetWindowRect(menu, &m);
+    const POINT corner{m.left, m.top};
+    if (!PtInRect(&r, corner)) {
+      return Fail("the menu's corner " + std::to_string(m.left) + "," + std::to_string(m.top) + " lies off " + name);
+    }
     return true;
   }
   if (command == "text") {
