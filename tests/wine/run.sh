@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program end to end under wine64, in a private X server, against the device simulator on a
-# COM port: the whole job through the window, the fault rows, the installer and the portable zip.
+# COM port: the whole job through the window with its settings files, krvctl.exe on the same line, the
+# fault rows, the installer and the portable zip.
 # Usage: tests/wine/run.sh   (after scripts/windows-cross-build.sh, the native krv-sim and
 #                             scripts/windows-package.sh). Everything goes under build/wine-test/.
 set -euo pipefail
