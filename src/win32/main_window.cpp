@@ -1,6 +1,7 @@
 #include "win32/main_window.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <map>
@@ -435,8 +436,14 @@ void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
     AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
                 static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
   }
-  POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-  if (at == -1) {  // from the keyboard: at the panel's corner
+  if (GetMenuItemCount(menu) <= 0) {  // outside the panels: no menu at all rather than an empty one
+    DestroyMenu(menu);
+    return;
+  }
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  // From the keyboard (the menu key, Shift+F10) both coordinates are -1: the menu opens at the panel's
+  // corner.
+  if (point.x == -1 && point.y == -1) {
     point = POINT{0, 0};
     ClientToScreen(panel, &point);
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program end to end under wine64, in a private X server, against the device simulator on a
-# COM port: the whole job through the window, the fault rows, the installer and the portable zip.
+# COM port: the whole job through the window with its settings files, krvctl.exe on the same line, the
+# fault rows, the installer and the portable zip.
 # Usage: tests/wine/run.sh   (after scripts/windows-cross-build.sh, the native krv-sim and
 #                             scripts/windows-package.sh). Everything goes under build/wine-test/.
 set -euo pipefail
@@ -59,16 +60,11 @@ check() {  # check CONDITION-TEXT RESULT
   fi
 }
 
-# start_scenario NAME SIM-OPTION...: a fresh simulator on COM3, a fresh program folder, the program.
-start_scenario() {
+# start_line NAME SIM-OPTION...: a fresh simulator on COM3 and a fresh program folder.
+start_line() {
   local name="$1"; shift
   scenario="$work/$name"
   mkdir -p "$scenario/app"
-  if [ "${1:-}" = --unwritable-settings ]; then
-    shift
-    mkdir "$scenario/app/K-config.ini"  # a folder in the file's place: the file cannot be written
-  fi
-  cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
   "$sim" --link "$scenario/tty" --trace "$scenario/trace.txt" "$@" >"$scenario/sim.log" 2>&1 &
   sim_pid=$!
   pids+=("$sim_pid")
@@ -81,6 +77,17 @@ start_scenario() {
   # The server carries out flushes and purges, so it needs the stand-in too.
   LD_PRELOAD="$shim" wineserver -p >/dev/null 2>&1
   wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\VCP0' /t REG_SZ /d COM3 /f >/dev/null
+}
+
+# start_scenario NAME [--unwritable-settings] SIM-OPTION...: start_line, then the program.
+start_scenario() {
+  local name="$1"; shift
+  local unwritable=0
+  [ "${1:-}" = --unwritable-settings ] && { unwritable=1; shift; }
+  start_line "$name" "$@"
+  # A folder in the settings file's place: the file cannot be written.
+  if [ "$unwritable" = 1 ]; then mkdir "$scenario/app/K-config.ini"; fi
+  cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
   launch_ms=$(date +%s%3N)
   LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
   app_pid=$!
@@ -96,10 +103,28 @@ drive() {
   sed 's/^/    /' "$scenario/$1.out"; return 1
 }
 
+# krvctl NAME ARG...: the command line from the scenario's program folder, on the simulator's line; its
+# output in NAME.out and NAME.err.
+krvctl() {
+  local name="$1"; shift
+  cp "$exe_dir/krvctl.exe" "$scenario/app/"
+  LD_PRELOAD="$shim" wine "$scenario/app/krvctl.exe" "$@" >"$scenario/$name.out" 2>"$scenario/$name.err"
+  local code=$?
+  sed 's/^/    /' "$scenario/$name.out" "$scenario/$name.err"
+  return "$code"
+}
+
 screenshot() {  # screenshot FILE
   local id
   id=$(xdotool search --onlyvisible --name '^KRV-config' | tail -n1)  # a closed window's X window may linger unmapped
   import -window "$id" "$1"
+}
+
+screenshot_screen() {  # screenshot_screen FILE: the window's place on the screen, with any menu over it
+  local id
+  id=$(xdotool search --onlyvisible --name '^KRV-config' | tail -n1)
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
 
 end_scenario() {
@@ -158,17 +183,80 @@ text Label39 KRV-61
 text Edit7 61001
 text Edit14 KRV-TEST
 text Edit10 -60
+SCRIPT
+check "search through the registry (VCP0:COM3), link, device panel" $?
+
+# The panels' file commands, from the keyboard, through the file dialogs.
+written() {  # written FILE: waits for the program to write FILE (in place at once: it is renamed there)
+  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
+win_dir=$(winepath -w "$scenario")
+drive save-device <<SCRIPT
+window 5000
+keys CTRL+SHIFT+S
+file $win_dir\device.krv 5000
+no-box 500
+SCRIPT
+[ $? = 0 ] && written "$scenario/device.krv" && grep -qF 'file dialog Zapisz ustawienia urządzenia' "$scenario/save-device.out" &&
+  [ "$(head -n1 "$scenario/device.krv")" = 'KRV-config transmitter settings' ] &&
+  grep -qx 'Tag: "KRV-TEST"' "$scenario/device.krv" && grep -qx 'Lower Range Value: -60 \[°Cdp\]' "$scenario/device.krv" &&
+  grep -qxE 'Block: [0-9A-F]{128}' "$scenario/device.krv"
+check "Ctrl+Shift+S while linked: \"Zapisz ustawienia urządzenia\", device.krv holds KRV-TEST, -60 and the block" $?
+
+# One value below its limit: the load forces it as the editor does and says so, and sends nothing.
+printf 'KRV-config transmitter settings\nFormat: 1\nLower Range Value: -150 [°Cdp]\n' > "$scenario/outside.krv"
+drive load <<SCRIPT
+window 5000
+keys CTRL+O
+file $win_dir\outside.krv 5000
+box ok 5000
+text Edit1 -120
+SCRIPT
+[ $? = 0 ] && grep -qF 'file dialog Wczytaj ustawienia do edycji' "$scenario/load.out" &&
+  grep -qF 'box Plik ustawień | Wartości spoza zakresu zmieniono tak, jak robi to edytor:\rLower Range Value: -150 [°Cdp] -> -120 [°Cdp] (-120 .. 0 [°Cdp]) | [OK] | default [OK] | no icon' "$scenario/load.out"
+check "Ctrl+O: -150 forced to -120 in the editor, the box names the field, its value and limits" $?
+! grep -q '< 66 f' "$scenario/trace.txt"
+check "the load sent nothing to the transmitter" $?
+
+drive edit <<SCRIPT
+window 5000
 click BitBtn3
 text Edit1 -60
 type Edit5 WINE-7
 type Edit2 15
 click Edit1
 text Edit2 15
+keys CTRL+S
+file $win_dir\editor.krv 5000
+no-box 500
 SCRIPT
-check "search through the registry (VCP0:COM3), link, device panel, copy, edit" $?
+[ $? = 0 ] && written "$scenario/editor.krv" && grep -qF 'file dialog Zapisz ustawienia edytowane' "$scenario/edit.out" &&
+  grep -qx 'Tag: "WINE-7"' "$scenario/editor.krv" && grep -qx 'Upper Range Value: 15 \[°Cdp\]' "$scenario/editor.krv"
+check "copy, edit, Ctrl+S: editor.krv holds WINE-7 and 15" $?
 screenshot "$shots/windows-pl.png"
 printf 'window 5000\nfits\n' | drive fits-pl
 check "Polish: every shown text fits its control" $?
+drive menu >/dev/null <<'SCRIPT'
+window 5000
+menu GroupBox1
+sleep 300
+SCRIPT
+menu_opened=$?
+screenshot_screen "$shots/windows-pl-menu.png"
+drive menu-keys >/dev/null <<'SCRIPT'
+window 5000
+keys ESC
+sleep 300
+click ComboBox1
+sleep 300
+keys ESC
+keys APPS
+popup GroupBox1 5000
+keys ESC
+SCRIPT
+[ $? = 0 ] && [ "$menu_opened" = 0 ]
+check "the editor panel's context menu: on a right-click, and from the menu key at the panel's corner" $?
 drive send <<'SCRIPT'
 window 5000
 click BitBtn4
@@ -241,6 +329,18 @@ sys.exit(0 if ok else 1)
 PY
 check "byte log" $?
 
+echo "== krvctl.exe (the transmitter KRV-61, serial 61001)"
+start_line krvctl
+version=$(sed -n 's/^project(KrvConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+krvctl version --version && grep -q "$version" "$scenario/version.out"
+check "krvctl.exe --version: $version" $?
+krvctl ports ports && grep -qP '^VCP0:COM3\tSB-7740R answers' "$scenario/ports.out"
+check "krvctl.exe ports: the adapter found through the registry (VCP0:COM3)" $?
+krvctl read --port COM3 read && grep -q KRV-61 "$scenario/read.out" && grep -q 61001 "$scenario/read.out" &&
+  grep -q KRV-TEST "$scenario/read.out"
+check "krvctl.exe --port COM3 read: the device panel's text with KRV-61, 61001 and KRV-TEST" $?
+end_scenario
+
 echo "== faults"
 start_scenario no-adapter --no-adapter
 drive faults <<'SCRIPT'
@@ -251,6 +351,10 @@ box cancel 15000
 ended 15000
 SCRIPT
 check "no adapter: the failed-search box, Cancel ends the program" $?
+krvctl read --port COM3 read
+code=$?
+[ "$code" = 3 ] && grep -q SB-7740R "$scenario/read.err"
+check "no adapter: krvctl.exe --port COM3 read ends with exit code 3, naming the SB-7740R (got $code)" $?
 end_scenario
 
 start_scenario silent --silent

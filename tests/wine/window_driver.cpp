@@ -12,6 +12,10 @@
 //   tick NAME                      click the check box
 //   type NAME TEXT                 replace a field's text as typing does, then click into it
 //   pick NAME INDEX                pick a list entry
+//   keys KEY+KEY...                press keys on the keyboard with the window in front ("CTRL+SHIFT+S", "SHIFT+F10", "ESC")
+//   file PATH MS                   wait for a file dialog, print its caption, enter PATH and press OK
+//   menu NAME                      a right-click on the control (the panels' context menu), then popup NAME 5000
+//   popup NAME MS                  wait for a popup menu whose corner lies on the control
 //   dump                           every control: name, visible, text
 //   fits                           every shown label's, box's and editable list's text fits its room
 //   ended MS                       wait for the program to end
@@ -21,6 +25,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -100,22 +105,44 @@ bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
   return false;
 }
 
-// A message box is a dialog of the program's process.
-BOOL CALLBACK MatchBox(HWND w, LPARAM data) {
-  wchar_t cls[16] = {};
-  GetClassNameW(w, cls, 16);
+// The common file dialog: a dialog of the program's process with a file-name field.
+constexpr int kFileNameCombo = 1148;  // cmb13, the Explorer-style dialog's file name
+constexpr int kFileNameEdit = 1152;   // edt1, the older dialog's, and the combo's edit on some systems
+
+HWND FileNameField(HWND dialog) {
+  HWND field = GetDlgItem(dialog, kFileNameCombo);
+  return field != nullptr && IsWindowVisible(field) ? field : GetDlgItem(dialog, kFileNameEdit);
+}
+
+// A shown top-level window of the program's process, of the window class `cls`.
+bool OwnShown(HWND w, const wchar_t* cls) {
+  wchar_t name[16] = {};
+  GetClassNameW(w, name, 16);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  if (pid != g_process || lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+  return pid == g_process && lstrcmpW(name, cls) == 0 && IsWindowVisible(w);
+}
+
+template <bool (*Is)(HWND)>
+BOOL CALLBACK Match(HWND w, LPARAM data) {
+  if (!Is(w)) return TRUE;
   *reinterpret_cast<HWND*>(data) = w;
   return FALSE;
 }
 
-HWND FindBox() {
+template <bool (*Is)(HWND)>
+HWND FindTopLevel() {
   HWND found = nullptr;
-  EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&found));
+  EnumWindows(Match<Is>, reinterpret_cast<LPARAM>(&found));
   return found;
 }
+
+// A message box is a dialog without a file-name field; a popup menu has a class of its own.
+bool IsBox(HWND w) { return OwnShown(w, L"#32770") && FileNameField(w) == nullptr; }
+bool IsFileDialog(HWND w) { return OwnShown(w, L"#32770") && FileNameField(w) != nullptr; }
+bool IsMenu(HWND w) { return OwnShown(w, L"#32768"); }
+
+HWND FindBox() { return FindTopLevel<IsBox>(); }
 
 // "caption | text | buttons ... | default ... | icon or no icon", and the buttons' identifiers.
 std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& buttons) {
@@ -169,6 +196,54 @@ void PostClick(HWND control) {
   const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
   PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+// Real key presses, as the keyboard makes them: an accelerator with Ctrl looks at the key state, which
+// only input through the system's queue sets, so posted key messages would not do.
+WORD VirtualKey(const std::string& name) {
+  if (name == "CTRL") return VK_CONTROL;
+  if (name == "SHIFT") return VK_SHIFT;
+  if (name == "ALT") return VK_MENU;
+  if (name == "ESC") return VK_ESCAPE;
+  if (name == "ENTER") return VK_RETURN;
+  if (name == "DOWN") return VK_DOWN;
+  if (name == "F10") return VK_F10;
+  if (name == "APPS") return VK_APPS;
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    return static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
+  }
+  return 0;
+}
+
+void SendKeys(const std::vector<WORD>& keys) {
+  std::vector<INPUT> input;
+  const auto key = [&](WORD vk, DWORD flags) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    i.ki.dwFlags = flags;
+    input.push_back(i);
+  };
+  for (WORD vk : keys) key(vk, 0);
+  for (auto vk = keys.rbegin(); vk != keys.rend(); ++vk) key(*vk, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
+}
+
+// A right-click at a point of the screen, with the real mouse.
+void RightClickAt(POINT at) {
+  SetCursorPos(at.x, at.y);
+  INPUT input[2]{};
+  input[0].type = input[1].type = INPUT_MOUSE;
+  input[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  input[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, input, sizeof(INPUT));
+}
+
+// Brings the window to the front, where the keyboard's and the mouse's input goes.
+bool ToFront() {
+  SetForegroundWindow(g_window);
+  return WaitFor(5000, [] { return GetForegroundWindow() == g_window; });
 }
 
 bool Fail(const std::string& why) {
@@ -307,6 +382,42 @@ bool Run(const std::string& line) {
     std::printf("program ended\n");
     return true;
   }
+  if (command == "keys") {
+    std::vector<WORD> keys;
+    std::istringstream names(rest);
+    for (std::string name; std::getline(names, name, '+');) {
+      const WORD vk = VirtualKey(name);
+      if (vk == 0) return Fail("unknown key " + name);
+      keys.push_back(vk);
+    }
+    // A menu or a dialog of the program's own may hold the keyboard; otherwise the window must.
+    if (FindTopLevel<IsMenu>() == nullptr && FindTopLevel<IsFileDialog>() == nullptr && !ToFront()) {
+      return Fail("the window does not come to the front");
+    }
+    SendKeys(keys);
+    return true;
+  }
+  if (command == "file") {
+    const std::size_t space = rest.rfind(' ');
+    const std::string path = rest.substr(0, space);
+    HWND dialog = nullptr;
+    if (!WaitFor(std::stoll(rest.substr(space + 1)), [&] { return (dialog = FindTopLevel<IsFileDialog>()) != nullptr; })) {
+      return Fail("no file dialog");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it finish laying out
+    std::printf("file dialog %s\n", TextOf(dialog).c_str());
+    std::fflush(stdout);
+    DWORD_PTR unused = 0;
+    SendMessageTimeoutW(FileNameField(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(path).c_str()),
+                        SMTO_NORMAL, 15000, &unused);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    if (!WaitFor(15000, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
+      HWND box = FindBox();
+      std::vector<std::pair<std::string, int>> buttons;
+      return Fail("the file dialog stayed" + (box != nullptr ? ": " + DescribeBox(box, buttons) : std::string()));
+    }
+    return true;
+  }
   if (command == "close") {
     PostMessageW(g_window, WM_CLOSE, 0, 0);
     return true;
@@ -321,6 +432,27 @@ bool Run(const std::string& line) {
   HWND control = nullptr;
   if (!ControlByName(name, id, control)) return Fail("no control " + name);
 
+  if (command == "menu" || command == "popup") {
+    RECT r{};
+    GetWindowRect(control, &r);
+    long long ms = 5000;
+    if (command == "menu") {
+      // A few pixels inside the control's corner: on a panel, its frame, where no row lies.
+      if (!ToFront()) return Fail("the window does not come to the front");
+      RightClickAt(POINT{r.left + 4, r.top + 12});
+    } else {
+      ms = std::stoll(value);
+    }
+    HWND menu = nullptr;
+    if (!WaitFor(ms, [&] { return (menu = FindTopLevel<IsMenu>()) != nullptr; })) return Fail("no menu on " + name);
+    RECT m{};
+    GetWindowRect(menu, &m);
+    const POINT corner{m.left, m.top};
+    if (!PtInRect(&r, corner)) {
+      return Fail("the menu's corner " + std::to_string(m.left) + "," + std::to_string(m.top) + " lies off " + name);
+    }
+    return true;
+  }
   if (command == "text") {
     long long ms = 0;
     const std::size_t within = value.rfind(" within ");
