@@ -129,15 +129,17 @@ HFONT MainWindow::FontOf(FontRole role) const {
   return windowFont_;
 }
 
-// A box's text gets the room it has with the design's bitmap face, which leaves no margins. A scalable
-// face standing in for it (where the design's face has no Central European cut) would otherwise take
-// margins of a few pixels a side from its font metrics, and a box sized for its longest text would cut
-// that text's last character.
-void MainWindow::KeepDesignMargins(HWND control, ControlKind kind) {
+// A box in the design's sans-serif face gives its text the room it has with that bitmap face, which leaves
+// no margins. A scalable face standing in for it (where the design's face has no Central European cut)
+// would otherwise take margins of a few pixels a side from its font metrics, and a box sized for its
+// longest text would cut that text's last character. The live value's face is scalable by design and
+// keeps its own margins.
+void MainWindow::KeepDesignMargins(HWND control, const ControlDesign& design) {
+  if (design.font == FontRole::LiveValue) return;
   HWND box = nullptr;
-  if (kind == ControlKind::Field || kind == ControlKind::ReadOnlyBox) {
+  if (design.kind == ControlKind::Field || design.kind == ControlKind::ReadOnlyBox) {
     box = control;
-  } else if (kind == ControlKind::EditableList) {
+  } else if (design.kind == ControlKind::EditableList) {
     COMBOBOXINFO info{};
     info.cbSize = sizeof info;
     if (GetComboBoxInfo(control, &info)) box = info.hwndItem;
@@ -152,7 +154,7 @@ void MainWindow::CreateControls() {
     const auto id = static_cast<ControlId>(i);
     controls_[i] = CreateControl(id);
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
-    KeepDesignMargins(controls_[i], DesignOf(id).kind);
+    KeepDesignMargins(controls_[i], DesignOf(id));
     if (groupBoxes_[i] != nullptr) {
       SendMessageW(groupBoxes_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
     }

@@ -41,7 +41,7 @@ class MainWindow {
   void CreateFonts();
   void CreateControls();
   HWND CreateControl(ControlId id);
-  static void KeepDesignMargins(HWND control, ControlKind kind);
+  static void KeepDesignMargins(HWND control, const ControlDesign& design);
   void OnCommand(int controlId, int code, HWND control);
   void Show(ControlId id);          // one control's state
   void ShowWindowState();           // caption and client size

@@ -357,33 +357,24 @@ code=$?
 check "no adapter: krvctl.exe --port COM3 read ends with exit code 3, naming the SB-7740R (got $code)" $?
 end_scenario
 
-start_scenario silent --silent
-drive faults <<'SCRIPT'
-window 30000
+# The adapter answers, the transmitter does not (or not whole): the no-response box, Cancel ends the program.
+no_response='window 30000
 click BitBtn1
 box ok 5000
 text BitBtn1 Połącz within 15000
 click BitBtn1
 box ok 5000
 box cancel 15000
-ended 15000
-SCRIPT
+ended 15000'
+start_scenario silent --silent
+drive faults <<<"$no_response"
 check "silent transmitter: the no-response box, Cancel ends the program" $?
 ! grep -q '< 66 f' "$scenario/trace.txt"
 check "silent transmitter: nothing written" $?
 end_scenario
 
 start_scenario short-reply --short-reply 50
-drive faults <<'SCRIPT'
-window 30000
-click BitBtn1
-box ok 5000
-text BitBtn1 Połącz within 15000
-click BitBtn1
-box ok 5000
-box cancel 15000
-ended 15000
-SCRIPT
+drive faults <<<"$no_response"
 check "short reply: not taken, the no-response box" $?
 end_scenario
 
