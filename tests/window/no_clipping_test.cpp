@@ -159,17 +159,17 @@ TEST_P(NoClipping, StartUp) { WalkBothLanguages("start-up"); }
 
 TEST_P(NoClipping, StatusLinesAndMainButtonPhases) {
   form();
-  const Text statuses[] = {txt::kSearchingAdapter, txt::kLinkingDevice, txt::kReadingData, txt::kVerifyingWrite,
+  const krv::Text statuses[] = {txt::kSearchingAdapter, txt::kLinkingDevice, txt::kReadingData, txt::kVerifyingWrite,
                            txt::kWritingData};
   for (bool english : {false, true}) {
-    for (const Text& status : statuses) {
+    for (const krv::Text& status : statuses) {
       for (QLabel* line : {ui().Label40, ui().Label41}) {
         line->setText(QString::fromUtf8(status(english)));
         line->show();
       }
       Walk(status(english));
     }
-    for (const Text& phase : {txt::kConnect, txt::kDisconnect}) {
+    for (const krv::Text& phase : {txt::kConnect, txt::kDisconnect}) {
       ui().BitBtn1->setText(QString::fromUtf8(phase(english)));
       Walk(phase(english));
     }
