@@ -1,42 +1,16 @@
 #include "support/model_fixture.h"
 
-#include <unistd.h>
-
-#include <random>
-
-#include "presentation/cp1250.h"
-
 namespace krv::test {
 
-namespace {
+ModelFixture::ModelFixture() { EXPECT_FALSE(folder_.Path().empty()) << "no temporary folder"; }
 
-// A folder of our own under the system's temporary folder; the name is drawn until it is new.
-std::filesystem::path MakeFreshFolder() {
-  std::random_device random;
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  for (;;) {
-    std::filesystem::path dir = base / ("krv-model-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    if (std::filesystem::create_directory(dir)) {
-      std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-      return dir;
-    }
-  }
-}
-
-}  // namespace
-
-ModelFixture::ModelFixture() : dir_(MakeFreshFolder()) {}
-
-ModelFixture::~ModelFixture() {
-  model_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+// The members go in reverse order: the model, then the settings file, then the folder with what they left.
+ModelFixture::~ModelFixture() = default;
 
 WindowModel& ModelFixture::model() {
   if (!model_) {
     settingsFile_ = std::make_unique<IniSettingsFile>(SettingsPath());
-    ModelDeps deps{
+    model_ = &BuildModel(ModelDeps{
         .clock = clock,
         .host = host,
         .backendFactory = [this] { return backendFactory(); },
@@ -47,14 +21,18 @@ WindowModel& ModelFixture::model() {
             },
         .settingsFile = *settingsFile_,
         .decimalSeparator = decimalSeparator,
-    };
-    model_ = std::make_unique<WindowModel>(deps);
+    });
   }
   return *model_;
 }
 
+WindowModel& ModelFixture::BuildModel(const ModelDeps& deps) {
+  ownModel_ = std::make_unique<WindowModel>(deps);
+  return *ownModel_;
+}
+
 std::string ModelFixture::SettingsPath() const {
-  return settingsPathOverride ? *settingsPathOverride : (dir_ / "K-config.ini").string();
+  return settingsPathOverride ? *settingsPathOverride : folder_.File("K-config.ini");
 }
 
 bool ModelFixture::Visible(ControlId id) {

@@ -2,7 +2,8 @@
 // The window model on test seams: a virtual clock, scripted boxes, a fake serial port (or whatever backend
 // the test sets), a port list the test sets and "K-config.ini" in a fresh temporary folder. No toolkit, no
 // display. The model is built (running its start-up) on first use, so a test can choose the decimal
-// separator and the seams before.
+// separator and the seams before. A front end's fixture derives from this one: it builds its window around
+// the model and takes the user's road on its own controls.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "storage/ini_settings_file.h"
 #include "support/fake_serial.h"
 #include "support/scripted_host.h"
+#include "support/temp_folder.h"
 #include "support/virtual_clock.h"
 
 namespace krv::test {
@@ -28,7 +30,7 @@ class ModelFixture : public ::testing::Test {
 
   WindowModel& model();  // built on first use
   ProgramState& state() { return model().State(); }
-  std::filesystem::path Folder() const { return dir_; }  // the fresh temporary folder
+  std::filesystem::path Folder() const { return folder_.Path(); }  // the fresh temporary folder
   std::string SettingsPath() const;
 
   // What a user sees of a control.
@@ -48,6 +50,11 @@ class ModelFixture : public ::testing::Test {
     Leave(id);
   }
 
+  // A front end overrides these three: its window owns the model, and its user presses the real buttons
+  // and sees each completion tick shown.
+  virtual WindowModel& BuildModel(const ModelDeps& deps);
+  virtual void PressButton(ControlId button) { Click(button); }
+  virtual void CompletionTick() { model().CompletionTick(); }
 
   // Seams; change them before the first model().
   char decimalSeparator = ',';
@@ -61,9 +68,10 @@ class ModelFixture : public ::testing::Test {
   std::optional<std::string> settingsPathOverride;  // another settings file than the fresh one
 
  private:
-  std::filesystem::path dir_;
+  TempFolder folder_;
   std::unique_ptr<IniSettingsFile> settingsFile_;
-  std::unique_ptr<WindowModel> model_;
+  std::unique_ptr<WindowModel> ownModel_;  // unless a front end's window owns it
+  WindowModel* model_ = nullptr;
 };
 
 }  // namespace krv::test

@@ -1,8 +1,5 @@
 #include "support/sim_model_fixture.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "serial/serial_backend.h"
 
 namespace krv::test {
@@ -16,33 +13,28 @@ sim::SimServer& SimModelFixture::StartSim(sim::Options options) {
 }
 
 void SimModelFixture::WriteSettingsFile(const std::string& entry) {
-  std::ofstream(SettingsPath()) << "[ComPort]\nName=" << entry << "\n";
+  TempFolder::Write(SettingsPath(), "[ComPort]\nName=" + entry + "\n");
 }
 
-std::string SimModelFixture::ReadSettingsFile() const {
-  std::ifstream in(SettingsPath());
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string SimModelFixture::ReadSettingsFile() const { return TempFolder::Read(SettingsPath()); }
 
 void SimModelFixture::FindAdapter() {
   host.answers.push_back(true);
-  Click(ControlId::MainButton);
+  PressButton(ControlId::MainButton);
 }
 
 void SimModelFixture::Link() {
   host.answers.push_back(true);
-  Click(ControlId::MainButton);
+  PressButton(ControlId::MainButton);
   Ticks(6);
 }
 
 void SimModelFixture::Ticks(int n) {
-  for (int i = 0; i < n; ++i) model().CompletionTick();
+  for (int i = 0; i < n; ++i) CompletionTick();
 }
 
 void SimModelFixture::Send() {
-  Click(ControlId::SendButton);
+  PressButton(ControlId::SendButton);
   Ticks(6);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The window model on the virtual clock with scripted boxes, talking through a real pseudo-terminal to
 // the simulated adapter and transmitter. Every pause of the program lets the simulator answer at once.
+// ModelFixture is a virtual base, so a front end's fixture and this one can be joined into one fixture
+// whose road runs on the front end's window.
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -11,7 +13,7 @@
 
 namespace krv::test {
 
-class SimModelFixture : public ModelFixture {
+class SimModelFixture : public virtual ModelFixture {
  protected:
   // Starts the simulator and points the model's port list and backend at it.
   sim::SimServer& StartSim(sim::Options options = {});
@@ -20,7 +22,8 @@ class SimModelFixture : public ModelFixture {
   void WriteSettingsFile(const std::string& entry);
   std::string ReadSettingsFile() const;
 
-  // The user's road: each step answers the boxes it expects with OK.
+  // The user's road: each step answers the boxes it expects with OK. The buttons are pressed and the
+  // ticks given through PressButton and CompletionTick.
   void FindAdapter();  // "Start" -> adapter found
   void Link();         // "Połącz" and the six completion ticks
   void Ticks(int n);   // completion ticks

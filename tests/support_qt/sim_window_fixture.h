@@ -1,37 +1,11 @@
 #pragma once
 // The real window on the virtual clock with scripted boxes, talking through a real pseudo-terminal to the
-// simulated adapter and transmitter. Every pause of the program lets the simulator answer at once.
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "pty.h"
+// simulated adapter and transmitter: the simulator fixture's road, taken on the window's own buttons.
+#include "support/sim_model_fixture.h"
 #include "support_qt/window_fixture.h"
 
 namespace krv::test {
 
-class SimWindowFixture : public WindowFixture {
- protected:
-  // Starts the simulator and points the window's port list and backend at it.
-  sim::SimServer& StartSim(sim::Options options = {});
-  sim::SimServer& Sim() { return *sim_; }
-
-  void WriteSettingsFile(const std::string& entry);
-  std::string ReadSettingsFile() const;
-
-  // The user's road: each step answers the boxes it expects with OK.
-  void FindAdapter();    // "Start" -> adapter found
-  void Link();           // "Połącz" and the six completion ticks
-  void Ticks(int n);     // completion ticks
-  void Send();           // the send button and the six ticks of its verification read
-
-  // The tool's bytes since the last ClearLog, for comparing with what the user's actions call for.
-  std::vector<uint8_t> Wire() const { return sim_->BytesFromTool(); }
-  static std::vector<uint8_t> Frame(char letter) { return {0x00, 0x21, static_cast<uint8_t>(letter)}; }
-  static std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts);
-
- private:
-  std::unique_ptr<sim::SimServer> sim_;
-};
+class SimWindowFixture : public WindowFixture, public SimModelFixture {};
 
 }  // namespace krv::test

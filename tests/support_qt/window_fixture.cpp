@@ -1,15 +1,12 @@
 #include "support_qt/window_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <algorithm>
-
-#include "presentation/cp1250.h"
-#include "protocol/bytes.h"
 
 namespace krv::test {
 
@@ -17,28 +14,19 @@ WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() = default;
 
 TForm1& WindowFixture::form() {
-  if (!form_) {
-    EXPECT_TRUE(dir_.isValid());
-    settingsFile_ = std::make_unique<IniSettingsFile>(SettingsPath());
-    ModelDeps deps{
-        .clock = clock,
-        .host = host,
-        .backendFactory = [this] { return backendFactory(); },
-        .listPorts =
-            [this](std::vector<std::string>& list) {
-              list = ports;
-              return portsListed;
-            },
-        .settingsFile = *settingsFile_,
-        .decimalSeparator = decimalSeparator,
-    };
-    form_ = std::make_unique<TForm1>(deps, runTimers);
-  }
+  model();
   return *form_;
 }
 
-std::string WindowFixture::SettingsPath() const {
-  return settingsPathOverride ? *settingsPathOverride : dir_.filePath(QStringLiteral("K-config.ini")).toStdString();
+WindowModel& WindowFixture::BuildModel(const ModelDeps& deps) {
+  form_ = std::make_unique<TForm1>(deps, runTimers);
+  return form_->model();
+}
+
+void WindowFixture::PressButton(ControlId button) {
+  auto* widget = qobject_cast<QAbstractButton*>(form().widget(button));
+  ASSERT_NE(widget, nullptr) << DesignOf(button).designName << " is no button";
+  widget->click();
 }
 
 void WindowFixture::Type(QLineEdit* field, const QString& text) {
@@ -68,20 +56,6 @@ void WindowFixture::Click(QWidget* widget) {
 void WindowFixture::Pick(QComboBox* list, int position) {
   list->setCurrentIndex(position);
   emit list->activated(position);
-}
-
-DeviceImage WindowFixture::MakeImage(const SettingsBlock& block, uint16_t type, int32_t serial) {
-  DeviceImage image;
-  std::copy(block.bytes.begin(), block.bytes.end(), image.bytes.begin());
-  PutU16(&image.bytes[offs::DeviceType], type);
-  PutU32(&image.bytes[offs::SerialNumber], static_cast<uint32_t>(serial));
-  return image;
-}
-
-QString WithSeparator(const char* text, char decimalSeparator) {
-  QString s = QString::fromUtf8(text);
-  s.replace(QLatin1Char(','), QLatin1Char(decimalSeparator));
-  return s;
 }
 
 }  // namespace krv::test

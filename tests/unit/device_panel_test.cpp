@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "support/blocks.h"
 #include "support/separators.h"
-#include "presentation/cp1250.h"
 #include "presentation/device_panel.h"
 #include "protocol/bytes.h"
 
@@ -41,8 +41,7 @@ class DevicePanel : public ::testing::Test {
     PutU32(&image.bytes[offs::SerialNumber], serial);
   }
   void SetTag(const std::string& utf8) {
-    const auto bytes = Utf8ToCp1250(utf8);
-    block.SetTagBytes(bytes.data(), bytes.size());
+    block = test::WithTag(block, utf8);
     SetBlock(block);
   }
 

@@ -1,23 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "presentation/editor_rules.h"
 #include "presentation/numbers.h"
+#include "support/separators.h"
 
 namespace krv {
 namespace {
 
-constexpr char kSeparators[] = {',', '.'};
+using test::kSeparators;
+using test::WithSeparator;
+
 constexpr int kDewC = 0, kDewF = 1, kPpm = 2, kRh = 3, kTempC = 4, kTempF = 5;
 
 // Cases are typed with a decimal comma; each runs with both separators, and the field then shows
 // the limited value in the general format.
-std::string WithSeparator(std::string text, char sep) {
-  std::replace(text.begin(), text.end(), ',', sep);
-  return text;
-}
 
 struct RangeCase {
   const char* name;

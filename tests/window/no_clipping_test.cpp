@@ -4,6 +4,7 @@
 // every line of a two-line caption, every status line, the panels filled from a read.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -51,6 +52,14 @@ int LineEditRoom(const QLineEdit& edit) {
   return contents.width() - 2 * 2 - 1;
 }
 
+// A button's or a check box's text goes into the style's contents rectangle.
+int ButtonContentsRoom(const QAbstractButton& button, QStyle::SubElement contents) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.rect = button.rect();
+  return button.style()->subElementRect(contents, &option, &button).width();
+}
+
 // The closed list paints its entry into the edit field less a pixel a side.
 int ClosedListRoom(const QComboBox& list) {
   QStyleOptionComboBox box;
@@ -86,17 +95,9 @@ class NoClipping : public WindowFixture, public ::testing::WithParamInterface<ch
       const int room = list->isEditable() ? LineEditRoom(*list->lineEdit()) : ClosedListRoom(*list);
       for (int i = 0; i < list->count(); ++i) Fits(where, control, list->itemText(i), room);
     } else if (auto* button = qobject_cast<QPushButton*>(&control)) {
-      QStyleOptionButton option;
-      option.initFrom(button);
-      option.rect = button->rect();
-      Fits(where, control, button->text(),
-           button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width());
+      Fits(where, control, button->text(), ButtonContentsRoom(*button, QStyle::SE_PushButtonContents));
     } else if (auto* box = qobject_cast<QCheckBox*>(&control)) {
-      QStyleOptionButton option;
-      option.initFrom(box);
-      option.rect = box->rect();
-      Fits(where, control, box->text(),
-           box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width());
+      Fits(where, control, box->text(), ButtonContentsRoom(*box, QStyle::SE_CheckBoxContents));
     } else if (auto* panel = qobject_cast<QGroupBox*>(&control)) {
       QStyleOptionGroupBox option;
       option.initFrom(panel);
@@ -158,17 +159,17 @@ TEST_P(NoClipping, StartUp) { WalkBothLanguages("start-up"); }
 
 TEST_P(NoClipping, StatusLinesAndMainButtonPhases) {
   form();
-  const Text statuses[] = {txt::kSearchingAdapter, txt::kLinkingDevice, txt::kReadingData, txt::kVerifyingWrite,
+  const krv::Text statuses[] = {txt::kSearchingAdapter, txt::kLinkingDevice, txt::kReadingData, txt::kVerifyingWrite,
                            txt::kWritingData};
   for (bool english : {false, true}) {
-    for (const Text& status : statuses) {
+    for (const krv::Text& status : statuses) {
       for (QLabel* line : {ui().Label40, ui().Label41}) {
         line->setText(QString::fromUtf8(status(english)));
         line->show();
       }
       Walk(status(english));
     }
-    for (const Text& phase : {txt::kConnect, txt::kDisconnect}) {
+    for (const krv::Text& phase : {txt::kConnect, txt::kDisconnect}) {
       ui().BitBtn1->setText(QString::fromUtf8(phase(english)));
       Walk(phase(english));
     }
