@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows packages into dist/: for 32-bit Windows (runs on 64-bit Windows too) and for x86-64, an
 # installer (per user, Start-menu shortcut, uninstaller, silent with /S) and a portable zip holding the
-# exe alone. Builds the exes first (scripts/windows-cross-build.sh) unless KRV_PACKAGE_NO_BUILD=1.
+# program and the command line krvctl.exe. Builds the exes first (scripts/windows-cross-build.sh) unless KRV_PACKAGE_NO_BUILD=1.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,14 +13,18 @@ mkdir -p "$dist"
 for arch in i686 x86_64; do
   case "$arch" in i686) name=win32; nsis_arch=() ;; x86_64) name=win64; nsis_arch=(-DWIN64) ;; esac
   exe="$root/build/windows-$arch/bin/Conf_KRV.exe"
-  [ -f "$exe" ] || { echo "windows-package: $exe not built" >&2; exit 1; }
-  makensis -V2 -DVERSION="$version" -DEXE="$exe" -DICON="$root/build/windows-$arch/src/win32/conf_krv.ico" \
+  cli="$root/build/windows-$arch/bin/krvctl.exe"
+  for built in "$exe" "$cli"; do
+    [ -f "$built" ] || { echo "windows-package: $built not built" >&2; exit 1; }
+  done
+  makensis -V2 -DVERSION="$version" -DEXE="$exe" -DCLI="$cli" -DICON="$root/build/windows-$arch/src/win32/conf_krv.ico" \
     -DOUTFILE="$dist/KRV-config-$version-$name-setup.exe" \
     "${nsis_arch[@]}" "$root/packaging/windows/krv-config.nsi"
   zip_dir=$(mktemp -d)
   cp "$exe" "$zip_dir/Conf_KRV.exe"
+  cp "$cli" "$zip_dir/krvctl.exe"
   rm -f "$dist/KRV-config-$version-$name-portable.zip"
-  (cd "$zip_dir" && zip -q -X "$dist/KRV-config-$version-$name-portable.zip" Conf_KRV.exe)
+  (cd "$zip_dir" && zip -q -X "$dist/KRV-config-$version-$name-portable.zip" Conf_KRV.exe krvctl.exe)
   rm -rf "$zip_dir"
 done
 ls -l "$dist"/KRV-config-"$version"-*

@@ -1,7 +1,7 @@
-; The KRV-config installer. makensis is given VERSION, EXE (the Conf_KRV.exe to install), ICON (the program's
-; .ico, built beside it), OUTFILE and, for the 64-bit installer, WIN64.
+; The KRV-config installer. makensis is given VERSION, EXE (the Conf_KRV.exe to install), CLI (the krvctl.exe
+; of the same build), ICON (the program's .ico, built beside it), OUTFILE and, for the 64-bit installer, WIN64.
 ; The program keeps K-config.ini beside itself, so it installs for the user, in a folder the user may
-; write to, with no administrator rights.
+; write to, with no administrator rights. krvctl.exe lies beside it and shares that file and the service log.
 Unicode true
 !ifdef WIN64
   Target amd64-unicode
@@ -32,6 +32,7 @@ UninstPage instfiles
 Section "KRV-config"
   SetOutPath "$INSTDIR"
   File "/oname=Conf_KRV.exe" "${EXE}"
+  File "/oname=krvctl.exe" "${CLI}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateDirectory "$SMPROGRAMS\KRV-config"
   CreateShortcut "$SMPROGRAMS\KRV-config\KRV-config.lnk" "$INSTDIR\Conf_KRV.exe"
@@ -48,7 +49,9 @@ SectionEnd
 
 Section "Uninstall"
   Delete "$INSTDIR\Conf_KRV.exe"
-  ; The settings file the program wrote beside itself goes with it.
+  Delete "$INSTDIR\krvctl.exe"
+  ; The settings file the program wrote beside itself goes with it. The service log, the record of what
+  ; was written to which transmitter, stays, and with it the folder.
   Delete "$INSTDIR\K-config.ini"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

@@ -428,18 +428,23 @@ if [ -n "$installer" ]; then
   user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
   target="$user_dir/AppData/Local/Programs/KRV-config"
   [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/Uninstall.exe" ] &&
-    [ -f "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KRV-config/KRV-config.lnk" ]
-  check "installer /S: Conf_KRV.exe, uninstaller and Start-menu shortcut" $?
+    [ -f "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KRV-config/KRV-config.lnk" ] &&
+    [ "$(wine "$target/krvctl.exe" --version 2>/dev/null | tr -d '\r')" = "krvctl $version" ]
+  check "installer /S: Conf_KRV.exe, krvctl.exe (it runs), uninstaller and Start-menu shortcut" $?
+  # What the program and krvctl write beside themselves: the settings file goes, the service log stays.
+  printf '[ComPort]\r\nName=VCP0:COM3\r\n' > "$target/K-config.ini"
+  printf 'time,serial\r\n' > "$target/KRV-service-log.csv"
   wine "$target/Uninstall.exe" /S >/dev/null 2>&1
   for _ in $(seq 100); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
-  [ ! -e "$target/Conf_KRV.exe" ]
-  check "uninstaller /S removes the program" $?
+  [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ] && [ ! -e "$target/K-config.ini" ] &&
+    [ -f "$target/KRV-service-log.csv" ]
+  check "uninstaller /S removes the program, krvctl.exe and K-config.ini, and keeps the service log" $?
 else
   check "installer built (scripts/windows-package.sh)" 1
 fi
 zip=$(ls "$dist"/KRV-config-*-win32-portable.zip 2>/dev/null | head -n1 || true)
-[ -n "$zip" ] && [ "$(unzip -Z1 "$zip")" = Conf_KRV.exe ]
-check "portable zip holds Conf_KRV.exe alone" $?
+[ -n "$zip" ] && [ "$(unzip -Z1 "$zip" | tr '\n' ' ')" = "Conf_KRV.exe krvctl.exe " ]
+check "portable zip holds Conf_KRV.exe and krvctl.exe" $?
 
 echo "== figures"
 # Start-up: from the wine command to the first shown window, five times in a warm wine server, with the
