@@ -8,12 +8,17 @@
  * Wine also carries out a flush of the transmit side (FlushFileBuffers, a purge) as a discard of the
  * output queue; on a pseudo-terminal that empties the other end's input, so bytes already sent would be
  * lost before the simulator read them. On a UART they would be on the wire: the discard is skipped.
- * Every other descriptor and request goes to the system unchanged. */
+ * Every other descriptor and request goes to the system unchanged.
+ * With KRV_SHIM_WRITE_LOG naming a file, every byte written to a pseudo-terminal is logged there as it
+ * leaves the program ("microseconds hex", monotonic clock): the tool's own pacing, free of the reader's
+ * scheduling. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -50,12 +55,27 @@ static int is_pty(int fd) {
   return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
 }
 
+static ssize_t (*real_write)(int, const void*, size_t);
+
+static void log_bytes(const unsigned char* bytes, ssize_t n, long long at_us) {
+  static int log_fd = -2;
+  if (log_fd == -2) {
+    const char* path = getenv("KRV_SHIM_WRITE_LOG");
+    log_fd = path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  }
+  for (ssize_t i = 0; log_fd >= 0 && i < n; ++i) {
+    char line[48];
+    int length = snprintf(line, sizeof line, "%lld %02x\n", at_us, bytes[i]);
+    real_write(log_fd, line, (size_t)length); /* one line a call: appends stay whole */
+  }
+}
+
 ssize_t write(int fd, const void* buf, size_t n) {
-  static ssize_t (*real_write)(int, const void*, size_t);
   if (!real_write) real_write = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   ssize_t done = real_write(fd, buf, n);
   if (done > 0 && is_pty(fd)) {
     long long start = now_us();
+    log_bytes((const unsigned char*)buf, done, start);
     if (tx_done_us[fd] > start) start = tx_done_us[fd];
     tx_done_us[fd] = start + done * byte_us();
   }

@@ -89,7 +89,7 @@ start_scenario() {
   if [ "$unwritable" = 1 ]; then mkdir "$scenario/app/K-config.ini"; fi
   cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
   launch_ms=$(date +%s%3N)
-  LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
+  KRV_SHIM_WRITE_LOG="$scenario/writes.txt" LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
   app_pid=$!
 }
 
@@ -290,10 +290,12 @@ check "K-config.ini beside the exe remembers VCP0:COM3" $?
 end_scenario
 
 # The byte log: frames, the data block and the pauses, against what the tool must send.
-python3 - "$work/job/trace.txt" "$work/figures.txt" <<'PY'
+python3 - "$work/job/trace.txt" "$work/job/writes.txt" "$work/figures.txt" <<'PY'
 import statistics, sys
 lines = [l.split() for l in open(sys.argv[1]) if l.strip()]
 tool = [(float(l[0]), int(l[2], 16)) for l in lines if l[1] == '<']
+# The same bytes as the program wrote them, stamped as they left it (the pty stand-in's log).
+written = [(int(l.split()[0]) / 1000.0, int(l.split()[1], 16)) for l in open(sys.argv[2]) if l.strip()]
 letters, i = [], 0
 while i < len(tool):
     if tool[i][1] == 0x00 and i + 2 < len(tool) and tool[i + 1][1] == 0x21:
@@ -312,19 +314,17 @@ need(letters.count('f') == 1, "exactly one write")
 need(letters.index('C') < letters.index('T') < letters.index('f'), "link and read before the write")
 need(b'WINE-7' in data, "the written block carries the edited tag")
 need('A' in letters[letters.index('f'):], "live polls after the write")
-# The tool pauses 20 ms after each byte of a frame and of the data block. Timing is a figure, not a
-# verdict (it moves with the machine's load): printed like the benchmark's rows. The simulator stamps a
-# byte when it reads it, so a byte read late lengthens one gap and shortens the next by as much; the
-# mean of neighbouring gaps shows the pause across that.
-gaps = [t1 - t0 for (t0, _), (t1, _) in zip(tool, tool[1:]) if t1 - t0 < 200]
-pairs = [(a + b) / 2 for a, b in zip(gaps, gaps[1:])]
+need([b for _, b in written] == [b for _, b in tool], "the simulator read every byte the program wrote, in order")
+# The tool pauses 20 ms after each byte of a frame and of the data block: the gaps between the program's
+# own writes of paced bytes (under 200 ms apart) are at least the pause, their median within 1 ms of it.
+# The simulator's stamps are no measure of this: it stamps a byte when it reads it, so one byte read late
+# lengthens one gap and shortens the next.
+gaps = [t1 - t0 for (t0, _), (t1, _) in zip(written, written[1:]) if t1 - t0 < 200]
 med = statistics.median(gaps)
-within = "yes" if min(gaps) >= 20.0 and med - 20.0 <= 1.0 else "no"
-figure = (f"paced gaps under wine, tool's byte pause 20.00 ms: {len(gaps)} gaps, min {min(gaps):.2f} ms, "
-          f"median {med:.2f} ms, max {max(gaps):.2f} ms, neighbours' mean min {min(pairs):.2f} ms; "
-          f"every gap at least the pause, median at most +1 ms: {within}")
-print("  figure " + figure)
-open(sys.argv[2], "a").write(figure + "\n")
+figure = (f"paced gaps under wine, tool's byte pause 20.00 ms: {len(gaps)} gaps as the program wrote them, "
+          f"min {min(gaps):.2f} ms, median {med:.2f} ms, max {max(gaps):.2f} ms")
+need(min(gaps) >= 20.0 and med - 20.0 <= 1.0, figure)
+open(sys.argv[3], "a").write(figure + "\n")
 sys.exit(0 if ok else 1)
 PY
 check "byte log" $?
