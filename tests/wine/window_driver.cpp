@@ -6,7 +6,8 @@
 //   window MS                      wait for the window; prints "window shown after N ms"
 //   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no)
 //   no-box MS                      fail if a message box shows within MS
-//   text NAME TEXT... [within MS]  wait until the control shows exactly TEXT ("\r" for a line break)
+//   text NAME TEXT... [within MS]  wait until the control shows exactly TEXT ("\r" for a line break);
+//                                  MS is 2000 when not given
 //   shown NAME MS / hidden NAME MS wait until the control is visible / not visible
 //   click NAME                     a mouse click on a button, a flag or a field
 //   tick NAME                      click the check box
@@ -62,12 +63,16 @@ std::wstring WideTextOf(HWND control, bool& answered) {
   DWORD_PTR length = 0;
   answered = SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 15000, &length) != 0;
   if (!answered) return {};
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 15000,
-                      &got);
-  text.resize(got);
-  return text;
+  // The text may change between the two questions: a text that fills the room is asked for again, in more.
+  for (std::size_t room = length + 1;; room *= 2) {
+    std::wstring text(room, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, room, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 15000, &got);
+    if (got + 1 < room) {
+      text.resize(got);
+      return text;
+    }
+  }
 }
 
 std::string TextOf(HWND control) {
@@ -454,7 +459,8 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "text") {
-    long long ms = 0;
+    // Clicks and keys are posted: what they change is shown a moment later, at most this long.
+    long long ms = 2000;
     const std::size_t within = value.rfind(" within ");
     if (within != std::string::npos) {
       ms = std::stoll(value.substr(within + 8));
