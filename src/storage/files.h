@@ -1,6 +1,7 @@
 #pragma once
 // The few file operations the stored files need. Reading, replacing and appending are written once per
 // platform (posix_files.cpp, win_files.cpp); paths are UTF-8 on both.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,28 @@ bool ReadWholeFile(const std::string& path, std::string& content, std::string& e
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error);
 // Appends `text` (after `header` when the file is new or empty) and has it on the disk before returning.
 bool AppendDurably(const std::string& path, std::string_view header, std::string_view text, std::string& error);
+// A file opened for reading and appending under an exclusive lock that every appender takes (flock on
+// Linux, LockFileEx on Windows), so that what one process reads and then appends is not interleaved with
+// another's. The lock is released when the object goes.
+class LockedAppendFile {
+ public:
+  LockedAppendFile() = default;
+  ~LockedAppendFile();
+  LockedAppendFile(const LockedAppendFile&) = delete;
+  LockedAppendFile& operator=(const LockedAppendFile&) = delete;
+
+  // Opens `path`, creating it empty when it is missing, and waits for the lock.
+  bool Open(const std::string& path, std::string& error);
+  bool Size(std::uint64_t& size, std::string& error);
+  // Up to `count` bytes from `offset` (fewer at the end of the file).
+  bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error);
+  // Appends `text` and has it on the disk before returning.
+  bool AppendDurably(std::string_view text, std::string& error);
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 // The folder of the running program ("" when the system cannot tell).
 std::string ExecutableFolder();
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,64 @@ bool AppendDurably(const std::string& path, std::string_view header, std::string
   if (!ok) error = Reason();
   ::close(fd);
   return ok;
+}
+
+LockedAppendFile::~LockedAppendFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the lock
+}
+
+bool LockedAppendFile::Open(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = Reason();
+    return false;
+  }
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    error = Reason();
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool LockedAppendFile::Size(std::uint64_t& size, std::string& error) {
+  struct stat st{};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) {
+    error = Reason();
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  out.assign(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), out.data() + got, count - got,
+                              static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Reason();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return true;
+}
+
+bool LockedAppendFile::AppendDurably(std::string_view text, std::string& error) {
+  const int fd = static_cast<int>(handle_);
+  if (WriteAll(fd, text) && ::fsync(fd) == 0) return true;
+  error = Reason();
+  return false;
 }
 
 std::string ExecutableFolder() {

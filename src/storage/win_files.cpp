@@ -99,6 +99,81 @@ bool AppendDurably(const std::string& path, std::string_view header, std::string
   return ok;
 }
 
+namespace {
+
+HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The lock covers one byte far beyond any data: a lock on Windows also bars other handles from reading
+// the range it covers, and readers of the file must not be held up.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+}  // namespace
+
+LockedAppendFile::~LockedAppendFile() {
+  if (handle_ == -1) return;
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(AsHandle(handle_), 0, 1, 0, &at);
+  CloseHandle(AsHandle(handle_));
+}
+
+bool LockedAppendFile::Open(const std::string& path, std::string& error) {
+  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = Reason();
+    return false;
+  }
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    error = Reason();
+    CloseHandle(file);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool LockedAppendFile::Size(std::uint64_t& size, std::string& error) {
+  LARGE_INTEGER s{};
+  if (!GetFileSizeEx(AsHandle(handle_), &s)) {
+    error = Reason();
+    return false;
+  }
+  size = static_cast<std::uint64_t>(s.QuadPart);
+  return true;
+}
+
+bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  out.assign(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    OVERLAPPED at{};
+    const std::uint64_t where = offset + got;
+    at.Offset = static_cast<DWORD>(where);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - got, 1u << 20));
+    if (!ReadFile(AsHandle(handle_), out.data() + got, chunk, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      error = Reason();
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  out.resize(got);
+  return true;
+}
+
+bool LockedAppendFile::AppendDurably(std::string_view text, std::string& error) {
+  if (WriteAll(AsHandle(handle_), text) && FlushFileBuffers(AsHandle(handle_))) return true;
+  error = Reason();
+  return false;
+}
+
 std::string ExecutableFolder() {
   std::vector<wchar_t> buf(32768);
   const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));

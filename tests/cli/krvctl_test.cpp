@@ -108,13 +108,20 @@ class Krvctl : public ::testing::Test {
     return path;
   }
   Bytes Wire() const { return sim_ ? sim_->BytesFromTool() : Bytes{}; }
-  // The service log's lines after the header.
+  // The service log's lines after the header, each cut after its first seven fields (the write's own;
+  // who, where and the chain follow) and ending in its "\r".
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
-    std::istringstream log(TempFolder::Read(ServiceLogPath(settings)));
+    const std::string text = TempFolder::Read(ServiceLogPath(settings));
+    EXPECT_EQ(VerifyServiceLog(text).fault, ChainFault::None);
+    std::istringstream log(text);
     std::string line;
     std::getline(log, line);
-    while (std::getline(log, line)) lines.push_back(line);
+    while (std::getline(log, line)) {
+      std::size_t comma = 0;
+      for (int i = 0; i < 7 && comma != std::string::npos; ++i) comma = line.find(',', comma + 1);
+      lines.push_back(comma == std::string::npos ? line : line.substr(0, comma) + "\r");
+    }
     return lines;
   }
   // How often a letter went out.

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "presentation/texts.h"
+#include "platform/identity.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/sim_model_fixture.h"
@@ -148,7 +149,7 @@ TEST_P(ServiceLog, oneLineForEveryWriteSayingHowItEnded) {
   const auto rows = LogRows();
   ASSERT_EQ(rows.size(), 1u);
   const std::vector<std::string>& row = rows[0];
-  ASSERT_EQ(row.size(), 7u);
+  ASSERT_EQ(row.size(), 12u);
   EXPECT_EQ(row[0].size(), std::string("2026-12-15T08:03:07+01:00").size()) << row[0];
   EXPECT_EQ(row[1], "61001");
   EXPECT_EQ(row[3], "KRV-61");
@@ -159,6 +160,10 @@ TEST_P(ServiceLog, oneLineForEveryWriteSayingHowItEnded) {
   EXPECT_EQ(upper(row[4]), upper(sim::FormatBlockHex(held)));
   EXPECT_EQ(upper(row[5]), upper(sim::FormatBlockHex(written)));
   EXPECT_EQ(row[6], GetParam().outcome);
+  EXPECT_EQ(row[7], ComputerName());
+  EXPECT_EQ(row[8], UserName());
+  EXPECT_FALSE(row[9].empty()) << "the program's version";
+  EXPECT_EQ(row[10], kChainStart);
 }
 
 TEST_F(Files, aLogThatCannotBeWrittenIsReportedAndTheWriteGoesOn) {
