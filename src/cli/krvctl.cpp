@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <optional>
 
 #include "cli/device_line.h"
@@ -12,6 +13,8 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "serial/discovery.h"
+#include "storage/files.h"
+#include "storage/history.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -38,22 +41,31 @@ Commands:
                          show how the transmitter differs from FILE, ask, write, verify and log
   monitor [--count N] [--csv]
                          the live value every three seconds (until Ctrl+C, or N values)
-  batch FILE [--clamp]   the production line: attach a transmitter, press Enter, it is written,
-                         verified and logged; then the next; a summary at the end
+  batch FILE [--clamp] [--yes]
+                         the production line: attach a transmitter, press Enter, it is written,
+                         verified and logged; then the next; a summary at the end. A transmitter
+                         written before in this batch, or with other settings by the log, is
+                         asked about first
+  history [SERIAL] [--json]
+                         the service log's writes to a transmitter, newest first: when, where,
+                         who, how it ended, what changed (SERIAL: the linked transmitter's)
+  log verify [LOGFILE]   check the service log's chain of fingerprints and name the first line
+                         changed, removed or put in
 
 Options:
   --port PORT            the adapter's port (default: the one remembered in K-config.ini)
-  --yes                  write without asking
+  --yes                  write without asking (batch: write again without asking)
   --clamp                force values outside the limits into them, as the editor does, instead
                          of refusing the file
-  --json                 read: print JSON
+  --json                 read, history: print JSON
   --count N              monitor: stop after N values
   --csv                  monitor: print CSV lines
   --help, --version
 
 Every write adds a line to KRV-service-log.csv beside K-config.ini.
 
-Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
+Exit codes: 0 done; 1 declined, a file or the service log not written, a batch with failures, or
+a service log that is not whole or cannot be read;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
 differ from those written; 6 a settings file that cannot be read or used; 130 interrupted (Ctrl+C).
 )";
@@ -68,15 +80,19 @@ struct Options {
 
 // Which options each command takes.
 bool Takes(const std::string& command, const std::string& option) {
-  if (option == "--json") return command == "read";
-  if (option == "--yes") return command == "write";
+  if (option == "--json") return command == "read" || command == "history";
+  if (option == "--yes") return command == "write" || command == "batch";
   if (option == "--clamp") return command == "write" || command == "batch";
   if (option == "--count" || option == "--csv") return command == "monitor";
   return false;
 }
 
-std::size_t OperandCount(const std::string& command) {
-  return command == "save" || command == "write" || command == "batch" ? 1 : 0;
+// The fewest and the most operands each command takes.
+std::pair<std::size_t, std::size_t> OperandCount(const std::string& command) {
+  if (command == "save" || command == "write" || command == "batch") return {1, 1};
+  if (command == "history") return {0, 1};
+  if (command == "log") return {1, 2};
+  return {0, 0};
 }
 
 // An error text, or empty when the arguments make sense.
@@ -115,7 +131,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     }
   }
   if (o.help || o.version) return "";
-  static const std::vector<std::string> kCommands{"ports", "read", "save", "write", "monitor", "batch"};
+  static const std::vector<std::string> kCommands{"ports", "read",    "save", "write",
+                                                  "monitor", "batch", "history", "log"};
   if (o.command.empty()) return "no command given";
   if (std::find(kCommands.begin(), kCommands.end(), o.command) == kCommands.end()) {
     return "unknown command \"" + o.command + "\"";
@@ -138,9 +155,18 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.count = n;
     }
   }
-  const std::size_t want = OperandCount(o.command);
-  if (o.operands.size() < want) return o.command + " needs a settings file";
-  if (o.operands.size() > want) return "unexpected \"" + o.operands[want] + "\"";
+  const auto [fewest, most] = OperandCount(o.command);
+  if (o.command == "log" && (o.operands.empty() || o.operands[0] != "verify")) return "log takes verify";
+  if (o.operands.size() < fewest) return o.command + " needs a settings file";
+  if (o.operands.size() > most) return "unexpected \"" + o.operands[most] + "\"";
+  if (o.command == "history" && !o.operands.empty()) {
+    long serial = 0;
+    const std::string& text = o.operands[0];
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), serial);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || serial < INT32_MIN || serial > INT32_MAX) {
+      return "history needs a serial number, not \"" + text + "\"";
+    }
+  }
   return "";
 }
 
@@ -179,6 +205,8 @@ class Session {
     if (o_.command == "save") return Save();
     if (o_.command == "write") return WriteCommand();
     if (o_.command == "monitor") return Monitor();
+    if (o_.command == "history") return History();
+    if (o_.command == "log") return VerifyLog();
     return Batch();
   }
 
@@ -255,25 +283,15 @@ class Session {
   }
 
   void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
-    const auto was = SettingsFieldTexts(device);
-    const auto will = SettingsFieldTexts(file);
-    bool any = false;
-    for (std::size_t i = 0; i < was.size(); ++i) {
-      if (was[i].second == will[i].second) continue;
-      if (!any) w_.out << "Differences, transmitter -> file:\n";
-      any = true;
-      w_.out << "  " << was[i].first << ": " << was[i].second << " -> " << will[i].second << "\n";
-    }
-    std::string offsets;
-    if (!any) {
-      for (std::size_t i = 0; i < kBlockSize; ++i) {
-        if (device.bytes[i] != file.bytes[i]) offsets += (offsets.empty() ? "" : ", ") + std::to_string(i);
-      }
-    }
-    if (!offsets.empty()) {
-      w_.out << "Differences: bytes " << offsets << " of the block, which no field shows\n";
-    } else if (!any) {
+    const BlockDifferences d = Differences(device, file);
+    const std::vector<std::string> lines = DifferenceLines(d, true);
+    if (d.None()) {
       w_.out << "No differences: the transmitter holds these settings already.\n";
+    } else if (d.fields.empty()) {
+      w_.out << "Differences: " << lines.front() << "\n";
+    } else {
+      w_.out << "Differences, transmitter -> file:\n";
+      for (const std::string& line : lines) w_.out << "  " << line << "\n";
     }
   }
 
@@ -454,7 +472,8 @@ class Session {
     SettingsBlock block;
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
-    std::vector<std::string> written, failed;
+    std::vector<std::string> written, failed, again, skipped;
+    std::vector<int32_t> done;  // serial numbers this batch wrote
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
     for (;;) {
@@ -478,9 +497,24 @@ class Session {
         failed.push_back(code == kNoAdapter ? "adapter not found" : "no reply");
         continue;
       }
+      const std::string serial = std::to_string(before.SerialNumber());
+      bool warned = false;
+      const bool goOn = WriteAgain(before, block, done, warned);
+      if (w_.interrupted()) {
+        line_.Close();
+        interrupted = true;
+        break;
+      }
+      if (!goOn) {
+        line_.Close();
+        skipped.push_back(serial);
+        w_.out << Identity(before) << ": not written\n" << std::flush;
+        continue;
+      }
       w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(before, block);
-      const std::string serial = std::to_string(before.SerialNumber());
+      done.push_back(before.SerialNumber());
+      if (warned) again.push_back(serial);
       if (result == kOk || result == kFailed) {  // kFailed here: verified, but the log was not written
         written.push_back(serial);
       }
@@ -498,9 +532,110 @@ class Session {
       return items.empty() ? s : s + ")";
     };
     w_.out << "Written and verified: " << written.size() << list(written) << "\n";
-    w_.out << "Failed: " << failed.size() << list(failed) << "\n" << std::flush;
+    w_.out << "Failed: " << failed.size() << list(failed) << "\n";
+    if (!again.empty()) w_.out << "Written again after a warning: " << again.size() << list(again) << "\n";
+    if (!skipped.empty()) w_.out << "Not written after a warning: " << skipped.size() << list(skipped) << "\n";
+    w_.out << std::flush;
     if (interrupted) return said ? kInterrupted : Fail(kInterrupted, "interrupted between transmitters; the port is closed");
-    return failed.empty() ? kOk : kFailed;
+    return failed.empty() && skipped.empty() ? kOk : kFailed;
+  }
+
+  int History() {
+    int32_t serial = 0;
+    if (!o_.operands.empty()) {
+      serial = static_cast<int32_t>(std::stol(o_.operands[0]));
+    } else {
+      DeviceImage image;
+      if (const int code = ConnectAndRead(image); code != kOk) return code;
+      line_.Close();
+      serial = image.SerialNumber();
+    }
+    ServiceLogContent log;
+    std::string error;
+    if (!ReadServiceLog(ServiceLogPath(w_.settings), log, error)) return Fail(kFailed, error);
+    const std::vector<LoggedWrite> writes = WritesTo(log, serial);
+    if (o_.json) {
+      w_.out << "[";
+      for (std::size_t i = 0; i < writes.size(); ++i) {
+        const LoggedWrite& h = writes[i];
+        const ServiceLogEntry& e = h.entry;
+        w_.out << (i ? "," : "") << "\n  {\"line\": " << h.line << ", \"time\": " << Json(h.time)
+               << ", \"serialNumber\": " << e.serialNumber << ", \"deviceType\": " << e.deviceType
+               << ", \"model\": " << Json(h.model) << ", \"computer\": " << Json(e.computer)
+               << ", \"user\": " << Json(e.user) << ", \"programVersion\": " << Json(e.programVersion)
+               << ", \"result\": " << Json(OutcomeText(e.outcome)) << ", \"beforeChain\": "
+               << (h.beforeChain ? "true" : "false") << ", \"fingerprint\": " << Json(h.fingerprint)
+               << ",\n   \"changes\": [";
+        const BlockDifferences d = Differences(e.before, e.written);
+        for (std::size_t c = 0; c < d.fields.size(); ++c) {
+          w_.out << (c ? ", " : "") << "{\"field\": " << Json(FieldName(*d.fields[c].caption)) << ", \"from\": "
+                 << Json(d.fields[c].from) << ", \"to\": " << Json(d.fields[c].to) << "}";
+        }
+        w_.out << "],\n   \"before\": " << Json(BlockHex(e.before)) << ", \"written\": " << Json(BlockHex(e.written))
+               << "}";
+      }
+      w_.out << (writes.empty() ? "]\n" : "\n]\n");
+      return kOk;
+    }
+    if (writes.empty()) {
+      w_.out << txt::kHistoryEmpty.en << serial << ".\n";
+      return kOk;
+    }
+    w_.out << txt::kHistoryCaption.en << serial << ": " << writes.size() << (writes.size() == 1 ? " write" : " writes")
+           << ", newest first (when | computer | user | result)\n";
+    for (const LoggedWrite& h : writes) {
+      w_.out << HistoryHeading(h, true) << "\n";
+      for (const std::string& change : HistoryChanges(h, true)) w_.out << "  " << change << "\n";
+    }
+    return kOk;
+  }
+
+  int VerifyLog() {
+    const std::string path = o_.operands.size() > 1 ? o_.operands[1] : ServiceLogPath(w_.settings);
+    if (!FileExists(path)) return Fail(kFailed, "there is no service log at " + path);
+    std::string text, error;
+    if (!ReadWholeFile(path, text, error)) return Fail(kFailed, "cannot read the service log " + path + ": " + error);
+    const ChainCheck check = VerifyServiceLog(text);
+    const std::string finding = path + ": " + DescribeChainCheck(check);
+    if (check.fault != ChainFault::None) return Fail(kFailed, finding);
+    w_.out << finding << "\n";
+    return kOk;
+  }
+
+  // Before a batch writes a transmitter: said and asked when this batch wrote it already, or when the
+  // log's last write to it left other settings. True to go on.
+  bool WriteAgain(const DeviceImage& before, const SettingsBlock& block, const std::vector<int32_t>& done,
+                  bool& warned) {
+    const int32_t serial = before.SerialNumber();
+    std::string reason;
+    if (std::find(done.begin(), done.end(), serial) != done.end()) {
+      reason = Identity(before) + " was written in this batch already";
+    } else {
+      ServiceLogContent log;
+      std::string error;
+      // An unreadable log is reported by the write's own log line; here it only tells nothing.
+      if (ReadServiceLog(ServiceLogPath(w_.settings), log, error)) {
+        const std::vector<LoggedWrite> writes = WritesTo(log, serial);
+        SettingsBlock toWrite = block;
+        TakeOverPreserved(before, toWrite);
+        if (!writes.empty()) {
+          const BlockDifferences d = Differences(writes.front().entry.written, toWrite);
+          if (!d.None()) {
+            reason = Identity(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
+                     "); from those to these:";
+            for (const std::string& line : DifferenceLines(d, true)) reason += "\n  " + line;
+          }
+        }
+      }
+    }
+    if (reason.empty()) return true;
+    warned = true;
+    w_.out << reason << "\n" << std::flush;
+    if (o_.yes) return true;
+    w_.err << "Write it again? [y/N] " << std::flush;
+    std::string answer;
+    const bool got = static_cast<bool>(std::getline(w_.in, answer));
+    return got && (answer == "y" || answer == "Y" || answer == "yes");
   }
 
   CliWorld& w_;

@@ -118,6 +118,24 @@ inline constexpr Text kValuesForced{"Wartości spoza zakresu zmieniono tak, jak 
 inline constexpr Text kServiceLogCaption{"Dziennik serwisowy", "Service log"};
 inline constexpr Text kServiceLogFailed{"Nie można dopisać zapisu do dziennika serwisowego:\r",
                                         "The write could not be added to the service log:\r"};
+// What changed between two blocks, and the transmitter's history from the service log.
+inline constexpr Text kBytesNoFieldShowsPrefix{"bajty ", "bytes "};
+inline constexpr Text kBytesNoFieldShowsSuffix{" bloku, których nie pokazuje żadne pole",
+                                               " of the block, which no field shows"};
+inline constexpr Text kNoChanges{"bez zmian", "no changes"};
+inline constexpr Text kHistory{"Historia tego przetwornika...", "History of this transmitter..."};
+inline constexpr Text kHistoryCaption{"Historia przetwornika ", "History of transmitter "};
+inline constexpr Text kHistoryIntro{"Zapisy do przetwornika według dziennika serwisowego, od najnowszego:",
+                                    "Writes to the transmitter in the service log, newest first:"};
+inline constexpr Text kLoadIntoEditor{"Wczytaj do edytora", "Load into editor"};
+inline constexpr Text kCloseButton{"Zamknij", "Close"};
+inline constexpr Text kHistoryEmpty{"Dziennik serwisowy nie zawiera zapisów do przetwornika ",
+                                    "The service log holds no writes to transmitter "};
+inline constexpr Text kNotRecorded{"(nie zapisano)", "(not recorded)"};
+inline constexpr Text kBeforeTheChain{"przed łańcuchem", "before the chain"};
+inline constexpr Text kOutcomeVerified{"zweryfikowano", "verified"};
+inline constexpr Text kOutcomeDiffered{"weryfikacja wykazała różnice", "verification differed"};
+inline constexpr Text kOutcomeNoReply{"brak odpowiedzi", "no reply"};
 
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";

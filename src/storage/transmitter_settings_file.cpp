@@ -303,8 +303,10 @@ struct Entry {
 
 }  // namespace
 
-std::string FieldName(const Text& caption) {
-  std::string name = caption.en;
+std::string FieldName(const Text& caption) { return FieldName(caption, true); }
+
+std::string FieldName(const Text& caption, bool english) {
+  std::string name = caption(english);
   if (!name.empty() && name.back() == ':') name.pop_back();
   return name;
 }
@@ -525,6 +527,36 @@ std::vector<std::pair<std::string, std::string>> SettingsFieldTexts(const Settin
     out.emplace_back(FieldName(f.caption), text ? (unit.empty() ? *text : *text + " " + unit) : "");
   }
   return out;
+}
+
+BlockDifferences Differences(const SettingsBlock& from, const SettingsBlock& to) {
+  BlockDifferences d;
+  for (const Field& f : kFields) {
+    const auto text = [&f](const SettingsBlock& b) {
+      const auto t = f.render(b);
+      const std::string unit = f.unit(b);
+      return t ? (unit.empty() ? *t : *t + " " + unit) : "";
+    };
+    std::string was = text(from), will = text(to);
+    if (was != will) d.fields.push_back({&f.caption, std::move(was), std::move(will)});
+  }
+  if (d.fields.empty()) {
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+      if (from.bytes[i] != to.bytes[i]) d.otherBytes.push_back(i);
+    }
+  }
+  return d;
+}
+
+std::vector<std::string> DifferenceLines(const BlockDifferences& d, bool english) {
+  std::vector<std::string> lines;
+  for (const FieldChange& c : d.fields) lines.push_back(FieldName(*c.caption, english) + ": " + c.from + " -> " + c.to);
+  if (!d.otherBytes.empty()) {
+    std::string offsets;
+    for (std::size_t i : d.otherBytes) offsets += (offsets.empty() ? "" : ", ") + std::to_string(i);
+    lines.push_back(txt::kBytesNoFieldShowsPrefix(english) + offsets + txt::kBytesNoFieldShowsSuffix(english));
+  }
+  return lines;
 }
 
 }  // namespace krv

@@ -52,4 +52,23 @@ std::string FieldName(const Text& caption);
 // For showing differences between two blocks.
 std::vector<std::pair<std::string, std::string>> SettingsFieldTexts(const SettingsBlock& block);
 
+// What changed from one block to another, field by field: each field whose text differs, with its caption
+// (for the name in either language) and both texts with their units. When no field differs but bytes do,
+// `otherBytes` names those bytes, which no field shows.
+struct FieldChange {
+  const Text* caption;
+  std::string from, to;
+};
+struct BlockDifferences {
+  std::vector<FieldChange> fields;
+  std::vector<std::size_t> otherBytes;
+  bool None() const { return fields.empty() && otherBytes.empty(); }
+};
+BlockDifferences Differences(const SettingsBlock& from, const SettingsBlock& to);
+// One line per difference: "Lower Range Value: -60 [°Cdp] -> -80 [°Cdp]", or for bytes no field shows
+// "bytes 40, 41 of the block, which no field shows"; in the window's language.
+std::vector<std::string> DifferenceLines(const BlockDifferences& differences, bool english);
+// A field's name in either language, without the caption's colon.
+std::string FieldName(const Text& caption, bool english);
+
 }  // namespace krv

@@ -16,6 +16,7 @@
 #include "pty.h"
 #include "serial/serial_backend.h"
 #include "storage/ini_settings_file.h"
+#include "platform/identity.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/temp_folder.h"
@@ -418,6 +419,153 @@ TEST_F(Krvctl, HelpAndVersion) {
   }
   EXPECT_EQ(Run({"--version"}), code::kOk);
   EXPECT_TRUE(out.str().starts_with("krvctl 1.")) << out.str();
+}
+
+// Settings that differ from the simulator's in the upper range value only.
+SettingsBlock WithUpper(float upper) {
+  SettingsBlock b = sim::Options::DefaultBlock();
+  b.SetRangeHigh(upper);
+  return b;
+}
+
+// Three writes to transmitter 61001 (upper range 10, then 5, then 0) and one to 61002 (Prepared()).
+class KrvctlHistory : public Krvctl {
+ protected:
+  void WriteFour() {
+    StartSim();
+    for (int upper : {10, 5, 0}) {
+      ASSERT_EQ(Run({"write", SettingsFileWith(WithUpper(static_cast<float>(upper))), "--yes"}), code::kOk) << err.str();
+    }
+    sim::Options other;
+    other.serialNumber = 61002;
+    Sim().Dev() = sim::Device(other);
+    ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  }
+};
+
+TEST_F(KrvctlHistory, ListsTheWritesToOneTransmitterNewestFirst) {
+  WriteFour();
+  const std::string heading = Iso8601Local(1797322987).replace(10, 1, " ") + " | " + ComputerName() + " | " +
+                              UserName() + " | verified\n";
+  Sim().ClearLog();
+  ASSERT_EQ(Run({"history", "61001"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), "History of transmitter 61001: 3 writes, newest first (when | computer | user | result)\n" +
+                           heading + "  Upper Range Value: 5 [°Cdp] -> 0 [°Cdp]\n" +
+                           heading + "  Upper Range Value: 10 [°Cdp] -> 5 [°Cdp]\n" +
+                           heading + "  Upper Range Value: 20 [°Cdp] -> 10 [°Cdp]\n");
+  EXPECT_EQ(Wire(), Bytes{}) << "a serial number given: the transmitter is not asked";
+
+  // Without one: the linked transmitter's (61002 now).
+  ASSERT_EQ(Run({"history"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), "History of transmitter 61002: 1 write, newest first (when | computer | user | result)\n" +
+                           heading + "  Lower Range Value: -60 [°Cdp] -> -80 [°Cdp]\n" +
+                           "  Upper Range Value: 20 [°Cdp] -> 10 [°Cdp]\n  Tag: \"KRV-TEST\" -> \"LINIA-2\"\n");
+
+  ASSERT_EQ(Run({"history", "61001", "--json"}), code::kOk) << err.str();
+  const std::string json = out.str();
+  EXPECT_EQ(json.front(), '[');
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; (at = json.find("{\"line\": ", at)) != std::string::npos; ++at) {
+    lines.push_back(json.substr(at + 9, 1));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"4", "3", "2"}));
+  EXPECT_NE(json.find("\"changes\": [{\"field\": \"Upper Range Value\", \"from\": \"5 [°Cdp]\", \"to\": \"0 [°Cdp]\"}]"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"beforeChain\": false"), std::string::npos);
+
+  ASSERT_EQ(Run({"history", "5"}), code::kOk);
+  EXPECT_EQ(out.str(), "The service log holds no writes to transmitter 5.\n");
+  EXPECT_EQ(Run({"history", "61x"}), code::kUsage);
+}
+
+TEST_F(KrvctlHistory, LogVerifySaysWholeOrNamesTheLine) {
+  WriteFour();
+  const std::string path = ServiceLogPath(settings);
+  ASSERT_EQ(Run({"log", "verify"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), path + ": The service log is whole: 4 lines in the chain.\n");
+
+  std::string text = TempFolder::Read(path);
+  const std::size_t third = text.find("\r\n", text.find("\r\n", text.find("\r\n") + 2) + 2) + 2;  // line 4
+  text.erase(third, text.find("\r\n", third) + 2 - third);
+  const std::string copy = folder.File("copy.csv");
+  TempFolder::Write(copy, text);
+  EXPECT_EQ(Run({"log", "verify", copy}), code::kFailed);
+  EXPECT_EQ(err.str(), "krvctl: " + copy + ": A line was removed before line 4: line 4 does not follow the line before "
+                       "it (or that line was replaced whole).\n");
+  EXPECT_EQ(Run({"log", "verify", folder.File("none.csv")}), code::kFailed);
+  EXPECT_EQ(err.str(), "krvctl: there is no service log at " + folder.File("none.csv") + "\n");
+  EXPECT_EQ(Run({"log"}), code::kUsage);
+  EXPECT_EQ(Run({"log", "check"}), code::kUsage);
+}
+
+TEST_F(Krvctl, ALogThatIsNotOursIsLeftAloneAndTheWriteGoesOn) {
+  StartSim();
+  const std::string foreign = "name;amount\r\nflour;2\r\n";
+  TempFolder::Write(ServiceLogPath(settings), foreign);
+  EXPECT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kFailed);
+  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared())) << "the transmitter was written all the same";
+  EXPECT_NE(out.str().find("written and verified"), std::string::npos);
+  EXPECT_NE(err.str().find("is not a service log of this program"), std::string::npos) << err.str();
+  EXPECT_EQ(TempFolder::Read(ServiceLogPath(settings)), foreign);
+}
+
+TEST_F(Krvctl, BatchAsksBeforeWritingATransmitterAgain) {
+  StartSim();
+  // The log says 62001 was given other settings before this batch.
+  sim::Options first;
+  first.serialNumber = 62001;
+  Sim().Dev() = sim::Device(first);
+  ASSERT_EQ(Run({"write", SettingsFileWith(WithUpper(5), "old.krv"), "--yes"}), code::kOk) << err.str();
+  const std::string path = SettingsFileWith(Prepared());
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> presses;  // Enter, or the answer to the question
+    std::vector<int32_t> attached;     // the transmitter on the adapter at each press
+    bool yes;
+    int exit;
+    std::vector<const char*> said;  // in this order in the output
+    long writes;                    // "f" frames on the line
+  };
+  const std::vector<Case> cases = {
+      {"declined: the log's other settings", {"", "n", "q"}, {62001, 62001, 62001}, false, code::kFailed,
+       {"62001 (KRV-61) was written before with other settings (",
+        " | verified); from those to these:\n  Lower Range Value: -60 [°Cdp] -> -80 [°Cdp]\n"
+        "  Upper Range Value: 5 [°Cdp] -> 10 [°Cdp]\n  Tag: \"KRV-TEST\" -> \"LINIA-2\"\n",
+        "62001 (KRV-61): not written\n", "Written and verified: 0\nFailed: 0\nNot written after a warning: 1 (62001)\n"},
+       0},
+      {"twice in one batch, yes the second time", {"", "", "y", "q"}, {62002, 62002, 62002, 62002}, false, code::kOk,
+       {"62002 (KRV-61): written and verified\n", "62002 (KRV-61) was written in this batch already\n",
+        "Written and verified: 2 (62002, 62002)\nFailed: 0\nWritten again after a warning: 1 (62002)\n"},
+       2},
+      {"--yes goes on and counts it", {"", "", "q"}, {62003, 62003, 62003}, true, code::kOk,
+       {"62003 (KRV-61) was written in this batch already\n",
+        "Written and verified: 2 (62003, 62003)\nFailed: 0\nWritten again after a warning: 1 (62003)\n"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presses presses(c.presses, [&](std::size_t i) {
+      if (i > 0 && c.attached[i] == c.attached[i - 1]) return;  // the same transmitter stays on
+      sim::Options next;
+      next.serialNumber = c.attached[i];
+      Sim().Dev() = sim::Device(next);
+    });
+    std::istream in(&presses);
+    Sim().ClearLog();
+    std::vector<std::string> args{"batch", path};
+    if (c.yes) args.push_back("--yes");
+    EXPECT_EQ(Run(args, in), c.exit);
+    std::size_t at = 0;
+    for (const char* part : c.said) {
+      const std::size_t found = out.str().find(part, at);
+      EXPECT_NE(found, std::string::npos) << part << "\nin:\n" << out.str();
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(Sent('f'), c.writes);
+    EXPECT_EQ(err.str().find("Write it again? [y/N]") != std::string::npos, !c.yes);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// A transmitter's history from the service log, as the window's list and krvctl's history show it: when,
+// where, who, how the write ended, and what it changed, field by field, in the window's language.
+#include <string>
+#include <vector>
+
+#include "storage/service_log.h"
+
+namespace krv {
+
+// "2026-12-15 09:25:07+01:00 | bench-3 | jan | verified"; the computer and user of a line before the chain
+// are "(not recorded)".
+std::string HistoryHeading(const LoggedWrite& write, bool english);
+// What the write changed from the block before to the block written, one line per field ("no changes"
+// when nothing did).
+std::vector<std::string> HistoryChanges(const LoggedWrite& write, bool english);
+// The heading and the changes on one line, for a list: "heading: change; change".
+std::string HistoryRow(const LoggedWrite& write, bool english);
+// The log's outcome in the window's language.
+std::string OutcomeText(WriteOutcome outcome, bool english);
+
+}  // namespace krv
