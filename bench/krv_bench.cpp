@@ -144,6 +144,10 @@ class BenchHost final : public krv::Host {
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
   std::string ChooseFile(krv::FileDialog, const std::string&, const std::string&) override { return {}; }
+  int ChooseFromList(const std::string&, const std::string&, const std::vector<std::string>&, const std::string&,
+                     const std::string&) override {
+    return -1;
+  }
   void ProcessMessages() override { program_.ProcessMessages(); }
   void Repaint() override {}
   void Terminate() override { terminated = true; }

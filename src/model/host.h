@@ -2,6 +2,7 @@
 // What the window asks of the world around it: modal boxes, file dialogs, a turn of the message loop,
 // ending the program. Each front end answers through its toolkit; tests script the answers.
 #include <string>
+#include <vector>
 
 namespace krv {
 
@@ -26,6 +27,11 @@ class Host {
   // The platform's own file dialog for a settings file (extension ".krv"); the chosen path as UTF-8, or
   // empty when the user cancels. `suggestedName` is the file name offered when saving.
   virtual std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) = 0;
+  // A modal box with `text`, a list of `rows` (one line each, the first selected) and two buttons, `action`
+  // (the default) and `close`. The row chosen with `action` (or by a double click), or -1 when the box is
+  // closed.
+  virtual int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
+                             const std::string& action, const std::string& close) = 0;
   // A turn of the message loop: what changed is shown, and the user's input waiting meanwhile is handled.
   virtual void ProcessMessages() = 0;
   // What changed is shown at once, and nothing else is handled: a progress bar repaints itself when its

@@ -35,16 +35,19 @@ struct ModelDeps {
   std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
 };
 
-// Settings files from the window: the commands of both panels' context menu, with their shortcuts.
-enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings };
+// The commands of the panels' context menus (settings files, the transmitter's history), with the panel
+// whose menu offers each and its shortcut.
+enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, History };
 struct FileCommandInfo {
   FileCommand command;
-  const char* shortcut;  // as the platforms spell it: "Ctrl+S"
+  ControlId panel;       // EditorPanel or DevicePanel
+  const char* shortcut;  // as the platforms spell it: "Ctrl+S"; "" for none
 };
-inline constexpr std::array<FileCommandInfo, 3> kFileCommands{{
-    {FileCommand::SaveEditorSettings, "Ctrl+S"},
-    {FileCommand::LoadEditorSettings, "Ctrl+O"},
-    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S"},
+inline constexpr std::array<FileCommandInfo, 4> kFileCommands{{
+    {FileCommand::SaveEditorSettings, ControlId::EditorPanel, "Ctrl+S"},
+    {FileCommand::LoadEditorSettings, ControlId::EditorPanel, "Ctrl+O"},
+    {FileCommand::SaveDeviceSettings, ControlId::DevicePanel, "Ctrl+Shift+S"},
+    {FileCommand::History, ControlId::DevicePanel, ""},
 }};
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
@@ -149,6 +152,10 @@ class WindowModel {
 
   void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
   void LoadEditorSettings();
+  // Puts `block` into the editor through its rules, with bytes 40..49 from `preserved`; a box lists the
+  // fields the rules changed.
+  void TakeIntoEditor(SettingsBlock block, const SettingsBlock& preserved, const std::string& caption);
+  void ShowHistory();  // the service log's writes to the linked transmitter; one can be loaded
   void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write
 
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission

@@ -80,6 +80,11 @@ class TForm1::RefreshingHost final : public krv::Host {
     form_.Refresh();
     return host_.ChooseFile(kind, title, suggestedName);
   }
+  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
+                     const std::string& action, const std::string& close) override {
+    form_.Refresh();
+    return host_.ChooseFromList(caption, text, rows, action, close);
+  }
   void Repaint() override {
     form_.Refresh();
     form_.repaint();  // painted now, with no event handled
@@ -155,7 +160,7 @@ void TForm1::AddFileCommands() {
     // The shortcut works wherever the focus is in the window, the panel's menu offers the same entry.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    QWidget* panel = info.command == krv::FileCommand::SaveDeviceSettings ? ui_.GroupBox2 : ui_.GroupBox1;
+    QWidget* panel = widget(info.panel);
     panel->setContextMenuPolicy(Qt::ActionsContextMenu);
     panel->addAction(action);
     connect(action, &QAction::triggered, this,

@@ -1,6 +1,11 @@
 #include "qt/qt_host.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -74,6 +79,33 @@ std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const 
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front().toStdString();
+}
+
+int QtHost::ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
+                           const std::string& action, const std::string& close) {
+  QDialog box(QApplication::activeWindow());
+  box.setWindowTitle(Shown(caption));
+  if (font_) box.setFont(*font_);
+  auto* layout = new QVBoxLayout(&box);
+  auto* label = new QLabel(Shown(text), &box);
+  label->setTextFormat(Qt::PlainText);
+  layout->addWidget(label);
+  auto* list = new QListWidget(&box);
+  list->setObjectName(QStringLiteral("historyList"));
+  for (const std::string& row : rows) list->addItem(Shown(row));
+  if (!rows.empty()) list->setCurrentRow(0);
+  list->setMinimumWidth(list->sizeHintForColumn(0) + 40 < 900 ? list->sizeHintForColumn(0) + 40 : 900);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(&box);
+  QPushButton* take = buttons->addButton(Shown(action), QDialogButtonBox::AcceptRole);
+  buttons->addButton(Shown(close), QDialogButtonBox::RejectRole);
+  take->setDefault(true);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &box, &QDialog::accept);
+  if (box.exec() != QDialog::Accepted) return -1;
+  return list->currentRow();
 }
 
 void QtHost::ProcessMessages() {

@@ -431,10 +431,9 @@ void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
   HMENU menu = CreatePopupMenu();
   for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
     const FileCommand command = kFileCommands[i].command;
-    const ControlId owner =
-        command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
-    if (controls_[Index(owner)] != panel) continue;
-    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kFileCommands[i].shortcut);
+    if (controls_[Index(kFileCommands[i].panel)] != panel) continue;
+    const std::string keys = kFileCommands[i].shortcut;
+    const std::wstring entry = Widen(model_.Label(command)) + (keys.empty() ? L"" : L"\t" + Widen(keys));
     AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
                 static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
   }

@@ -14,6 +14,83 @@ namespace krv {
 namespace {
 // The standard error box carries the application's title, the program's name.
 constexpr wchar_t kApplicationTitle[] = L"Conf_KRV";
+
+// The list box: a text, a list and two buttons, laid out in dialog units and built in memory.
+constexpr WORD kListTextId = 100, kListId = 101;
+
+struct ListBoxData {
+  std::wstring caption, text, action, close;
+  std::vector<std::wstring> rows;
+  int chosen = -1;
+};
+
+void Put(std::vector<WORD>& t, const std::wstring& text) {
+  t.insert(t.end(), text.begin(), text.end());
+  t.push_back(0);
+}
+
+void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom) {
+  if (t.size() % 2) t.push_back(0);  // each item starts on a DWORD
+  const DWORD fullStyle = style | WS_CHILD | WS_VISIBLE;
+  t.push_back(LOWORD(fullStyle));
+  t.push_back(HIWORD(fullStyle));
+  t.push_back(0);  // no extended style
+  t.push_back(0);
+  for (short v : {x, y, cx, cy}) t.push_back(static_cast<WORD>(v));
+  t.push_back(id);
+  t.push_back(0xFFFF);  // a predefined class by its atom
+  t.push_back(atom);
+  t.push_back(0);  // no title: set when the box opens
+  t.push_back(0);  // no creation data
+}
+
+INT_PTR CALLBACK ListBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* data = reinterpret_cast<ListBoxData*>(GetWindowLongPtrW(box, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      data = reinterpret_cast<ListBoxData*>(lParam);
+      SetWindowLongPtrW(box, DWLP_USER, lParam);
+      SetWindowTextW(box, data->caption.c_str());
+      SetDlgItemTextW(box, kListTextId, data->text.c_str());
+      SetDlgItemTextW(box, IDOK, data->action.c_str());
+      SetDlgItemTextW(box, IDCANCEL, data->close.c_str());
+      HWND list = GetDlgItem(box, kListId);
+      // A row longer than the list scrolls sideways.
+      HDC dc = GetDC(list);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+      LONG widest = 0;
+      for (const std::wstring& row : data->rows) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, row.c_str(), static_cast<int>(row.size()), &size);
+        widest = std::max(widest, size.cx);
+      }
+      SelectObject(dc, old);
+      ReleaseDC(list, dc);
+      SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
+      SendMessageW(list, LB_SETCURSEL, 0, 0);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const WORD id = LOWORD(wParam);
+      if (id == IDOK || (id == kListId && HIWORD(wParam) == LBN_DBLCLK)) {
+        const LRESULT at = SendDlgItemMessageW(box, kListId, LB_GETCURSEL, 0, 0);
+        data->chosen = at == LB_ERR ? -1 : static_cast<int>(at);
+        EndDialog(box, IDOK);
+        return TRUE;
+      }
+      if (id == IDCANCEL) {
+        data->chosen = -1;
+        EndDialog(box, IDCANCEL);
+        return TRUE;
+      }
+      break;
+    }
+    default: break;
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 unsigned BoxStyle(Buttons buttons) {
@@ -39,6 +116,36 @@ void Win32Host::ErrorBox(const std::string& text) {
   if (showChanges_) showChanges_();
   MessageBoxW(static_cast<HWND>(owner_), WidenLines(text).c_str(), kApplicationTitle,
               MB_OK | MB_ICONERROR | MB_APPLMODAL);
+}
+
+int Win32Host::ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
+                              const std::string& action, const std::string& close) {
+  if (showChanges_) showChanges_();
+  ListBoxData data{Widen(caption), WidenLines(text), Widen(action), Widen(close), {}, -1};
+  for (const std::string& row : rows) data.rows.push_back(Widen(row));
+
+  constexpr short kWidth = 460, kHeight = 214;
+  std::vector<WORD> t;
+  const DWORD style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  t.push_back(LOWORD(style));
+  t.push_back(HIWORD(style));
+  t.push_back(0);  // no extended style
+  t.push_back(0);
+  t.push_back(4);  // items
+  for (short v : {short{0}, short{0}, kWidth, kHeight}) t.push_back(static_cast<WORD>(v));
+  t.push_back(0);  // no menu
+  t.push_back(0);  // the standard dialog class
+  t.push_back(0);  // the title is set when the box opens
+  t.push_back(8);  // the dialog font's size in points
+  Put(t, L"MS Shell Dlg");
+  AddItem(t, SS_LEFT, 7, 7, kWidth - 14, 20, kListTextId, 0x0082);
+  AddItem(t, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP, 7, 30, kWidth - 14,
+          kHeight - 58, kListId, 0x0083);
+  AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - 7 - 2 * 90 - 4, kHeight - 21, 90, 14, IDOK, 0x0080);
+  AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, kWidth - 7 - 90, kHeight - 21, 90, 14, IDCANCEL, 0x0080);
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
+                          static_cast<HWND>(owner_), ListBoxProc, reinterpret_cast<LPARAM>(&data));
+  return data.chosen;
 }
 
 std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "model/host.h"
 
@@ -24,6 +26,8 @@ class Win32Host final : public Host {
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
+                     const std::string& action, const std::string& close) override;
   void ProcessMessages() override;
   void Repaint() override;
   void Terminate() override;

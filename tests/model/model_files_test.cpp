@@ -191,5 +191,103 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ServiceLog,
                                            WriteCase{"noReplyDeclined", false, true, {false}, "no reply"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Three writes to transmitter 61001 (upper range 10, 5, 0) and, before them, one to 61002.
+class History : public Files {
+ protected:
+  void WriteFour() {
+    sim::Options other;
+    other.serialNumber = 61002;
+    Linked(other);
+    TypeAndLeave(C::TagField, "OTHER");
+    Send();
+    Click(C::MainButton);  // disconnect; the next transmitter goes on the adapter
+    Sim().Dev() = sim::Device(sim::Options{});
+    Link();
+    ASSERT_EQ(state().deviceImage.SerialNumber(), 61001);
+    for (const char* upper : {"10", "5", "0"}) {
+      TypeAndLeave(C::UpperField, upper);
+      written.push_back(state().editBlock);
+      Send();
+    }
+    ASSERT_EQ(Sim().Dev().Block(), written.back());
+    Sim().ClearLog();
+    host.boxes.clear();
+  }
+  std::vector<SettingsBlock> written;  // to 61001, in order
+};
+
+TEST_F(History, listsTheLinkedTransmittersWritesNewestFirstAndLoadsOneIntoTheEditor) {
+  WriteFour();
+  EXPECT_TRUE(model().Available(FileCommand::History));
+  EXPECT_EQ(model().Label(FileCommand::History), txt::kHistory.pl);
+  model().Run(FileCommand::History);  // closed without a choice: nothing changes
+  ASSERT_EQ(host.lists.size(), 1u);
+  const ScriptedHost::ListBox& list = host.lists[0];
+  EXPECT_EQ(list.caption, "Historia przetwornika 61001");
+  EXPECT_EQ(list.text, std::string(txt::kHistoryIntro.pl) + "\r" + txt::kHistoryColumns.pl);
+  EXPECT_EQ(list.action, txt::kLoadIntoEditor.pl);
+  EXPECT_EQ(list.close, txt::kCloseButton.pl);
+  ASSERT_EQ(list.rows.size(), 3u);
+  const std::string upper = FieldName(txt::kUpperRange, false);
+  const char* const changes[] = {": 5 [°Cdp] -> 0 [°Cdp]", ": 10 [°Cdp] -> 5 [°Cdp]", ": 20 [°Cdp] -> 10 [°Cdp]"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& row = list.rows[i];
+    EXPECT_NE(row.find(" | " + ComputerName() + " | " + UserName() + " | zweryfikowano: "), std::string::npos) << row;
+    // The first write also brought the editor's own lower range and the tag left from the other transmitter.
+    EXPECT_TRUE(i < 2 ? row.ends_with(": " + upper + changes[i]) : row.find("; " + upper + changes[i] + ";") != std::string::npos)
+        << row;
+  }
+  EXPECT_EQ(state().editBlock, written.back());
+
+  // The first write loaded: the editor shows it, nothing goes on the line until Send.
+  host.choices = {2};
+  model().Run(FileCommand::History);
+  EXPECT_EQ(Text(C::UpperField), "10");
+  EXPECT_EQ(state().editBlock, written.front());
+  EXPECT_TRUE(Wire().empty());
+  EXPECT_TRUE(host.boxes.empty());
+  Send();
+  EXPECT_EQ(Wire(), Cat({Frame('m'), Frame('f'), std::vector<uint8_t>(written.front().bytes.begin(),
+                                                                       written.front().bytes.end()),
+                         Frame('m'), Frame('T')}));
+  EXPECT_EQ(Sim().Dev().Block(), written.front());
+
+  // In English, with the write just made on top.
+  Click(C::EnglishFlagSmall);
+  model().Run(FileCommand::History);
+  ASSERT_EQ(host.lists.size(), 3u);
+  EXPECT_EQ(host.lists[2].caption, "History of transmitter 61001");
+  ASSERT_EQ(host.lists[2].rows.size(), 4u);
+  EXPECT_TRUE(host.lists[2].rows[0].ends_with("| verified: Upper Range Value: 0 [°Cdp] -> 10 [°Cdp]"))
+      << host.lists[2].rows[0];
+}
+
+TEST_F(History, theBoxesWhenTheLogHoldsNothingOrIsNotOurs) {
+  Linked();
+  model().Run(FileCommand::History);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].caption, "Historia przetwornika 61001");
+  EXPECT_EQ(host.boxes[0].text, std::string(txt::kHistoryEmpty.pl) + "61001.");
+  EXPECT_TRUE(host.lists.empty());
+
+  // A log that is not ours is never written to: the write goes on, the box says why no line was added.
+  const std::string foreign = "name;amount\r\nflour;2\r\n";
+  TempFolder::Write(Path(kServiceLogName), foreign);
+  host.boxes.clear();
+  host.answers = {true};
+  TypeAndLeave(C::UpperField, "10");
+  Send();
+  EXPECT_EQ(Sim().Dev().Block(), state().editBlock);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].caption, txt::kServiceLogCaption.pl);
+  EXPECT_NE(host.boxes[0].text.find("is not a service log of this program"), std::string::npos) << host.boxes[0].text;
+  EXPECT_EQ(TempFolder::Read(Path(kServiceLogName)), foreign);
+  host.answers = {true};
+  model().Run(FileCommand::History);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_NE(host.boxes[1].text.find("is not a service log of this program"), std::string::npos);
+  EXPECT_TRUE(Enabled(C::EditorPanel));
+}
+
 }  // namespace
 }  // namespace krv::test

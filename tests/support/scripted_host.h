@@ -36,6 +36,14 @@ class ScriptedHost final : public Host {
     files.pop_front();
     return path;
   }
+  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
+                     const std::string& action, const std::string& close) override {
+    lists.push_back({caption, text, rows, action, close});
+    if (choices.empty()) return -1;
+    const int chosen = choices.front();
+    choices.pop_front();
+    return chosen;
+  }
   void ProcessMessages() override {
     ++messageTurns;
     if (onProcessMessages) onProcessMessages();
@@ -52,7 +60,15 @@ class ScriptedHost final : public Host {
     std::string suggestedName;
   };
 
+  struct ListBox {
+    std::string caption, text;
+    std::vector<std::string> rows;
+    std::string action, close;
+  };
+
   std::deque<bool> answers;  // true: OK / Yes / Retry
+  std::deque<int> choices;   // rows chosen in the list boxes; none left: closed
+  std::vector<ListBox> lists;
   std::deque<std::string> files;  // paths the file dialogs return; none left: cancelled
   std::vector<Dialog> dialogs;
   std::vector<Shown> boxes;
