@@ -103,7 +103,10 @@ int QtHost::ChooseFromList(const std::string& caption, const std::string& text, 
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &box, &QDialog::accept);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &box, [&box, list](QListWidgetItem* item) {
+    list->setCurrentItem(item);
+    box.accept();
+  });
   if (box.exec() != QDialog::Accepted) return -1;
   return list->currentRow();
 }

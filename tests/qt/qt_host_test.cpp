@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -95,6 +99,44 @@ TEST(QtHost, ClosingTheBoxIsTheNegativeAnswer) {
   QtHost host;
   WhenTheBoxOpens([](QMessageBox& box) { box.reject(); });
   EXPECT_FALSE(host.Ask("caption", "text", Buttons::RetryCancel));
+}
+
+TEST(QtHost, AListBoxGivesTheChosenRowOrNone) {
+  QtHost host;
+  const std::vector<std::string> rows{"2026-12-15 09:25 | bench | jan | verified", "older", "oldest"};
+  struct Case {
+    const char* name;
+    std::function<void(QDialog&, QListWidget&)> act;
+    int chosen;
+  };
+  const auto press = [](QDialog& box, const char* text) {
+    for (QPushButton* b : box.findChildren<QPushButton*>()) {
+      if (b->text() == QString::fromUtf8(text)) b->click();
+    }
+  };
+  const Case cases[] = {
+      {"the first row, as it opens", [&](QDialog& box, QListWidget&) { press(box, "Wczytaj do edytora"); }, 0},
+      {"another row", [&](QDialog& box, QListWidget& list) { list.setCurrentRow(2); press(box, "Wczytaj do edytora"); }, 2},
+      {"a double click", [](QDialog&, QListWidget& list) { emit list.itemDoubleClicked(list.item(1)); }, 1},
+      {"closed", [&](QDialog& box, QListWidget&) { press(box, "Zamknij"); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Historia przetwornika 61001"));
+      auto* list = box->findChild<QListWidget*>();
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->count(), 3);
+      EXPECT_EQ(list->item(0)->text(), QString::fromStdString(rows[0]));
+      EXPECT_EQ(list->currentRow(), 0);
+      EXPECT_EQ(box->findChild<QLabel*>()->text(), "intro\ncolumns");
+      c.act(*box, *list);
+    });
+    EXPECT_EQ(host.ChooseFromList("Historia przetwornika 61001", "intro\rcolumns", rows, "Wczytaj do edytora", "Zamknij"),
+              c.chosen);
+  }
 }
 
 }  // namespace
