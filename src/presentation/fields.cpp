@@ -1,9 +1,7 @@
 #include "presentation/fields.h"
 
 #include <charconv>
-#include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "presentation/cp1250.h"
 #include "presentation/editor_rules.h"
