@@ -131,9 +131,18 @@ constexpr LimitRule kFilterRangeRule{
 
 // ---- The settings file's texts ----
 
+// A value as a message quotes it. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+// "\"" + std::string(value).
+std::string Quoted(std::string_view value) {
+  std::string quoted("\"");
+  quoted.append(value);
+  quoted += '"';
+  return quoted;
+}
+
 std::optional<double> FileNumber(std::string_view value, std::string& why) {
   auto v = ParseNumber(value, '.');
-  if (!v) why = "\"" + std::string(value) + "\" is not a number (a decimal point, no comma)";
+  if (!v) why = Quoted(value) + " is not a number (a decimal point, no comma)";
   return v;
 }
 
@@ -153,7 +162,7 @@ std::string Choices(std::span<const Text> list) {
   return out;
 }
 bool NoneOf(std::string_view value, std::span<const Text> list, std::string& why) {
-  why = "\"" + std::string(value) + "\" is none of " + Choices(list);
+  why = Quoted(value) + " is none of " + Choices(list);
   return false;
 }
 
@@ -184,7 +193,7 @@ bool ParseReal(std::string_view value, SettingsBlock& b, std::string& why) {
   // Stored in single precision, as the editor stores a typed value.
   const float stored = static_cast<float>(*v);
   if (!IsFinite(stored)) {
-    why = "\"" + std::string(value) + "\" is too large for the transmitter";
+    why = Quoted(value) + " is too large for the transmitter";
     return false;
   }
   (b.*setter)(stored);
@@ -200,7 +209,7 @@ bool ParseWhole(std::string_view value, SettingsBlock& b, std::string& why) {
   unsigned v = 0;
   const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
   if (value.empty() || res.ec != std::errc() || res.ptr != value.data() + value.size() || v > 0xFFFF) {
-    why = "\"" + std::string(value) + "\" is not a whole number from 0 to 65535";
+    why = Quoted(value) + " is not a whole number from 0 to 65535";
     return false;
   }
   (b.*setter)(static_cast<uint16_t>(v));
