@@ -4,7 +4,10 @@
 //
 // Usage: krv-win-driver SCRIPT   one command a line (UTF-8), '#' starts a comment:
 //   window MS                      wait for the window; prints "window shown after N ms"
-//   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no)
+//   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no);
+//                                  a button's mnemonic shows as "&" before its letter
+//   box-keys KEY+KEY... MS         wait for a message box, print it, press the keys on the keyboard (a
+//                                  mnemonic's letter, ESC) and wait for the box to close
 //   no-box MS                      fail if a message box shows within MS
 //   text NAME TEXT... [within MS]  wait until the control shows exactly TEXT ("\r" for a line break);
 //                                  MS is 2000 when not given
@@ -159,8 +162,7 @@ std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& butt
     wchar_t cls[16] = {};
     GetClassNameW(child, cls, 16);
     if (lstrcmpiW(cls, L"Button") == 0) {
-      std::string text = TextOf(child);
-      std::erase(text, '&');  // the mnemonic's marker
+      const std::string text = TextOf(child);
       buttons.emplace_back(text, GetDlgCtrlID(child));
       line += " [" + buttons.back().first + "]";
       if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) defaults += " [" + text + "]";
@@ -218,6 +220,17 @@ WORD VirtualKey(const std::string& name) {
     return static_cast<WORD>(std::toupper(static_cast<unsigned char>(name[0])));
   }
   return 0;
+}
+
+// "CTRL+SHIFT+S" into virtual keys; false for a name that is none.
+bool ParseKeys(const std::string& text, std::vector<WORD>& keys) {
+  std::istringstream names(text);
+  for (std::string name; std::getline(names, name, '+');) {
+    const WORD vk = VirtualKey(name);
+    if (vk == 0) return false;
+    keys.push_back(vk);
+  }
+  return true;
 }
 
 void SendKeys(const std::vector<WORD>& keys) {
@@ -346,11 +359,11 @@ bool Run(const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(rest)));
     return true;
   }
-  if (command == "box" || command == "no-box") {
+  if (command == "box" || command == "no-box" || command == "box-keys") {
     std::istringstream args(rest);
     std::string answer;
     long long ms = 0;
-    if (command == "box") args >> answer;
+    if (command != "no-box") args >> answer;
     args >> ms;
     HWND box = nullptr;
     const bool appeared = WaitFor(ms, [&] { return (box = FindBox()) != nullptr; });
@@ -364,6 +377,15 @@ bool Run(const std::string& line) {
     std::vector<std::pair<std::string, int>> buttons;
     std::printf("box %s\n", DescribeBox(box, buttons).c_str());
     std::fflush(stdout);
+    if (command == "box-keys") {
+      std::vector<WORD> keys;
+      if (!ParseKeys(answer, keys)) return Fail("unknown key in " + answer);
+      SetForegroundWindow(box);
+      if (!WaitFor(5000, [&] { return GetForegroundWindow() == box; })) return Fail("the box does not come to the front");
+      SendKeys(keys);
+      if (!WaitFor(15000, [&] { return !IsWindow(box) || !IsWindowVisible(box); })) return Fail("the box stayed");
+      return true;
+    }
     const int id = AnswerId(answer);
     HWND button = GetDlgItem(box, id);
     if (button == nullptr) return Fail("the box has no " + answer);
@@ -389,12 +411,7 @@ bool Run(const std::string& line) {
   }
   if (command == "keys") {
     std::vector<WORD> keys;
-    std::istringstream names(rest);
-    for (std::string name; std::getline(names, name, '+');) {
-      const WORD vk = VirtualKey(name);
-      if (vk == 0) return Fail("unknown key " + name);
-      keys.push_back(vk);
-    }
+    if (!ParseKeys(rest, keys)) return Fail("unknown key in " + rest);
     // A menu or a dialog of the program's own may hold the keyboard; otherwise the window must.
     if (FindTopLevel<IsMenu>() == nullptr && FindTopLevel<IsFileDialog>() == nullptr && !ToFront()) {
       return Fail("the window does not come to the front");
