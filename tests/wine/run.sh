@@ -56,7 +56,7 @@ fi
 
 # A private X server; -displayfd names the display it took.
 exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -185,6 +185,19 @@ suite_exe() {
   got=""; [ "$icons" = "group 1, 7 icons" ] || got=" (got $icons)"
   [ -z "$got" ]
   check "Conf_KRV.exe ($arch): the program icon, group 1 over 7 sizes$got" $?
+  # Windows 7 SP1 and newer: every import in the list of what Windows 7 exports, and the PE header's
+  # subsystem and OS version 6.1.
+  local program imports unlisted versions
+  for program in Conf_KRV krvctl; do
+    dump=$("$arch-w64-mingw32-objdump" -p "$exe_dir/$program.exe")
+    imports=$(awk '/DLL Name:/ { dll = toupper($3); next } /^[ \t]*$/ { dll = "" }
+                   dll && /^\t[0-9a-f]+\t/ { print dll, $3 }' <<<"$dump" | sort -u)
+    unlisted=$(comm -23 <(printf '%s\n' "$imports") <(grep -v '^#' "$root/tests/wine/windows7-imports.txt" | sort -u) |
+               tr '\n' ' ')
+    versions=$(awk '$1 ~ /^M(ajor|inor)(Subsystem|OSystem)Version$/ { printf "%s ", $2 }' <<<"$dump")
+    [ -n "$imports" ] && [ -z "$unlisted" ] && [ "$versions" = "6 1 6 1 " ]
+    check "$program.exe ($arch): $(wc -l <<<"$imports") imports, each exported by Windows 7${unlisted:+ (not: $unlisted)}; PE OS and subsystem version 6.1 (got $versions)" $?
+  done
 
 }
 
@@ -561,11 +574,51 @@ if [ -n "$installer" ]; then
     [ -f "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KRV-config/KRV-config.lnk" ] &&
     [ "$(wine "$target/krvctl.exe" --version 2>/dev/null | tr -d '\r')" = "krvctl $version" ]
   check "installer /S: Conf_KRV.exe, krvctl.exe (it runs), uninstaller and Start-menu shortcut" $?
+  # While the program runs from the folder, nothing is removed: silently the uninstaller ends with exit
+  # code 3 (run in place, "_?=", so that its own exit code is the one seen); otherwise it asks to close the
+  # program, again on Retry while it still runs, and goes on once it is closed.
+  scenario="$arch_work/uninstall"
+  mkdir -p "$scenario"
+  wine "$target/Conf_KRV.exe" >/dev/null 2>&1 &
+  drive running >/dev/null <<'SCRIPT'
+window 30000
+SCRIPT
+  wine "$target/Uninstall.exe" /S "_?=$(winepath -w "$target")" >/dev/null 2>&1
+  code=$?
+  [ "$code" = 3 ] && [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/krvctl.exe" ] && [ -f "$target/Uninstall.exe" ]
+  check "uninstaller /S while Conf_KRV.exe runs: exit code 3, nothing removed (got $code)" $?
+  wine "$target/Uninstall.exe" >/dev/null 2>&1 &
+  drive ask <<'SCRIPT'
+box retry 30000
+box cancel 15000
+SCRIPT
+  asked=$?
+  wine "$target/Uninstall.exe" >/dev/null 2>&1 &
+  drive ask-2 <<'SCRIPT'
+box retry 30000
+SCRIPT
+  [ $? = 0 ] && drive close-program <<'SCRIPT'
+window 5000
+close
+ended 15000
+SCRIPT
+  [ $? = 0 ] && drive ask-3 <<'SCRIPT'
+box retry 15000
+press ok 30000
+SCRIPT
+  [ $? = 0 ] && [ "$asked" = 0 ] && [ -f "$target/Conf_KRV.exe" ] &&
+    grep -q '^box KRV-config Uninstall | KRV-config is running: Conf_KRV.exe. Close it' "$scenario/ask.out"
+  check "uninstaller while Conf_KRV.exe runs: asks to close it (Retry asks again, Cancel removes nothing), goes on once it is closed" $?
+  for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ]
+  check "uninstaller, once Conf_KRV.exe is closed: the program and krvctl.exe removed" $?
+  wineserver -k >/dev/null 2>&1 || true
+  wine "$installer" /S >/dev/null 2>&1
   # What the program and krvctl write beside themselves: the settings file goes, the service log stays.
   printf '[ComPort]\r\nName=VCP0:COM3\r\n' > "$target/K-config.ini"
   printf 'time,serial\r\n' > "$target/KRV-service-log.csv"
   wine "$target/Uninstall.exe" /S >/dev/null 2>&1
-  for _ in $(seq 100); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
   [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ] && [ ! -e "$target/K-config.ini" ] &&
     [ -f "$target/KRV-service-log.csv" ]
   check "uninstaller /S removes the program, krvctl.exe and K-config.ini, and keeps the service log" $?
@@ -578,7 +631,56 @@ check "portable zip holds Conf_KRV.exe and krvctl.exe" $?
 
 }
 
-# Start-up and the layout at 144 pixels per inch.
+# The layout scales with the screen's resolution, and every text fits at each usual one, in both
+# languages, with both panels shown and filled: 96 (100 %, the default), 144 (150 %) and 192 (200 %); the
+# whole job checks 120. The client area is the linked window's 833 x 342 design pixels, scaled.
+suite_dpi() {
+echo "== every text fits at 96, 144 and 192 pixels per inch"
+local dpi size want
+for dpi in 96 144 192; do
+  start_line "dpi$dpi"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
+  LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
+  app_pid=$!
+  drive link <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+text BitBtn1 Rozłącz within 15000
+click BitBtn3
+text Edit5 KRV-TEST
+fits
+SCRIPT
+  check "$dpi dpi, Polish: every shown text fits its control, the panels' titles and the closed lists too" $?
+  screenshot "$shots/windows-pl-${dpi}dpi.png"
+  size=$(identify -format '%wx%h' "$shots/windows-pl-${dpi}dpi.png")
+  want="$(((833 * dpi + 60) / 120))x$(((342 * dpi + 60) / 120))"
+  [ "$size" = "$want" ]
+  check "$dpi dpi: the client area is 833 x 342 scaled, $want (got $size)" $?
+  drive english <<'SCRIPT'
+window 5000
+click Image4
+text BitBtn1 Disconnect
+fits
+SCRIPT
+  check "$dpi dpi, English: every shown text fits its control, the panels' titles and the closed lists too" $?
+  screenshot "$shots/windows-en-${dpi}dpi.png"
+  drive close >/dev/null <<'SCRIPT'
+window 5000
+close
+ended 15000
+SCRIPT
+  end_scenario
+done
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+wineserver -k >/dev/null 2>&1 || true
+}
+
+# Start-up.
 suite_figures() {
 echo "== start-up"
 # Start-up: from the wine command to the first shown window, five times in a warm wine server, with the
@@ -598,23 +700,6 @@ ended 15000
 SCRIPT
   startups+=($(( $(sed -n 's/.*at unix ms \([0-9]*\).*/\1/p' "$scenario/run$run.out") - launch_ms )))
 done
-# The layout scales with the screen's resolution: the same window at 144 pixels per inch.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
-wine "$scenario/app/Conf_KRV.exe" >/dev/null 2>&1 &
-drive dpi144 >/dev/null <<'SCRIPT'
-window 30000
-sleep 500
-SCRIPT
-screenshot "$shots/windows-pl-144dpi.png"
-size=$(identify -format '%wx%h' "$shots/windows-pl-144dpi.png")
-drive dpi144-close >/dev/null <<'SCRIPT'
-window 5000
-close
-ended 15000
-SCRIPT
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
-[ "$size" = 1000x410 ]
-check "at 144 pixels per inch the client area is 1000 x 410 (833 x 342 scaled), got $size" $?
 wineserver -k >/dev/null 2>&1 || true
 sorted=($(printf '%s\n' "${startups[@]}" | sort -n))
 {
@@ -657,12 +742,12 @@ run_build() {
 # 32-bit programs (IA-32 emulation off, or a hypervisor without 32-bit user mode) cannot start 32-bit wine:
 # the 64-bit build then runs everything in its place, and the result says the 32-bit one was not run.
 if [ "$runs_32" = 1 ]; then
-  run_build i686 win7 exe title_bar job krvctl faults packages figures
+  run_build i686 win7 exe title_bar job krvctl faults packages dpi figures
   run_build x86_64 win10 exe job figures
 else
   echo "=== i686: not run, this machine cannot run 32-bit programs ($why_not_32)"
   results+=("wine (i686, win7): NOT RUN, this machine's kernel runs no 32-bit programs; the x86_64 build ran its suites")
-  run_build x86_64 win7 exe title_bar job krvctl faults packages figures
+  run_build x86_64 win7 exe title_bar job krvctl faults packages dpi figures
   run_build x86_64 win10 job
 fi
 
