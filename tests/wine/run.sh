@@ -14,6 +14,7 @@ sim="$root/build/bin/krv-sim"
 work="$root/build/wine-test"
 shots="$root/build/screenshots"
 byte_us="${KRV_SHIM_BYTE_US:-4167}"  # the transmitter's time for one byte at 2400 baud
+version=$(sed -n 's/^project(KrvConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
 for tool in wine wineserver wineboot Xvfb xdotool import python3 cc i686-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || { echo "wine test: $tool not found (scripts/install-deps.sh)" >&2; exit 1; }
@@ -387,7 +388,6 @@ check "byte log" $?
 suite_krvctl() {
 echo "== krvctl.exe (the transmitter KRV-61, serial 61001)"
 start_line krvctl
-version=$(sed -n 's/^project(KrvConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 krvctl version --version && grep -q "$version" "$scenario/version.out"
 check "krvctl.exe --version: $version" $?
 krvctl ports ports && grep -qP '^VCP0:COM3\tSB-7740R answers' "$scenario/ports.out"
@@ -587,13 +587,17 @@ SCRIPT
   code=$?
   [ "$code" = 3 ] && [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/krvctl.exe" ] && [ -f "$target/Uninstall.exe" ]
   check "uninstaller /S while Conf_KRV.exe runs: exit code 3, nothing removed (got $code)" $?
+  # The driver starts once the uninstaller's box is up: one started before the uninstaller's second
+  # process (it copies itself away and runs the copy) is not shown that process's windows under wine.
   wine "$target/Uninstall.exe" >/dev/null 2>&1 &
+  timeout 30 xdotool search --sync --onlyvisible --name '^KRV-config Uninstall$' >/dev/null
   drive ask <<'SCRIPT'
 box retry 30000
 box cancel 15000
 SCRIPT
-  asked=$?
+  [ $? = 0 ] && [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/Uninstall.exe" ]; asked=$?
   wine "$target/Uninstall.exe" >/dev/null 2>&1 &
+  timeout 30 xdotool search --sync --onlyvisible --name '^KRV-config Uninstall$' >/dev/null
   drive ask-2 <<'SCRIPT'
 box retry 30000
 SCRIPT
@@ -602,11 +606,14 @@ window 5000
 close
 ended 15000
 SCRIPT
-  [ $? = 0 ] && drive ask-3 <<'SCRIPT'
+  # Its process ends a moment after its window.
+  [ $? = 0 ] && for _ in $(seq 100); do pgrep -f 'KRV-config/Conf_KRV.exe' >/dev/null || break; sleep 0.1; done &&
+    drive ask-3 <<'SCRIPT'
 box retry 15000
 press ok 30000
+sleep 3000
 SCRIPT
-  [ $? = 0 ] && [ "$asked" = 0 ] && [ -f "$target/Conf_KRV.exe" ] &&
+  [ $? = 0 ] && [ "$asked" = 0 ] &&
     grep -q '^box KRV-config Uninstall | KRV-config is running: Conf_KRV.exe. Close it' "$scenario/ask.out"
   check "uninstaller while Conf_KRV.exe runs: asks to close it (Retry asks again, Cancel removes nothing), goes on once it is closed" $?
   for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done

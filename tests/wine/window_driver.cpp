@@ -23,6 +23,7 @@
 //   menu NAME                      a right-click on the control (the panels' context menu), then popup NAME 5000
 //   popup NAME MS                  wait for a popup menu whose corner lies on the control
 //   dump                           every control: name, visible, text
+//   windows                        every shown top-level window: class, process, caption
 //   fits                           every shown label's, box's, list's text and panel's title fits its room
 //   ended MS                       wait for the program to end
 //   close                          close the window
@@ -421,8 +422,11 @@ bool Run(const std::string& line) {
     const int id = AnswerId(answer);
     HWND button = GetDlgItem(box, id);
     if (button == nullptr) return Fail("the box has no " + answer);
+    if (command == "press") {  // a click on the button itself, as a dialog of pages takes it
+      PostMessageW(button, BM_CLICK, 0, 0);
+      return true;
+    }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-    if (command == "press") return true;
     if (!WaitFor(15000, [&] { return !IsWindow(box) || !IsWindowVisible(box); })) return Fail("the box stayed");
     return true;
   }
@@ -437,6 +441,19 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "fits") return TextsFit();
+  if (command == "windows") {  // every shown top-level window: class, process, caption
+    EnumWindows([](HWND w, LPARAM) -> BOOL {
+      if (!IsWindowVisible(w)) return TRUE;
+      wchar_t cls[64] = {};
+      GetClassNameW(w, cls, 64);
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      std::printf("  %s %lu %s\n", Narrow(cls).c_str(), pid, TextOf(w).c_str());
+      return TRUE;
+    }, 0);
+    std::fflush(stdout);
+    return true;
+  }
   if (command == "ended") {
     if (!WaitFor(std::stoll(rest), [] { return !IsWindow(g_window); })) return Fail("the program did not end");
     std::printf("program ended\n");
