@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win_wide_text.h"
 #include "presentation/texts.h"
-#include "storage/win_wide_text.h"
 
 namespace krv {
 
