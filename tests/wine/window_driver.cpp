@@ -356,6 +356,17 @@ bool TextsFit() {
   return true;
 }
 
+// A plain function, not a lambda: the 32-bit build needs the callback's stdcall convention.
+BOOL CALLBACK PrintShownWindow(HWND w, LPARAM) {
+  if (!IsWindowVisible(w)) return TRUE;
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  std::printf("  %s %lu %s\n", Narrow(cls).c_str(), pid, TextOf(w).c_str());
+  return TRUE;
+}
+
 bool Run(const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -442,15 +453,7 @@ bool Run(const std::string& line) {
   }
   if (command == "fits") return TextsFit();
   if (command == "windows") {  // every shown top-level window: class, process, caption
-    EnumWindows([](HWND w, LPARAM) -> BOOL {
-      if (!IsWindowVisible(w)) return TRUE;
-      wchar_t cls[64] = {};
-      GetClassNameW(w, cls, 64);
-      DWORD pid = 0;
-      GetWindowThreadProcessId(w, &pid);
-      std::printf("  %s %lu %s\n", Narrow(cls).c_str(), pid, TextOf(w).c_str());
-      return TRUE;
-    }, 0);
+    EnumWindows(PrintShownWindow, 0);
     std::fflush(stdout);
     return true;
   }
