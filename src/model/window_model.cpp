@@ -173,6 +173,21 @@ void WindowModel::Toggle(ControlId id, bool ticked) {
 
 // ---- Start-up ----
 
+namespace {
+
+constexpr ControlId kServiceRows[] = {
+    ControlId::EditorTimeConstCUnit, ControlId::EditorTimeConstCCaption, ControlId::EditorTimeConstRCaption,
+    ControlId::EditorTimeConstRUnit, ControlId::EditorFilterRangeRCaption, ControlId::EditorFilterRangeCCaption,
+    ControlId::DeviceTimeConstCCaption, ControlId::DeviceTimeConstRCaption, ControlId::DeviceTimeConstCUnit,
+    ControlId::DeviceTimeConstRUnit, ControlId::DeviceFilterRangeCCaption, ControlId::DeviceFilterRangeRCaption,
+    ControlId::EditorModeCaption, ControlId::DeviceModeCaption, ControlId::ModeList, ControlId::TimeConstCList,
+    ControlId::TimeConstRList, ControlId::FilterRangeRField, ControlId::FilterRangeCField,
+    ControlId::DeviceTimeConstCBox, ControlId::DeviceTimeConstRBox, ControlId::DeviceFilterRangeCBox,
+    ControlId::DeviceFilterRangeRBox, ControlId::DeviceModeBox,
+};
+
+}  // namespace
+
 void WindowModel::StartUp() {
   state_.english = false;
 
@@ -181,22 +196,20 @@ void WindowModel::StartUp() {
   SetHeight(ControlId::EditorPanel, kCompactEditorHeight);
   SetHeight(ControlId::DevicePanel, kCompactDeviceHeight);
   // The service rows. The compensation rows are not hidden: the panels' new heights clip them.
-  for (ControlId serviceRow :
-       {ControlId::EditorTimeConstCUnit, ControlId::EditorTimeConstCCaption, ControlId::EditorTimeConstRCaption,
-        ControlId::EditorTimeConstRUnit, ControlId::EditorFilterRangeRCaption, ControlId::EditorFilterRangeCCaption,
-        ControlId::DeviceTimeConstCCaption, ControlId::DeviceTimeConstRCaption, ControlId::DeviceTimeConstCUnit,
-        ControlId::DeviceTimeConstRUnit, ControlId::DeviceFilterRangeCCaption, ControlId::DeviceFilterRangeRCaption,
-        ControlId::EditorModeCaption, ControlId::DeviceModeCaption, ControlId::ModeList, ControlId::TimeConstCList,
-        ControlId::TimeConstRList, ControlId::FilterRangeRField, ControlId::FilterRangeCField,
-        ControlId::DeviceTimeConstCBox, ControlId::DeviceTimeConstRBox, ControlId::DeviceFilterRangeCBox,
-        ControlId::DeviceFilterRangeRBox, ControlId::DeviceModeBox}) {
-    SetShown(serviceRow, false);
-  }
+  for (ControlId serviceRow : kServiceRows) SetShown(serviceRow, false);
 
   SetText(ControlId::MainButton, txt::kStart);
   ResetEditBlock(state_.editBlock);
   ApplyLanguage();
   state_.rescanRequested = false;
+}
+
+void WindowModel::UseFullLayout() {
+  clientWidth_ = kDesignClientWidth;
+  clientHeight_ = kDesignClientHeight;
+  SetHeight(ControlId::EditorPanel, DesignOf(ControlId::EditorPanel).rect.height);
+  SetHeight(ControlId::DevicePanel, DesignOf(ControlId::DevicePanel).rect.height);
+  for (ControlId serviceRow : kServiceRows) SetShown(serviceRow, true);
 }
 
 void WindowModel::SetActionButtons(bool visible) {
