@@ -64,7 +64,7 @@ class MainWindow {
   std::array<HWND, kControlCount> controls_{};
   std::array<HWND, kControlCount> groupBoxes_{};  // the frame of each panel, inside its container
   HFONT windowFont_ = nullptr, deviceFont_ = nullptr, modelFont_ = nullptr, liveFont_ = nullptr;
-  std::array<HBITMAP, 4> flagBitmaps_{};
+  std::array<HBITMAP, kControlCount> pictures_{};  // what each image shows
   HACCEL shortcuts_ = nullptr;
   std::wstring caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
