@@ -36,12 +36,8 @@ std::string WindowModel::Label(FileCommand command) const { return LabelText(com
 bool WindowModel::Available(FileCommand command) const {
   // A panel that cannot be seen or is locked during a write offers nothing to save or load.
   const auto open = [this](ControlId panel) { return controls_[Index(panel)].shown && Usable(panel); };
-  for (const FileCommandInfo& info : kFileCommands) {
-    if (info.command != command) continue;
-    // The history loads into the editor: both panels must take it.
-    return open(info.panel) && (command != FileCommand::History || open(ControlId::EditorPanel));
-  }
-  return false;
+  // The history loads into the editor: both panels must take it.
+  return open(InfoOf(command).panel) && (command != FileCommand::History || open(ControlId::EditorPanel));
 }
 
 void WindowModel::Run(FileCommand command) {

@@ -24,6 +24,11 @@
 
 namespace krv {
 
+struct Field;
+
+// The main button's phases: it finds the adapter, then links the transmitter, then ends the link.
+enum class MainPhase { Start, Connect, Disconnect };
+
 struct ModelDeps {
   Clock& clock;
   Host& host;
@@ -40,15 +45,21 @@ struct ModelDeps {
 enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, History };
 struct FileCommandInfo {
   FileCommand command;
-  ControlId panel;       // EditorPanel or DevicePanel
   const char* shortcut;  // as the platforms spell it: "Ctrl+S"; "" for none
+  ControlId panel;       // whose context menu offers it; it runs while that panel is shown and enabled
 };
 inline constexpr std::array<FileCommandInfo, 4> kFileCommands{{
-    {FileCommand::SaveEditorSettings, ControlId::EditorPanel, "Ctrl+S"},
-    {FileCommand::LoadEditorSettings, ControlId::EditorPanel, "Ctrl+O"},
-    {FileCommand::SaveDeviceSettings, ControlId::DevicePanel, "Ctrl+Shift+S"},
-    {FileCommand::History, ControlId::DevicePanel, ""},
+    {FileCommand::SaveEditorSettings, "Ctrl+S", ControlId::EditorPanel},
+    {FileCommand::LoadEditorSettings, "Ctrl+O", ControlId::EditorPanel},
+    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S", ControlId::DevicePanel},
+    {FileCommand::History, "", ControlId::DevicePanel},
 }};
+constexpr const FileCommandInfo& InfoOf(FileCommand command) {
+  for (const FileCommandInfo& info : kFileCommands) {
+    if (info.command == command) return info;
+  }
+  return kFileCommands[0];
+}
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
 inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
@@ -98,6 +109,10 @@ class WindowModel {
 
   // Operations the handlers share, public so tests can drive them one by one.
   void SetActionButtons(bool visible);  // main, copy and send buttons together
+  void SetMainPhase(MainPhase phase);    // the phase and the caption that tells it
+  // The design's full layout, which start-up makes compact: the client area and both panels at their
+  // designed heights, the service rows shown.
+  void UseFullLayout();
   void ShowDeviceSettings();
   void ShowEditSettings();
   void ApplyLanguage();
@@ -133,22 +148,9 @@ class WindowModel {
   void OnPolishFlag();
   void OnEnglishFlag();
   void OnQuantityPicked();
-  void OnLowerRange();   // lower range field clicked or left
-  void OnUpperRange();
-  void OnPressure();
-  void OnTag();
-  void OnOutputPicked();
-  void OnFailurePicked();
-  void OnTimeConstCPicked();
-  void OnTimeConstRPicked();
-  void OnFilterRangeC();
-  void OnFilterRangeR();
-  void OnModePicked();
-  void OnCompensationPicked();
-  // The typed field's rule, or null for a control that has none.
-  using Handler = void (WindowModel::*)();
-  static Handler FieldRule(ControlId id);
-  static Handler ListRule(ControlId id);
+  // An editor field's rule when it is clicked or left, and a list's when an entry is picked or typed.
+  void OnTypedField(const Field& field);
+  void OnListPicked(const Field& field);
 
   void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
   void LoadEditorSettings();
@@ -161,7 +163,8 @@ class WindowModel {
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission
   bool English() const { return state_.english; }
   int EditorRow() const;  // the quantity row the range rules use
-  void ShowEditorPressureRow(bool shown);
+  void ShowEditorRow(const Field& field, bool shown);  // caption, unit and control
+  std::string MainCaption() const;  // the main button's caption for its phase, in the language
   void SyncMonitorBox();
 
   ModelDeps deps_;
@@ -171,6 +174,7 @@ class WindowModel {
   std::bitset<kControlCount> changed_;
   int clientWidth_ = kDesignClientWidth;
   int clientHeight_ = kDesignClientHeight;
+  MainPhase mainPhase_ = MainPhase::Start;
   std::vector<std::string> deniedPorts_;
   DeviceImage imageBeforeWrite_;  // what the transmitter held when the last write began
   SettingsBlock blockWritten_;

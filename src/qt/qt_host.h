@@ -23,7 +23,7 @@ class QtHost final : public Host {
   int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
                      const std::string& action, const std::string& close) override;
   void ProcessMessages() override;
-  void Repaint() override {}  // the window repaints what it shows (see TForm1)
+  void Repaint() override {}  // the window repaints what it shows (see MainWindow)
   void Terminate() override;
 
  private:

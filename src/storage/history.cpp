@@ -1,7 +1,7 @@
 #include "storage/history.h"
 
 #include "presentation/texts.h"
-#include "storage/transmitter_settings_file.h"
+#include "presentation/differences.h"
 
 namespace krv {
 

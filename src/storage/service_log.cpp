@@ -225,10 +225,6 @@ const char* OutcomeText(WriteOutcome outcome) {
   return "";
 }
 
-const char* ModelName(uint16_t deviceType) {
-  return deviceType == kTypeKrv61 ? "KRV-61" : deviceType == kTypeKrv62 ? "KRV-62" : "";
-}
-
 bool ParseIso8601(std::string_view t, std::time_t& when) {
   // 2026-12-15T08:03:07+01:00
   if (t.size() != 25 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||

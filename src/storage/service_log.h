@@ -58,8 +58,6 @@ std::string Iso8601(std::time_t when, long offsetSeconds);
 bool ParseIso8601(std::string_view text, std::time_t& when);
 // "verified", "verification differed", "no reply": the log's words.
 const char* OutcomeText(WriteOutcome outcome);
-// "KRV-61", "KRV-62", or "" for another type.
-const char* ModelName(uint16_t deviceType);
 
 // One chained line, CRLF at the end. Its fingerprint is SHA-256 over the line's bytes from its first
 // character up to and including the comma before the fingerprint (the eleven fields, the previous
