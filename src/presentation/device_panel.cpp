@@ -28,7 +28,7 @@ DevicePanelTexts DeviceSettingsTexts(const DeviceImage& image, bool english, cha
 
   const uint16_t type = image.DeviceType();
   t.edit6 = std::to_string(type);
-  t.label39 = type == kTypeKrv61 ? "KRV-61" : type == kTypeKrv62 ? "KRV-62" : "";
+  t.label39 = ModelName(type);
   t.edit7 = std::to_string(image.SerialNumber());
 
   t.row = RowOfCode(block.ConfigWord());
