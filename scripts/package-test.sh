@@ -108,7 +108,9 @@ for who in root "$user"; do
   run() { env -i HOME="$home" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "${as[@]}" "$@"; }
   echo "   as $who"
 
-  run /usr/bin/krv-config 2>"$tmp/window.err" &
+  # Not through run: $! is then the window itself (env and setpriv exec it), which the kill below ends.
+  env -i HOME="$home" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "${as[@]}" /usr/bin/krv-config \
+    2>"$tmp/window.err" &
   window=$!
   main=$(timeout 20 xdotool search --sync --onlyvisible --name '^KRV-config' | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$main")"
