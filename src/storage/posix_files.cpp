@@ -134,11 +134,19 @@ LockedAppendFile::~LockedAppendFile() {
 }
 
 bool LockedAppendFile::Open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     error = Reason();
     return false;
   }
+  // A pipe or a device in the log's place is never written to.
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISREG(st.st_mode) ? Reason() : "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX);
