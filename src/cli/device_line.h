@@ -39,6 +39,8 @@ class DeviceLine {
   // One poll of the live timer: purge, 00 21 41, 1 s, the 6-byte sample.
   bool Poll(LiveSample& sample);
   void StopMonitoring();
+  // The port itself reports an error (the adapter unplugged, the line hung up), not only silence.
+  bool PortFailed() { return link_.BytesWaiting() < 0; }
   void Close() { link_.Close(); }
 
  private:

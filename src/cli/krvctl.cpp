@@ -9,9 +9,11 @@
 #include "cli/progress.h"
 #include "presentation/device_panel.h"
 #include "presentation/live_format.h"
+#include "presentation/printable.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "serial/discovery.h"
+#include "storage/files.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -150,7 +152,7 @@ std::string Json(const std::string& s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0x7F) {
       static const char digits[] = "0123456789abcdef";
       out += "\\u00";
       out += digits[c >> 4];
@@ -200,6 +202,9 @@ class Session {
   int Connect() {
     const std::string entry = PortEntry();
     if (entry.empty()) {
+      if (const std::string kind = NotARegularFile(w_.settings.Path()); !kind.empty() && !o_.port) {
+        return Fail(kNoAdapter, w_.settings.Path() + " is " + kind + ": name the adapter's port with --port");
+      }
       return Fail(kNoAdapter, "no port remembered in " + w_.settings.Path() +
                                   ": name the adapter's port with --port (krvctl ports lists the candidates)");
     }
@@ -254,6 +259,15 @@ class Session {
     return kOk;
   }
 
+  // A service log that is no regular file could never take a write's line: refused before anything is sent.
+  int CheckServiceLog() {
+    const std::string log = ServiceLogPath(w_.settings);
+    if (const std::string kind = NotARegularFile(log); !kind.empty()) {
+      return Fail(kFailed, "the service log " + log + " is " + kind + "; nothing was sent");
+    }
+    return kOk;
+  }
+
   void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
     const auto was = SettingsFieldTexts(device);
     const auto will = SettingsFieldTexts(file);
@@ -262,7 +276,7 @@ class Session {
       if (was[i].second == will[i].second) continue;
       if (!any) w_.out << "Differences, transmitter -> file:\n";
       any = true;
-      w_.out << "  " << was[i].first << ": " << was[i].second << " -> " << will[i].second << "\n";
+      w_.out << "  " << was[i].first << ": " << Printable(was[i].second) << " -> " << Printable(will[i].second) << "\n";
     }
     std::string offsets;
     if (!any) {
@@ -366,7 +380,8 @@ class Session {
       return kOk;
     }
     const auto row = [this](const Text& caption, const std::string& value, const std::string& unit = "") {
-      w_.out << FieldName(caption) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
+      // What the transmitter holds is shown, never obeyed by the terminal.
+      w_.out << FieldName(caption) << ": " << Printable(value) << (unit.empty() ? "" : " " + unit) << "\n";
     };
     row(txt::kDeviceName, t.label39.empty() ? t.edit6 : t.label39 + " (" + t.edit6 + ")");
     row(txt::kSerialNumber, t.edit7);
@@ -399,6 +414,7 @@ class Session {
   int WriteCommand() {
     SettingsBlock block;
     if (const int code = LoadFile(o_.operands[0], block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     SettingsBlock toWrite = block;
@@ -435,6 +451,12 @@ class Session {
       if (w_.interrupted()) break;
       LiveSample sample;
       const bool got = line_.Poll(sample);
+      // A silent transmitter is asked again; a port that fails will not come back by itself.
+      if (!got && line_.PortFailed()) {
+        line_.Close();
+        return Fail(kNoReply, "the port " + PortEntry() +
+                                  " failed (the SB-7740R unplugged, or its line gone): monitoring ended");
+      }
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, unit), unit, '.') : "";
       if (o_.csv) {
@@ -454,6 +476,7 @@ class Session {
     SettingsBlock block;
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     std::vector<std::string> written, failed;
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
@@ -481,9 +504,9 @@ class Session {
       w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(before, block);
       const std::string serial = std::to_string(before.SerialNumber());
-      if (result == kOk || result == kFailed) {  // kFailed here: verified, but the log was not written
-        written.push_back(serial);
-      }
+      if (result == kOk) written.push_back(serial);
+      // Written and verified, but with no line in the service log: not done as it must be.
+      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
       if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
       if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
       if (w_.interrupted()) {

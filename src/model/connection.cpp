@@ -5,6 +5,7 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/records.h"
+#include "serial/termination_hold.h"
 
 namespace krv {
 
@@ -182,14 +183,18 @@ void WindowModel::WriteSettings() {
   SetShown(ControlId::ProgressBar, true);
   LetMessagesThrough();
 
-  SendCommand(cmd::kWriteSettings);
-  SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
-    if (i % 8 != 7) return;
-    SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
-    // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
-    // handled until the write is done.
-    deps_.host.Repaint();
-  });
+  deps_.host.HoldSessionEnd(txt::kWriteHoldsSessionEnd(English()));
+  {
+    TerminationHold hold;
+    SendCommand(cmd::kWriteSettings);
+    SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
+      if (i % 8 != 7) return;
+      SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+      // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
+      // handled until the write is done.
+      deps_.host.Repaint();
+    });
+  }
 
   SetProgress(0);
   state_.verifyPending = true;

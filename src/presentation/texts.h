@@ -65,6 +65,8 @@ inline constexpr Text kLinkingDevice{"Łączenie z urządzeniem ...", "Linking d
 inline constexpr Text kReadingData{"Odczyt danych ...", "Reading data ..."};
 inline constexpr Text kVerifyingWrite{"Weryfikacja zapisu ...", "Write verification  ..."};
 inline constexpr Text kWritingData{"Zapis danych ...", "Writing data ..."};
+inline constexpr Text kWriteHoldsSessionEnd{"KRV-config zapisuje ustawienia do przetwornika",
+                                            "KRV-config is writing settings to a transmitter"};
 
 // Message boxes: caption and text.
 struct Box {

@@ -11,6 +11,7 @@
 #include "presentation/editor_rules.h"
 #include "presentation/number_text.h"
 #include "presentation/numbers.h"
+#include "presentation/printable.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "storage/files.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* kFormatKey = "Format";
 constexpr const char* kBlockKey = "Block";
+// The line that closes a file: without it a file of format 2 was cut short.
+constexpr const char* kEndLine = "End";
+constexpr int kFirstFormatWithEnd = 2;
 constexpr const char* kMilliamps = "[mA]";
 constexpr const char* kSeconds = "[s]";
 constexpr const char* kHectopascals = "[hPa]";
@@ -56,7 +60,7 @@ std::string PressureUnit(const SettingsBlock&) { return kHectopascals; }
 
 std::optional<double> Number(std::string_view value, std::string& why) {
   auto v = ParseNumber(value, '.');
-  if (!v) why = "\"" + std::string(value) + "\" is not a number (a decimal point, no comma)";
+  if (!v) why = Quoted(value) + " is not a number (a decimal point, no comma)";
   return v;
 }
 
@@ -100,7 +104,7 @@ std::optional<std::string> QuantityText(const SettingsBlock& b) {
 bool ApplyQuantity(std::string_view value, SettingsBlock& b, std::string& why) {
   const int row = Pick(value, txt::kQuantityNames);
   if (row < 0) {
-    why = "\"" + std::string(value) + "\" is none of " + Choices(txt::kQuantityNames);
+    why = Quoted(value) + " is none of " + Choices(txt::kQuantityNames);
     return false;
   }
   b.SetConfigWord(static_cast<uint16_t>((b.ConfigWord() & ~bits::QuantityCodeMask) | kQuantityTable[row].code));
@@ -119,7 +123,7 @@ bool ApplyReal(std::string_view value, SettingsBlock& b, std::string& why) {
   // Stored in single precision, as the editor stores a typed value.
   const float stored = static_cast<float>(*v);
   if (!IsFinite(stored)) {
-    why = "\"" + std::string(value) + "\" is too large for the transmitter";
+    why = Quoted(value) + " is too large for the transmitter";
     return false;
   }
   (b.*set)(stored);
@@ -132,7 +136,7 @@ std::optional<std::string> OutputText(const SettingsBlock& b) {
 bool ApplyOutput(std::string_view value, SettingsBlock& b, std::string& why) {
   const int i = Pick(value, txt::kOutputSignals);
   if (i < 0) {
-    why = "\"" + std::string(value) + "\" is none of " + Choices(txt::kOutputSignals);
+    why = Quoted(value) + " is none of " + Choices(txt::kOutputSignals);
     return false;
   }
   b.SetConfigBit(bits::OutputInverted, i == 1);
@@ -148,7 +152,7 @@ bool ApplyFailure(std::string_view value, SettingsBlock& b, std::string& why) {
   int i = Pick(value, kFailureTexts);
   if (i < 0) i = Pick(value, txt::kFailureIndications);
   if (i < 0) {
-    why = "\"" + std::string(value) + "\" is none of " + Choices(kFailureTexts);
+    why = Quoted(value) + " is none of " + Choices(kFailureTexts);
     return false;
   }
   b.SetConfigBit(bits::FailureHigh, i == 1);
@@ -176,6 +180,11 @@ bool ApplyTag(std::string_view value, SettingsBlock& b, std::string& why) {
     if (value[i] == '\\' && i + 2 < value.size()) ++i;
     text += value[i];
   }
+  // The editor's field cannot type one, and a terminal that shows the tag would obey it.
+  if (HasControlCharacter(text)) {
+    why = "the tag " + Quoted(text) + " holds a control character; the transmitter's tag is plain text";
+    return false;
+  }
   const std::vector<uint8_t> bytes = Utf8ToCp1250(text);
   if (Cp1250ToUtf8(bytes.data(), bytes.size()) != text) {
     why = "the tag holds a character the transmitter cannot store (its code page is 1250)";
@@ -199,7 +208,7 @@ template <void (SettingsBlock::*set)(uint16_t)>
 bool ApplyTimeConst(std::string_view value, SettingsBlock& b, std::string& why) {
   const int position = Pick(value, txt::kTimeConstants);
   if (position < 0) {
-    why = "\"" + std::string(value) + "\" is none of " + Choices(txt::kTimeConstants);
+    why = Quoted(value) + " is none of " + Choices(txt::kTimeConstants);
     return false;
   }
   (b.*set)(TimeConstOfPosition(position));
@@ -215,7 +224,7 @@ bool ApplyWhole(std::string_view value, SettingsBlock& b, std::string& why) {
   unsigned v = 0;
   const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
   if (value.empty() || res.ec != std::errc() || res.ptr != value.data() + value.size() || v > 0xFFFF) {
-    why = "\"" + std::string(value) + "\" is not a whole number from 0 to 65535";
+    why = Quoted(value) + " is not a whole number from 0 to 65535";
     return false;
   }
   (b.*set)(static_cast<uint16_t>(v));
@@ -232,7 +241,7 @@ std::optional<std::string> ModeText(const SettingsBlock& b) {
 bool ApplyMode(std::string_view value, SettingsBlock& b, std::string& why) {
   const int position = Pick(value, txt::kModeNames);
   if (position < 0) {
-    why = "\"" + std::string(value) + "\" is none of " + Choices(txt::kModeNames);
+    why = Quoted(value) + " is none of " + Choices(txt::kModeNames);
     return false;
   }
   b.SetModeWord(ModeWordOfPosition(position));
@@ -245,7 +254,7 @@ std::optional<std::string> CompensationText(const SettingsBlock& b) {
 bool ApplyCompensation(std::string_view value, SettingsBlock& b, std::string& why) {
   const int i = Pick(value, txt::kCompensationNames);
   if (i < 0) {
-    why = "\"" + std::string(value) + "\" is none of " + Choices(txt::kCompensationNames);
+    why = Quoted(value) + " is none of " + Choices(txt::kCompensationNames);
     return false;
   }
   b.SetConfigBit(bits::CompensationOff, i == 1);
@@ -332,6 +341,7 @@ std::string FormatTransmitterSettings(const SettingsBlock& block) {
   }
   out += "# The whole 64-byte settings block; the fields above must agree with it.\n";
   out += std::string(kBlockKey) + ": " + BlockHex(block) + "\n";
+  out += std::string(kEndLine) + "\n";
   return out;
 }
 
@@ -343,9 +353,17 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
   };
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
+  // A last line without its line end is the sign of a file cut short (a full disk, a copy broken off).
+  if (!text.empty() && text.back() != '\n') {
+    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+    return fail(static_cast<int>(lines), "the file ends inside this line: it was cut short");
+  }
+
   std::map<std::string, Entry> entries;
   int lineNo = 0;
   bool formatSeen = false;
+  int version = 0;
+  int endLine = 0;
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -363,17 +381,21 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
+    if (endLine) return fail(lineNo, "text after \"End\" (line " + std::to_string(endLine) + ")");
+    if (formatSeen && line == kEndLine) {
+      endLine = lineNo;
+      continue;
+    }
     const auto colon = line.find(':');
-    if (colon == std::string::npos) return fail(lineNo, "expected \"name: value\", found \"" + line + "\"");
+    if (colon == std::string::npos) return fail(lineNo, "expected \"name: value\", found " + Quoted(line));
     const std::string key = Trim(std::string_view(line).substr(0, colon));
     const std::string value = Trim(std::string_view(line).substr(colon + 1));
 
     if (!formatSeen) {
       if (key != kFormatKey) return fail(lineNo, "expected \"Format: 1\" before anything else");
-      int version = 0;
       const auto res = std::from_chars(value.data(), value.data() + value.size(), version);
       if (res.ec != std::errc() || res.ptr != value.data() + value.size() || version < 1) {
-        return fail(lineNo, "\"" + value + "\" is not a format number");
+        return fail(lineNo, Quoted(value) + " is not a format number");
       }
       if (version > kSettingsFileFormat) {
         return fail(lineNo, "format " + value + " is newer than this program reads (" +
@@ -385,14 +407,17 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
     const bool known = key == kBlockKey || std::any_of(kFields.begin(), kFields.end(), [&](const Field& f) {
                          return FieldName(f.caption) == key;
                        });
-    if (!known) return fail(lineNo, "unknown name \"" + key + "\"");
+    if (!known) return fail(lineNo, "unknown name " + Quoted(key));
     if (auto seen = entries.find(key); seen != entries.end()) {
-      return fail(lineNo, "\"" + key + "\" given again (first on line " + std::to_string(seen->second.line) + ")");
+      return fail(lineNo, Quoted(key) + " given again (first on line " + std::to_string(seen->second.line) + ")");
     }
     entries[key] = {value, lineNo};
   }
   if (lineNo == 0) return fail(1, "empty, not a KRV-config settings file");
   if (!formatSeen) return fail(lineNo, "no \"Format:\" line");
+  if (version >= kFirstFormatWithEnd && !endLine) {
+    return fail(lineNo, "no \"End\" line: the file was cut short");
+  }
 
   std::optional<SettingsBlock> fileBlock;
   if (auto it = entries.find(kBlockKey); it != entries.end()) {
@@ -401,7 +426,7 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
     for (char c : it->second.value) {
       if (c == ' ' || c == '\t') continue;
       const int d = HexDigit(c);
-      if (d < 0) return fail(it->second.line, std::string("the block holds '") + c + "', which is no hex digit");
+      if (d < 0) return fail(it->second.line, "the block holds '" + Printable(std::string(1, c)) + "', which is no hex digit");
       if (high < 0) {
         high = d;
       } else {
@@ -434,7 +459,7 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
       const auto open = value.rfind('[');
       const std::string unit = value.substr(open == std::string::npos ? 0 : open);
       if (open == std::string::npos || unit != expected) {
-        return fail(it->second.line, key + ": the unit " + unit + " is not the field's " + expected);
+        return fail(it->second.line, key + ": the unit " + Printable(unit.substr(0, 60)) + " is not the field's " + expected);
       }
       value = Trim(std::string_view(value).substr(0, open));
     }
@@ -443,7 +468,7 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
     if (!f.apply(value, block, why) || !f.apply(value, alone, why)) return fail(it->second.line, key + ": " + why);
     if (fileBlock && alone != *fileBlock) {
       const auto held = f.render(*fileBlock);
-      return fail(it->second.line, key + " " + value + " disagrees with the block, which holds " +
+      return fail(it->second.line, key + " " + Printable(value.substr(0, 60)) + (value.size() > 60 ? "..." : "") + " disagrees with the block, which holds " +
                                        (held ? *held : std::string("a value no text can say")) +
                                        "; correct or delete one of them");
     }
