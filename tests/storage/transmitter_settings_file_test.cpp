@@ -22,6 +22,7 @@
 #include "storage/files.h"
 #include "presentation/quantity_table.h"
 #include "storage/transmitter_settings_file.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 namespace krv {
@@ -253,22 +254,13 @@ TEST(SettingsFileReading, AFileOfFormat1StillLoads) {
 
 // Only a regular file is read: a pipe would wait for a writer forever, a device give bytes without end.
 TEST(SettingsFileReading, OnlyARegularFileOfBoundedSizeIsRead) {
+  const test::SpecialFiles special;
+  std::vector<test::SpecialFile> cases = special.All();
   test::TempFolder folder;
-  const std::string fifo = folder.File("fifo.krv");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string big = folder.File("big.krv");
   test::TempFolder::Write(big, std::string(kMaxStoredFileSize + 1, '#'));
-  struct Case {
-    const char* name;
-    std::string path;
-    std::string says;
-  } const cases[] = {
-      {"FIFO", fifo, "a named pipe (FIFO), not a regular file"},
-      {"endless device", "/dev/zero", "a character device, not a regular file"},
-      {"folder", folder.Path(), "a folder, not a regular file"},
-      {"larger than any file of ours", big, "larger than 1 MB, which no file of this program is"},
-  };
-  for (const Case& c : cases) {
+  cases.push_back({"larger than any file of ours", big, "larger than 1 MB, which no file of this program is"});
+  for (const test::SpecialFile& c : cases) {
     std::string error;
     EXPECT_FALSE(ReadTransmitterSettingsFile(c.path, error)) << c.name;
     EXPECT_EQ(error, c.path + ": " + c.says) << c.name;
