@@ -57,7 +57,8 @@ Every write adds a line to KRV-service-log.csv beside K-config.ini.
 
 Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
-differ from those written; 6 a settings file that cannot be read or used; 130 interrupted (Ctrl+C).
+differ from those written; 6 a settings file that cannot be read or used; 128+N stopped by signal N
+(130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
 )";
 
 struct Options {

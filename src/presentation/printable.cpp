@@ -40,12 +40,23 @@ std::string Printable(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text, std::size_t maxChars) {
-  std::size_t chars = 0, cut = 0;
-  for (; cut < text.size(); ++cut) {
-    // Only a character's first byte counts, so a cut never splits one.
-    if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && chars++ == maxChars) break;
+  // Cut after maxChars characters, or sooner where escapes or stray bytes make the text long anyway.
+  const std::size_t maxBytes = 4 * maxChars;
+  std::string out = "\"";
+  std::size_t chars = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    // Only at a character's first byte, so a cut never splits one.
+    if (starts && (chars++ == maxChars || out.size() > maxBytes)) break;
+    const std::size_t n = ControlAt(text, i);
+    if (n == 0) {
+      out += text[i];
+    } else {
+      i += n - 1;
+      AppendEscaped(out, static_cast<unsigned char>(text[i]));
+    }
   }
-  return "\"" + Printable(text.substr(0, cut)) + (cut < text.size() ? "\"..." : "\"");
+  return out + (i < text.size() ? "\"..." : "\"");
 }
 
 bool HasControlCharacter(std::string_view text) {
