@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/settings_file.h"
+#include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
 

@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#include "platform/win_wide_text.h"
 #else
 #include <unistd.h>
 #endif
@@ -40,12 +41,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
   int n = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  for (int i = 1; wide && i < n; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), size, nullptr, nullptr);
-    args.push_back(arg);
-  }
+  for (int i = 1; wide && i < n; ++i) args.push_back(krv::Narrow(wide[i]));
   if (wide) LocalFree(wide);
   SetConsoleOutputCP(CP_UTF8);
   return args;

@@ -5,7 +5,7 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/records.h"
-#include "serial/termination_hold.h"
+#include "platform/termination_hold.h"
 
 namespace krv {
 

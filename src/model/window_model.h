@@ -17,7 +17,7 @@
 #include "model/controls.h"
 #include "model/host.h"
 #include "model/program_state.h"
-#include "model/settings_file.h"
+#include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
 #include "storage/service_log.h"

@@ -10,7 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 #endif
 
 namespace krv {

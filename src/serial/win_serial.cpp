@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "serial/port_names.h"
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 
 namespace krv {
 

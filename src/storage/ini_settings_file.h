@@ -4,7 +4,7 @@
 // atomically.
 #include <string>
 
-#include "model/settings_file.h"
+#include "storage/settings_file.h"
 
 namespace krv {
 

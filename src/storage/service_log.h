@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "model/settings_file.h"
+#include "storage/settings_file.h"
 #include "protocol/records.h"
 
 namespace krv {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "storage/files.h"
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 
 namespace krv {
 

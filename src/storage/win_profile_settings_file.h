@@ -3,7 +3,7 @@
 // exactly as other Windows programs' INI files do.
 #include <string>
 
-#include "model/settings_file.h"
+#include "storage/settings_file.h"
 
 namespace krv {
 

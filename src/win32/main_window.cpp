@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/host.h"
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 #include "win32/flags.h"
 
 namespace krv {

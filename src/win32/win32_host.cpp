@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 
 namespace krv {
 

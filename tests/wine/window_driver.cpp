@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "model/controls.h"
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 #include "win32/design_fonts.h"
 
 namespace {

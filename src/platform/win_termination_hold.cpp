@@ -1,4 +1,4 @@
-#include "serial/termination_hold.h"
+#include "platform/termination_hold.h"
 
 namespace krv {
 

@@ -1,4 +1,4 @@
-#include "storage/win_wide_text.h"
+#include "platform/win_wide_text.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "serial/termination_hold.h"
+#include "platform/termination_hold.h"
 
 namespace krv {
 
