@@ -21,6 +21,7 @@
 #include "presentation/cp1250.h"
 #include "storage/files.h"
 #include "presentation/quantity_table.h"
+#include "storage/files.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
@@ -121,6 +122,42 @@ TEST(SettingsFileRoundTrip, FieldsSayWhatTheBlockHolds) {
   EXPECT_NE(FormatTransmitterSettings(nan).find("# Lower Range Value: no text says"), std::string::npos);
 }
 
+// A file written by the first version of the format (fixtures/format-1.krv): files keep loading whatever
+// the window's captions become, and the same block is written back as the same text.
+TEST(SettingsFileCompatibility, AFileOfFormatOneLoadsAndIsWrittenAgainTheSame) {
+  std::string text, why, error;
+  ASSERT_TRUE(ReadWholeFile(std::string(KRV_STORAGE_FIXTURES) + "/format-1.krv", text, why)) << why;
+  const auto block = Parse(text, error);
+  ASSERT_TRUE(block) << error;
+  EXPECT_EQ(block->ConfigWord(), 0x0784);
+  EXPECT_EQ(block->ModeWord(), 2);
+  EXPECT_EQ(block->RangeLow(), 0.5f);
+  EXPECT_EQ(block->RangeHigh(), 1000.25f);
+  EXPECT_EQ(block->Pressure(), 2500.5f);
+  EXPECT_EQ(block->TimeConstC(), 1);
+  EXPECT_EQ(block->TimeConstR(), 6);
+  EXPECT_EQ(block->FilterRangeC(), 10);
+  EXPECT_EQ(block->FilterRangeR(), 10000);
+  EXPECT_EQ(Cp1250ToUtf8(block->TagBytes().data(), block->TagLength()), "Łódź \"K-7\"");
+  // Written again in the current format: the same lines, closed by "End".
+  std::string again = text;
+  again.replace(again.find("Format: 1"), 9, "Format: 2");
+  EXPECT_EQ(FormatTransmitterSettings(*block), again + "End\n");
+  // Without its last line end it counts as cut short.
+  EXPECT_FALSE(Parse(text.substr(0, text.size() - 1), error));
+  EXPECT_NE(error.find("it was cut short"), std::string::npos) << error;
+
+  // The fields alone, under their names, say the same as the block.
+  const std::string fieldsAlone = text.substr(0, text.find("# The whole"));
+  const auto fromFields = Parse(fieldsAlone, error);
+  ASSERT_TRUE(fromFields) << error;
+  for (const Field& f : Fields()) {
+    if (InFile(f)) {
+      EXPECT_EQ(f.fileText(*fromFields), f.fileText(*block)) << f.fileKey;
+    }
+  }
+}
+
 TEST(SettingsFileReading, FieldsAloneStartFromTheEditorsSettingsAndEitherLineEnd) {
   std::string error;
   const auto b = Parse(
@@ -219,37 +256,6 @@ TEST(SettingsFileReading, EveryPrefixOfASavedFileIsRefused) {
     ASSERT_TRUE(whole) << error;
     EXPECT_EQ(BlockHex(*whole), BlockHex(block));
   }
-}
-
-// A file the previous version wrote: format 1, no End line, ending with a line end.
-constexpr const char* kWrittenByFormat1 =
-    "KRV-config transmitter settings\n"
-    "Format: 1\n"
-    "Output Quantity: Dew Point [°C]\n"
-    "Lower Range Value: -60 [°Cdp]\n"
-    "Upper Range Value: 20 [°Cdp]\n"
-    "Pressure: 1013.25 [hPa]\n"
-    "Output Signal: 4 .. 20 [mA]\n"
-    "Failure Indication: 23 [mA]\n"
-    "Tag: \"KRV-TEST\"\n"
-    "Filter Constant for C: 16 [s]\n"
-    "Filter Constant for R: 16 [s]\n"
-    "Filter Range for C: 500\n"
-    "Filter Range for R: 500\n"
-    "Mode after Reset: Normal\n"
-    "Temperature compens.: On\n"
-    "# The whole 64-byte settings block; the fields above must agree with it.\n"
-    "Block: 01020000000070C20000A04100507D4404000400F401F4014B52562D5445535400000000000000003412EFBEADDE040302010000000000000000000000000000\n";
-
-TEST(SettingsFileReading, AFileOfFormat1StillLoads) {
-  std::string error;
-  const auto b = Parse(kWrittenByFormat1, error);
-  ASSERT_TRUE(b) << error;
-  EXPECT_EQ(BlockHex(*b),
-            "01020000000070C20000A04100507D4404000400F401F4014B52562D5445535400000000000000003412EFBEADDE040302010000000000000000000000000000");
-  // Cut at its last line end's place it is refused all the same.
-  const std::string cut(kWrittenByFormat1, std::strlen(kWrittenByFormat1) - 1);
-  EXPECT_FALSE(Parse(cut, error));
 }
 
 // Only a regular file is read: a pipe would wait for a writer forever, a device give bytes without end.
