@@ -43,11 +43,13 @@ std::string Quoted(std::string_view text, std::size_t maxChars) {
   // Cut after maxChars characters, or sooner where escapes or stray bytes make the text long anyway.
   const std::size_t maxBytes = 4 * maxChars;
   std::string out = "\"";
-  std::size_t chars = 0, i = 0;
+  std::size_t chars = 0, i = 0, following = 0;  // continuation bytes the last lead byte announced
   for (; i < text.size(); ++i) {
-    const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    // Only at a character's first byte, so a cut never splits one.
-    if (starts && (chars++ == maxChars || out.size() > maxBytes)) break;
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool continues = (c & 0xC0) == 0x80 && following > 0;
+    // Never inside a character; stray continuation bytes count as characters of their own.
+    if (!continues && (chars++ == maxChars || out.size() > maxBytes)) break;
+    following = continues ? following - 1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
     const std::size_t n = ControlAt(text, i);
     if (n == 0) {
       out += text[i];

@@ -198,6 +198,8 @@ TEST(SettingsFileReading, BadFilesAreRefusedWithFileLineAndReason) {
       {"tag with a C1 control", head + "Tag: \"A\xC2\x9B" "2J\"\n", "set.krv:3: Tag: the tag \"A\\x9B2J\" holds a control character"},
       {"a line of a megabyte", head + std::string(1 << 20, 'x') + "\n",
        "set.krv:3: expected \"name: value\", found \"" + std::string(60, 'x') + "\"..."},
+      {"a line of stray UTF-8 continuation bytes", head + std::string(1 << 16, '\xA9') + "\n",
+       "set.krv:3: expected \"name: value\", found \"\xA9"},
       {"a value of a megabyte", head + "Lower Range Value: \x1B" + std::string(1 << 20, '9') + "\n",
        "set.krv:3: Lower Range Value: \"\\x1B" + std::string(59, '9') + "\"... is not a number"},
       {"format not a number", "KRV-config transmitter settings\nFormat: one\n", "set.krv:2: \"one\" is not a format number"},
