@@ -132,6 +132,15 @@ constexpr LimitRule kFilterRangeRule{
 
 // ---- The settings file's texts ----
 
+// A value as a message quotes it. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+// "\"" + std::string(value).
+std::string Quoted(std::string_view value) {
+  std::string quoted("\"");
+  quoted.append(value);
+  quoted += '"';
+  return quoted;
+}
+
 std::optional<double> FileNumber(std::string_view value, std::string& why) {
   auto v = ParseNumber(value, '.');
   if (!v) why = Quoted(value) + " is not a number (a decimal point, no comma)";

@@ -17,8 +17,6 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KrvConfigWindow";
 constexpr wchar_t kPanelClass[] = L"KrvConfigPanel";
-constexpr int kListRows = 16;        // rows a dropped list shows
-constexpr int kListItemHeight = 16;  // design pixels
 
 std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
 
@@ -30,18 +28,39 @@ std::wstring WindowText(HWND control) {
   return text;
 }
 
-bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::EditableList; }
+constexpr wchar_t kPanelFontProperty[] = L"KrvConfigPanelFont";
 
-// The flag each image shows, in the order of MainWindow::flagBitmaps_.
-int FlagSlot(ControlId id) {
-  switch (id) {
-    case ControlId::PolishFlagLarge: return 0;
-    case ControlId::EnglishFlagLarge: return 1;
-    case ControlId::PolishFlagSmall: return 2;
-    case ControlId::EnglishFlagSmall: return 3;
-    default: return -1;
+// A panel's frame and title, as a group box draws them, but with the title's room known: it may take the
+// panel's width less PanelTitleInset on both sides, which the design's titles fit at every resolution. (A
+// group box of the system measures its title in a font of its own and cut the device panel's title short.)
+void PaintPanel(HWND panel) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(panel, &paint);
+  RECT client{};
+  GetClientRect(panel, &client);
+  HGDIOBJ previous = SelectObject(dc, GetPropW(panel, kPanelFontProperty));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  RECT frame = client;
+  frame.top += metrics.tmHeight / 2 - 1;
+  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  const std::wstring title = WindowText(panel);
+  if (!title.empty()) {
+    const int inset = PanelTitleInset(GetDeviceCaps(dc, LOGPIXELSY));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+    // A pixel of the face colour either side of the text breaks the frame's line.
+    RECT place{inset, 0, std::min(inset + size.cx + 2, client.right - inset), metrics.tmHeight};
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(panel) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    ExtTextOutW(dc, inset + 1, 0, ETO_OPAQUE | ETO_CLIPPED, &place, title.c_str(), static_cast<UINT>(title.size()),
+                nullptr);
   }
+  SelectObject(dc, previous);
+  EndPaint(panel, &paint);
 }
+
+bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::EditableList; }
 
 }  // namespace
 
@@ -52,7 +71,10 @@ MainWindow::~MainWindow() {
   for (HFONT font : {windowFont_, deviceFont_, modelFont_, liveFont_}) {
     if (font != nullptr) DeleteObject(font);
   }
-  for (HBITMAP bitmap : flagBitmaps_) {
+  for (HFONT font : smallerWindowFonts_) {
+    if (font != nullptr) DeleteObject(font);
+  }
+  for (HBITMAP bitmap : pictures_) {
     if (bitmap != nullptr) DeleteObject(bitmap);
   }
   if (shortcuts_ != nullptr) DestroyAcceleratorTable(shortcuts_);
@@ -155,20 +177,13 @@ void MainWindow::CreateControls() {
     controls_[i] = CreateControl(id);
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
     KeepDesignMargins(controls_[i], DesignOf(id));
-    if (groupBoxes_[i] != nullptr) {
-      SendMessageW(groupBoxes_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
-    }
   }
-  // Labels lie beneath the other controls (a status line overlaps the main button), and a panel's frame
-  // beneath its rows.
+  // Labels lie beneath the other controls (a status line overlaps the main button).
   constexpr UINT kZOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
   for (std::size_t i = 0; i < kControlCount; ++i) {
     if (DesignOf(static_cast<ControlId>(i)).kind == ControlKind::Label) {
       SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
     }
-  }
-  for (HWND frame : groupBoxes_) {
-    if (frame != nullptr) SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
   }
   // Tab goes through the controls in the design's order: the dialog manager follows the order of the
   // windows, so those with a place in it go on top in that order, each parent's own.
@@ -219,7 +234,7 @@ HWND MainWindow::CreateControl(ControlId id) {
       cls = L"COMBOBOX";
       style |= WS_VSCROLL |
                (design.kind == ControlKind::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL);
-      height += Scale(kListItemHeight) * kListRows + 2;  // a combo box's height includes its dropped list
+      height += Scale(kListRowHeight) * kListRowsShown + 2;  // a combo box's height includes its dropped list
       break;
     case ControlKind::ProgressBar: cls = PROGRESS_CLASSW; break;
     case ControlKind::Panel:
@@ -239,26 +254,41 @@ HWND MainWindow::CreateControl(ControlId id) {
     case ControlKind::EditableList:
       // The closed box keeps the design's height; the rows the design's item height.
       SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(r.height) - 6);
-      SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(kListItemHeight));
+      SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(kListRowHeight));
       break;
     case ControlKind::ProgressBar: SendMessageW(control, PBM_SETRANGE32, 0, kProgressMax); break;
-    case ControlKind::Panel:
-      // The frame and caption; the panel's rows are its siblings, drawn above it.
-      groupBoxes_[Index(id)] = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
-                                               0, 0, Scale(r.width), Scale(r.height), control, menuId, instance,
-                                               nullptr);
-      break;
-    case ControlKind::Image: {
-      const int slot = FlagSlot(id);
-      if (slot >= 0) {
-        flagBitmaps_[static_cast<std::size_t>(slot)] =
-            MakeFlagBitmap(slot % 2 == 0 ? Flag::Polish : Flag::English, Scale(r.width), Scale(r.height));
+    case ControlKind::Image:
+      if (design.picture != Picture::None) {
+        pictures_[Index(id)] = MakeFlagBitmap(design.picture == Picture::PolishFlag ? Flag::Polish : Flag::English,
+                                              Scale(r.width), Scale(r.height));
       }
       break;
-    }
     default: break;
   }
   return control;
+}
+
+// A closed list shows its entry left of the arrow. Where the design's face is not there, a wider face
+// stands in for it, and at some resolutions the list's widest entry (the dew point's Polish name) does not
+// fit that room: the list then takes the face the fewest pixels smaller that fits, at most kMostSmaller.
+void MainWindow::FitClosedList(ControlId id) {
+  HWND list = controls_[Index(id)];
+  const ControlDesign& design = DesignOf(id);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (design.font != FontRole::Window || !GetComboBoxInfo(list, &info)) return;
+  std::vector<std::wstring> entries;
+  for (const auto& item : model_[id].items) entries.push_back(Widen(item));
+  HDC dc = GetDC(list);
+  const int smaller = SmallerToFit(design.font, dpi_, dc, entries, info.rcItem.right - info.rcItem.left - 3);
+  ReleaseDC(list, dc);
+  if (smaller == smaller_[Index(id)]) return;
+  smaller_[Index(id)] = smaller;
+  HFONT& font = smallerWindowFonts_[static_cast<std::size_t>(smaller)];
+  if (smaller > 0 && font == nullptr) font = CreateDesignFont(FontRole::Window, dpi_, smaller);
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(smaller > 0 ? font : windowFont_), TRUE);
+  // A new font sets the closed box's height from it: it keeps the design's.
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(model_[id].rect.height) - 6);
 }
 
 void MainWindow::SetControlText(HWND control, const std::wstring& text) {
@@ -273,13 +303,9 @@ void MainWindow::PlaceControl(ControlId id) {
   const ControlDesign& design = DesignOf(id);
   HWND control = controls_[Index(id)];
   int height = Scale(r.height);
-  if (IsList(design.kind)) height += Scale(kListItemHeight) * kListRows + 2;
+  if (IsList(design.kind)) height += Scale(kListRowHeight) * kListRowsShown + 2;
   SetWindowPos(control, nullptr, Scale(r.left), Scale(r.top), Scale(r.width), height,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  if (groupBoxes_[Index(id)] != nullptr) {
-    SetWindowPos(groupBoxes_[Index(id)], nullptr, 0, 0, Scale(r.width), Scale(r.height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  }
 }
 
 void MainWindow::Show(ControlId id) {
@@ -299,8 +325,7 @@ void MainWindow::Show(ControlId id) {
 
   switch (design.kind) {
     case ControlKind::Panel:
-      SetControlText(control, Widen(c.text));  // not drawn; names the panel to accessibility tools
-      SetControlText(groupBoxes_[Index(id)], Widen(c.text));
+      SetControlText(control, Widen(c.text));  // the title the panel draws
       break;
     case ControlKind::DropDownList:
     case ControlKind::EditableList: {
@@ -325,6 +350,7 @@ void MainWindow::Show(ControlId id) {
       }
       --settingText_;
       if (design.kind == ControlKind::EditableList) SetControlText(control, Widen(c.text));
+      if (design.kind == ControlKind::DropDownList && !same) FitClosedList(id);
       break;
     }
     case ControlKind::CheckBox:
@@ -431,9 +457,7 @@ void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
   HMENU menu = CreatePopupMenu();
   for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
     const FileCommand command = kFileCommands[i].command;
-    const ControlId owner =
-        command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
-    if (controls_[Index(owner)] != panel) continue;
+    if (controls_[Index(kFileCommands[i].panel)] != panel) continue;
     const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kFileCommands[i].shortcut);
     AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
                 static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
@@ -465,10 +489,12 @@ void MainWindow::RunFileCommand(int menuId) {
 }
 
 void MainWindow::DrawFlag(const DRAWITEMSTRUCT& item) {
-  const int slot = FlagSlot(static_cast<ControlId>(static_cast<int>(item.CtlID) - kIdBase));
-  if (slot < 0 || flagBitmaps_[static_cast<std::size_t>(slot)] == nullptr) return;
+  const int index = static_cast<int>(item.CtlID) - kIdBase;
+  if (index < 0 || index >= static_cast<int>(kControlCount) || pictures_[static_cast<std::size_t>(index)] == nullptr) {
+    return;
+  }
   HDC memory = CreateCompatibleDC(item.hDC);
-  HGDIOBJ old = SelectObject(memory, flagBitmaps_[static_cast<std::size_t>(slot)]);
+  HGDIOBJ old = SelectObject(memory, pictures_[static_cast<std::size_t>(index)]);
   BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, item.rcItem.right - item.rcItem.left,
          item.rcItem.bottom - item.rcItem.top, memory, 0, 0, SRCCOPY);
   SelectObject(memory, old);
@@ -549,8 +575,24 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
     case WM_CONTEXTMENU:  // on the panel or a row without a menu of its own: the panel's file commands
       return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, reinterpret_cast<WPARAM>(hwnd), lParam);
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SETFONT:
+      SetPropW(hwnd, kPanelFontProperty, reinterpret_cast<HANDLE>(wParam));
+      if (LOWORD(lParam) != 0) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropW(hwnd, kPanelFontProperty));
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return result;
+    }
+    case WM_PAINT:
+      PaintPanel(hwnd);
+      return 0;
+    case WM_NCDESTROY: RemovePropW(hwnd, kPanelFontProperty); break;
+    default: break;
   }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWindow::FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
