@@ -119,6 +119,21 @@ inline constexpr Text kServiceLogCaption{"Dziennik serwisowy", "Service log"};
 inline constexpr Text kServiceLogFailed{"Nie można dopisać zapisu do dziennika serwisowego:\r",
                                         "The write could not be added to the service log:\r"};
 
+// Comparing the transmitter's settings with a settings file, the lines of its differences.
+inline constexpr Text kCompareWithFile{"Porównaj z plikiem...", "Compare with file..."};
+inline constexpr Text kCompareCaption{"Porównanie z plikiem", "Comparison with a file"};
+inline constexpr Text kCompareFile{"Plik: ", "File: "};
+inline constexpr Text kTransmitter{"Przetwornik ", "Transmitter "};
+inline constexpr Text kDifferencesHeading{"Różnice, przetwornik -> plik:", "Differences, transmitter -> file:"};
+inline constexpr Text kNoDifferences{"Brak różnic: przetwornik ma już te ustawienia.",
+                                     "No differences: the transmitter holds these settings already."};
+inline constexpr Text kOtherBytesPrefix{"Bajty ", "Bytes "};
+inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne pole",
+                                        " of the block, which no field shows"};
+inline constexpr Text kPreservedNotCompared{
+    "(Bajty 40 do 49 różnią się: należą do przetwornika i nigdy nie są różnicą.)",
+    "(Bytes 40 to 49 differ: they are the transmitter's own and never count as a difference.)"};
+
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";
 inline constexpr const char* kNotAValidFloat = " is not a valid floating point value";  // after the quoted text

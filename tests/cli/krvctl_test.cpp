@@ -196,6 +196,53 @@ TEST_F(Krvctl, WriteShowsTheDifferencesWritesVerifiesAndLogs) {
                                                  BlockHex(device) + "," + BlockHex(Prepared()) + ",verified\r"});
 }
 
+TEST_F(Krvctl, CompareSaysSameOrDiffersFieldByFieldAndNeverCountsThePreservedBytes) {
+  const SettingsBlock device = StartSim().Dev().Block();
+  SettingsBlock oneField = device;
+  oneField.SetRangeHigh(10);
+  SettingsBlock preservedOnly = device;
+  for (std::size_t i = offs::Preserved1; i < offs::PreservedEnd; ++i) preservedOnly.bytes[i] ^= 0xA5;
+  struct Case {
+    const char* name;
+    SettingsBlock file;
+    std::vector<std::string> options;
+    int exit;
+    std::string lines;  // after the transmitter and the file
+  };
+  const Case cases[] = {
+      {"equal", device, {}, code::kOk, "No differences: the transmitter holds these settings already.\n"},
+      {"one field", oneField, {}, code::kDiffers,
+       "Differences, transmitter -> file:\n  Upper Range Value: 20 [°Cdp] -> 10 [°Cdp]\n"},
+      {"one field, in Polish", oneField, {"--lang", "pl"}, code::kDiffers,
+       "Różnice, przetwornik -> plik:\n  Góra zakresu: 20 [°Cdp] -> 10 [°Cdp]\n"},
+      {"only the preserved bytes", preservedOnly, {"--lang=en"}, code::kOk,
+       "No differences: the transmitter holds these settings already.\n(Bytes 40 to 49 differ: they are the "
+       "transmitter's own and never count as a difference.)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim().ClearLog();
+    const std::string path = SettingsFileWith(c.file);
+    std::vector<std::string> args{"compare", path};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(args), c.exit) << err.str();
+    const bool polish = !c.options.empty() && c.options[0] == "--lang";
+    EXPECT_EQ(out.str(), std::string(polish ? "Przetwornik " : "Transmitter ") + "61001 (KRV-61)\n" +
+                             (polish ? "Plik: " : "File: ") + path + "\n" + c.lines);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead()})) << "read, nothing written";
+  }
+  EXPECT_TRUE(LogLines().empty());
+
+  Sim().ClearLog();
+  EXPECT_EQ(Run({"compare", folder.File("none.krv")}), code::kBadFile);
+  EXPECT_EQ(Wire(), Bytes{}) << "a file that cannot be read is refused before the line is opened";
+  EXPECT_EQ(Run({"compare", SettingsFileWith(device), "--lang", "de"}), code::kUsage);
+  EXPECT_EQ(err.str(), "krvctl: --lang takes pl or en, not \"de\" (krvctl --help lists the commands)\n");
+  Sim().Dev().MutableOptions().transmitterSilent = true;
+  EXPECT_EQ(Run({"compare", SettingsFileWith(device)}), code::kNoReply);
+}
+
 TEST_F(Krvctl, WriteDeclinedOrInterruptedSendsNothingAfterTheRead) {
   StartSim();
   const std::string path = SettingsFileWith(Prepared());
@@ -406,7 +453,8 @@ TEST_F(Krvctl, BatchWritesOneTransmitterAfterAnotherAndLogsEach) {
 TEST_F(Krvctl, HelpAndVersion) {
   EXPECT_EQ(Run({"--help"}), code::kOk);
   for (const char* part : {"ports", "read [--json]", "save FILE", "write FILE [--yes] [--clamp]",
-                           "monitor [--count N] [--csv]", "batch FILE", "--port PORT", "Exit codes"}) {
+                           "monitor [--count N] [--csv]", "batch FILE", "compare FILE",
+                           "--port PORT", "Exit codes"}) {
     EXPECT_NE(out.str().find(part), std::string::npos) << part;
   }
   EXPECT_EQ(Run({"--version"}), code::kOk);
