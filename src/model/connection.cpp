@@ -27,6 +27,7 @@ void WindowModel::OnMainButton() {
   link_.Close();
   SetText(ControlId::MainButton, txt::kConnect(English()));
   state_.connected = false;
+  ClearMarks();
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
@@ -85,6 +86,7 @@ void WindowModel::CompletionTick() {
       state_.lastDeviceType = state_.deviceImage.DeviceType();
       SetShown(ControlId::ModelLabel, true);
     }
+    ClearMarks();  // the panel shows a new read: a comparison made before no longer speaks of it
     ShowDeviceSettings();
     SetActionButtons(true);
     SetShown(ControlId::MonitorBox, true);

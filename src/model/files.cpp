@@ -1,9 +1,10 @@
 // Settings files from the window (save the editor's settings, load a file into the editor, save what the
-// device panel shows) and the service log line of every write.
+// device panel shows, compare the transmitter with a file) and the service log line of every write.
 #include <string>
 #include <vector>
 
 #include "model/window_model.h"
+#include "presentation/settings_compare.h"
 #include "presentation/texts.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -16,6 +17,7 @@ const Text& LabelText(FileCommand command) {
     case FileCommand::SaveEditorSettings: return txt::kSaveEditorSettings;
     case FileCommand::LoadEditorSettings: return txt::kLoadEditorSettings;
     case FileCommand::SaveDeviceSettings: return txt::kSaveDeviceSettings;
+    case FileCommand::CompareWithFile: return txt::kCompareWithFile;
   }
   return txt::kSaveEditorSettings;
 }
@@ -27,15 +29,43 @@ std::string Title(const std::string& label) {
   return title;
 }
 
+// The device panel's box that shows a field.
+ControlId BoxOf(BlockField field) {
+  switch (field) {
+    case BlockField::Quantity: return ControlId::DeviceQuantityBox;
+    case BlockField::LowerRange: return ControlId::DeviceLowerBox;
+    case BlockField::UpperRange: return ControlId::DeviceUpperBox;
+    case BlockField::Pressure: return ControlId::DevicePressureBox;
+    case BlockField::OutputSignal: return ControlId::DeviceOutputBox;
+    case BlockField::FailureIndication: return ControlId::DeviceFailureBox;
+    case BlockField::Tag: return ControlId::DeviceTagBox;
+    case BlockField::TimeConstC: return ControlId::DeviceTimeConstCBox;
+    case BlockField::TimeConstR: return ControlId::DeviceTimeConstRBox;
+    case BlockField::FilterRangeC: return ControlId::DeviceFilterRangeCBox;
+    case BlockField::FilterRangeR: return ControlId::DeviceFilterRangeRBox;
+    case BlockField::ModeAfterReset: return ControlId::DeviceModeBox;
+    case BlockField::Compensation: return ControlId::DeviceCompensationBox;
+  }
+  return ControlId::DeviceQuantityBox;
+}
+
 }  // namespace
+
+const FileCommandInfo& InfoOf(FileCommand command) {
+  for (const FileCommandInfo& info : kFileCommands) {
+    if (info.command == command) return info;
+  }
+  return kFileCommands.front();
+}
 
 std::string WindowModel::Label(FileCommand command) const { return LabelText(command)(English()); }
 
 bool WindowModel::Available(FileCommand command) const {
   // A panel that cannot be seen or is locked during a write offers nothing to save or load.
-  const ControlId panel =
-      command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
-  return controls_[Index(panel)].shown && Usable(panel);
+  const ControlId panel = InfoOf(command).panel;
+  if (!controls_[Index(panel)].shown || !Usable(panel)) return false;
+  // While a reply is awaited the panel is about to show another block: nothing to compare yet.
+  return command != FileCommand::CompareWithFile || !state_.readPending;
 }
 
 void WindowModel::Run(FileCommand command) {
@@ -50,7 +80,38 @@ void WindowModel::Run(FileCommand command) {
     case FileCommand::LoadEditorSettings:
       LoadEditorSettings();
       break;
+    case FileCommand::CompareWithFile:
+      CompareWithFile();
+      break;
   }
+}
+
+void WindowModel::CompareWithFile() {
+  const std::string path =
+      deps_.host.ChooseFile(FileDialog::Open, Title(Label(FileCommand::CompareWithFile)), "");
+  if (path.empty()) return;
+  std::string error;
+  // The file as it is: the comparison says what it holds, not what the editor would make of it.
+  const std::optional<SettingsBlock> file = ReadTransmitterSettingsFile(path, error);
+  if (!file) {
+    deps_.host.Ask(txt::kSettingsFileCaption(English()), error, Buttons::Ok);
+    return;
+  }
+  const SettingsDifferences differences =
+      CompareSettings(state_.deviceImage.Block(), *file, English(), state_.decimalSeparator);
+  ClearMarks();
+  for (const FieldDifference& f : differences.fields) SetMarked(BoxOf(f.field), true);
+  std::string text = txt::kCompareFile(English()) + path;
+  for (const std::string& line : DifferenceLines(differences, English())) text += "\r" + line;
+  deps_.host.Ask(txt::kCompareCaption(English()), text, Buttons::Ok);
+}
+
+void WindowModel::SetMarked(ControlId id, bool marked) {
+  if (controls_[Index(id)].marked != marked) Mut(id).marked = marked;
+}
+
+void WindowModel::ClearMarks() {
+  for (std::size_t i = 0; i < kControlCount; ++i) SetMarked(static_cast<ControlId>(i), false);
 }
 
 void WindowModel::SaveSettingsFile(const SettingsBlock& block, const std::string& title) {

@@ -36,16 +36,19 @@ struct ModelDeps {
 };
 
 // Settings files from the window: the commands of both panels' context menu, with their shortcuts.
-enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings };
+enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, CompareWithFile };
 struct FileCommandInfo {
   FileCommand command;
-  const char* shortcut;  // as the platforms spell it: "Ctrl+S"
+  ControlId panel;       // the panel whose context menu offers it
+  const char* shortcut;  // as the platforms spell it: "Ctrl+S"; empty for none
 };
-inline constexpr std::array<FileCommandInfo, 3> kFileCommands{{
-    {FileCommand::SaveEditorSettings, "Ctrl+S"},
-    {FileCommand::LoadEditorSettings, "Ctrl+O"},
-    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S"},
+inline constexpr std::array<FileCommandInfo, 4> kFileCommands{{
+    {FileCommand::SaveEditorSettings, ControlId::EditorPanel, "Ctrl+S"},
+    {FileCommand::LoadEditorSettings, ControlId::EditorPanel, "Ctrl+O"},
+    {FileCommand::SaveDeviceSettings, ControlId::DevicePanel, "Ctrl+Shift+S"},
+    {FileCommand::CompareWithFile, ControlId::DevicePanel, ""},
 }};
+const FileCommandInfo& InfoOf(FileCommand command);
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
 inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
@@ -149,6 +152,9 @@ class WindowModel {
 
   void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
   void LoadEditorSettings();
+  void CompareWithFile();
+  void SetMarked(ControlId id, bool marked);
+  void ClearMarks();  // a new read or the disconnect ends a comparison
   void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write
 
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission

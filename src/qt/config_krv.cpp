@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QVariant>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -155,7 +157,7 @@ void TForm1::AddFileCommands() {
     // The shortcut works wherever the focus is in the window, the panel's menu offers the same entry.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    QWidget* panel = info.command == krv::FileCommand::SaveDeviceSettings ? ui_.GroupBox2 : ui_.GroupBox1;
+    QWidget* panel = widget(info.panel);
     panel->setContextMenuPolicy(Qt::ActionsContextMenu);
     panel->addAction(action);
     connect(action, &QAction::triggered, this,
@@ -247,6 +249,19 @@ void TForm1::Refresh() {
   if (size() != client) resize(client);
 }
 
+void TForm1::ShowMarked(QWidget* box, bool marked) {
+  if (box->property(kMarkedProperty).toBool() == marked) return;
+  box->setProperty(kMarkedProperty, marked);
+  if (marked) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, kMarkedColour);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
+  } else {
+    box->setPalette(QPalette());  // nothing of its own: the window's colours again
+  }
+}
+
 void TForm1::ShowControl(ControlId id) {
   const krv::Control& c = model()[id];
   const krv::ControlDesign& design = krv::DesignOf(id);
@@ -271,6 +286,7 @@ void TForm1::ShowControl(ControlId id) {
       auto* field = static_cast<QLineEdit*>(w);
       // Setting the same text again would move the cursor of a field being typed into.
       if (field->text() != text) field->setText(text);
+      ShowMarked(field, c.marked);
       break;
     }
     case ControlKind::DropDownList:

@@ -25,6 +25,8 @@ class TForm1 : public QWidget {
   QWidget* widget(krv::ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
   // Shows every control the model changed since the last call.
   void Refresh();
+  // The background of a device panel box the model marks.
+  static constexpr QRgb kMarkedColour = 0xFFFFD666;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +37,9 @@ class TForm1 : public QWidget {
   void LoadFlags();
   void ConnectControls();
   void ShowControl(krv::ControlId id);
+  // A device panel box that differs from the file it was compared with: an amber background.
+  void ShowMarked(QWidget* box, bool marked);
+  static constexpr const char* kMarkedProperty = "krvMarked";
   void AddFileCommands();  // the panels' context menus and the window's shortcuts
   // Runs a model event and shows its outcome.
   template <typename Event>
