@@ -26,7 +26,12 @@ struct FieldSpec {
 };
 
 // A coded value that no list names: its number, the same in both languages.
-std::string Unnamed(unsigned value) { return "(" + std::to_string(value) + ")"; }
+// (Appended, not prefixed: GCC 12 warns falsely about a literal put before a temporary string.)
+std::string Unnamed(unsigned value) {
+  std::string text = "(";
+  text += std::to_string(value);
+  return text + ")";
+}
 
 std::string Real(float stored, char separator) {
   if (auto text = detail::NonFiniteText(stored)) return *text;
@@ -49,10 +54,15 @@ std::string OutputText(const SettingsBlock& b, bool, char) {
   return std::string(txt::kOutputSignals[b.ConfigBit(bits::OutputInverted) ? 1 : 0]) + " [mA]";
 }
 std::string FailureText(const SettingsBlock& b, bool, char sep) {
-  return (b.ConfigBit(bits::FailureHigh) ? std::string("23") : std::string("3") + sep + "5") + " [mA]";
+  std::string text = "3";
+  text += sep;
+  text += "5";
+  return (b.ConfigBit(bits::FailureHigh) ? std::string("23") : text) + " [mA]";
 }
 std::string TagText(const SettingsBlock& b, bool, char) {
-  return "\"" + Cp1250ToUtf8(b.TagBytes().data(), b.TagLength()) + "\"";
+  std::string text = "\"";
+  text += Cp1250ToUtf8(b.TagBytes().data(), b.TagLength());
+  return text + "\"";
 }
 template <uint16_t (SettingsBlock::*get)() const>
 std::string TimeConstText(const SettingsBlock& b, bool, char) {
