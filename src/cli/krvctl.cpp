@@ -13,7 +13,9 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "serial/discovery.h"
+#include "storage/files.h"
 #include "storage/service_log.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 #ifndef KRV_VERSION
@@ -40,6 +42,9 @@ Commands:
   compare FILE [--lang pl|en]
                          read the transmitter and show, field by field, how it differs from FILE
                          (bytes 40 to 49 are the transmitter's own and never differ)
+  report [SERIAL] [-o FILE] [--lang pl|en]
+                         the record of the last write to the transmitter SERIAL (default: the last
+                         write logged), from the service log: one HTML page to print on A4
   monitor [--count N] [--csv]
                          the live value every three seconds (until Ctrl+C, or N values)
   batch FILE [--clamp]   the production line: attach a transmitter, press Enter, it is written,
@@ -53,7 +58,8 @@ Options:
   --json                 read: print JSON
   --count N              monitor: stop after N values
   --csv                  monitor: print CSV lines
-  --lang pl|en           compare: the language (default en)
+  --lang pl|en           compare, report: the language (default en)
+  -o FILE, --output FILE report: write the page to FILE (default: standard output)
   --help, --version
 
 Every write adds a line to KRV-service-log.csv beside K-config.ini.
@@ -61,7 +67,7 @@ Every write adds a line to KRV-service-log.csv beside K-config.ini.
 Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
 differ from those written; 6 a settings file that cannot be read or used; 7 compare: the transmitter
-differs from the file; 130 interrupted (Ctrl+C).
+differs from the file; 8 report: the service log holds no write of that transmitter; 130 interrupted.
 )";
 
 struct Options {
@@ -129,7 +135,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   }
   if (o.help || o.version) return "";
   static const std::vector<std::string> kCommands{"ports", "read", "save", "write", "compare",
-                                                  "monitor", "batch"};
+                                                  "report", "monitor", "batch"};
   if (o.command.empty()) return "no command given";
   if (std::find(kCommands.begin(), kCommands.end(), o.command) == kCommands.end()) {
     return "unknown command \"" + o.command + "\"";
@@ -160,6 +166,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   }
   const std::size_t want = OperandCount(o.command);
   if (o.operands.size() < want) return o.command + " needs a settings file";
+  if (o.command == "report" && o.output && o.output->empty()) return "-o needs a file name";
   if (o.operands.size() > MostOperands(o.command)) {
     return "unexpected \"" + o.operands[MostOperands(o.command)] + "\"";
   }
@@ -201,6 +208,7 @@ class Session {
     if (o_.command == "save") return Save();
     if (o_.command == "write") return WriteCommand();
     if (o_.command == "compare") return Compare();
+    if (o_.command == "report") return Report();
     if (o_.command == "monitor") return Monitor();
     return Batch();
   }
@@ -439,6 +447,36 @@ class Session {
            << o_.operands[0] << "\n";
     for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
     return differences.Same() ? kOk : kDiffers;
+  }
+
+  // Reads the service log only: nothing goes on the line.
+  int Report() {
+    std::optional<int32_t> serial;
+    if (!o_.operands.empty()) {
+      const std::string& s = o_.operands[0];
+      int32_t n = 0;
+      const auto res = std::from_chars(s.data(), s.data() + s.size(), n);
+      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        return Fail(kUsage, "\"" + s + "\" is no serial number (krvctl --help lists the commands)");
+      }
+      serial = n;
+    }
+    const std::string log = ServiceLogPath(w_.settings);
+    std::string error;
+    const auto write = LastLoggedWrite(log, serial, error);
+    if (!error.empty()) return Fail(kFailed, error);
+    if (!write) {
+      return Fail(kNotLogged, "the service log " + log + " holds no write" +
+                                  (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
+    }
+    const std::string page = RecordPage(*write, o_.english);
+    if (!o_.output) {
+      w_.out << page << std::flush;
+      return kOk;
+    }
+    if (!ReplaceFileAtomically(*o_.output, page, error)) return Fail(kFailed, "cannot write " + *o_.output + ": " + error);
+    w_.out << write->serialNumber << ": the record of the write of " << write->when << " is in " << *o_.output << "\n";
+    return kOk;
   }
 
   int Monitor() {

@@ -6,6 +6,8 @@
 #include "model/window_model.h"
 #include "presentation/settings_compare.h"
 #include "presentation/texts.h"
+#include "storage/files.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 namespace krv {
@@ -18,6 +20,7 @@ const Text& LabelText(FileCommand command) {
     case FileCommand::LoadEditorSettings: return txt::kLoadEditorSettings;
     case FileCommand::SaveDeviceSettings: return txt::kSaveDeviceSettings;
     case FileCommand::CompareWithFile: return txt::kCompareWithFile;
+    case FileCommand::PrintRecord: return txt::kPrintRecord;
   }
   return txt::kSaveEditorSettings;
 }
@@ -83,6 +86,9 @@ void WindowModel::Run(FileCommand command) {
     case FileCommand::CompareWithFile:
       CompareWithFile();
       break;
+    case FileCommand::PrintRecord:
+      PrintRecord();
+      break;
   }
 }
 
@@ -104,6 +110,23 @@ void WindowModel::CompareWithFile() {
   std::string text = txt::kCompareFile(English()) + path;
   for (const std::string& line : DifferenceLines(differences, English())) text += "\r" + line;
   deps_.host.Ask(txt::kCompareCaption(English()), text, Buttons::Ok);
+}
+
+void WindowModel::PrintRecord() {
+  const bool en = English();
+  const int32_t serial = state_.deviceImage.SerialNumber();
+  std::string error;
+  const std::optional<LoggedWrite> write = LastLoggedWrite(ServiceLogPath(deps_.settingsFile), serial, error);
+  if (!write) {
+    deps_.host.Ask(txt::kRecordCaption(en), error.empty() ? std::string(txt::kRecordNoWrite(en)) : error, Buttons::Ok);
+    return;
+  }
+  const std::string path = TemporaryRecordPath(serial);
+  if (!ReplaceFileAtomically(path, RecordPage(*write, en), error)) {
+    deps_.host.Ask(txt::kRecordCaption(en), "cannot write " + path + ": " + error, Buttons::Ok);
+    return;
+  }
+  if (!deps_.host.OpenDocument(path)) deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordCannotOpen(en) + path, Buttons::Ok);
 }
 
 void WindowModel::SetMarked(ControlId id, bool marked) {

@@ -36,17 +36,18 @@ struct ModelDeps {
 };
 
 // Settings files from the window: the commands of both panels' context menu, with their shortcuts.
-enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, CompareWithFile };
+enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, CompareWithFile, PrintRecord };
 struct FileCommandInfo {
   FileCommand command;
   ControlId panel;       // the panel whose context menu offers it
   const char* shortcut;  // as the platforms spell it: "Ctrl+S"; empty for none
 };
-inline constexpr std::array<FileCommandInfo, 4> kFileCommands{{
+inline constexpr std::array<FileCommandInfo, 5> kFileCommands{{
     {FileCommand::SaveEditorSettings, ControlId::EditorPanel, "Ctrl+S"},
     {FileCommand::LoadEditorSettings, ControlId::EditorPanel, "Ctrl+O"},
     {FileCommand::SaveDeviceSettings, ControlId::DevicePanel, "Ctrl+Shift+S"},
     {FileCommand::CompareWithFile, ControlId::DevicePanel, ""},
+    {FileCommand::PrintRecord, ControlId::DevicePanel, ""},
 }};
 const FileCommandInfo& InfoOf(FileCommand command);
 
@@ -153,6 +154,7 @@ class WindowModel {
   void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
   void LoadEditorSettings();
   void CompareWithFile();
+  void PrintRecord();  // the record of the last write to the linked transmitter, in the browser
   void SetMarked(ControlId id, bool marked);
   void ClearMarks();  // a new read or the disconnect ends a comparison
   void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write

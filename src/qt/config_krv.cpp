@@ -74,6 +74,10 @@ class TForm1::RefreshingHost final : public krv::Host {
     form_.Refresh();
     host_.ErrorBox(text);
   }
+  bool OpenDocument(const std::string& path) override {
+    form_.Refresh();
+    return host_.OpenDocument(path);
+  }
   void ProcessMessages() override {
     form_.Refresh();
     host_.ProcessMessages();

@@ -243,6 +243,37 @@ TEST_F(Krvctl, CompareSaysSameOrDiffersFieldByFieldAndNeverCountsThePreservedByt
   EXPECT_EQ(Run({"compare", SettingsFileWith(device)}), code::kNoReply);
 }
 
+TEST_F(Krvctl, ReportMakesThePageOfTheLastLoggedWriteWithoutTouchingTheLine) {
+  EXPECT_EQ(Run({"report"}), code::kNotLogged);
+  EXPECT_EQ(err.str(), "krvctl: the service log " + ServiceLogPath(settings) + " holds no write\n");
+  StartSim();
+  SettingsBlock first = Prepared();
+  first.SetRangeHigh(15);
+  ASSERT_EQ(Run({"write", SettingsFileWith(first, "first.krv"), "--yes"}), code::kOk) << err.str();
+  ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  Sim().ClearLog();
+
+  ASSERT_EQ(Run({"report"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().starts_with("<!DOCTYPE html>\n<html lang=\"en\">")) << out.str().substr(0, 60);
+  EXPECT_NE(out.str().find("<tr class=\"changed\"><td>Upper Range Value</td><td>15 [°Cdp]</td><td>10 [°Cdp]</td>"),
+            std::string::npos)
+      << "the last write: as found is what the first one left";
+  const std::string path = folder.File("record.html");
+  ASSERT_EQ(Run({"report", "61001", "-o", path, "--lang", "pl"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), "61001: the record of the write of " + Iso8601Local(1797322987) + " is in " + path + "\n");
+  EXPECT_NE(TempFolder::Read(path).find("<td>Góra zakresu</td><td>15 [°Cdp]</td><td>10 [°Cdp]</td>"),
+            std::string::npos);
+  EXPECT_EQ(Wire(), Bytes{});
+
+  EXPECT_EQ(Run({"report", "62001"}), code::kNotLogged);
+  EXPECT_EQ(err.str(), "krvctl: the service log " + ServiceLogPath(settings) +
+                           " holds no write to the transmitter 62001\n");
+  EXPECT_EQ(Run({"report", "61x"}), code::kUsage);
+  EXPECT_EQ(Run({"report", "1", "2"}), code::kUsage);
+  EXPECT_EQ(Run({"report", "--json"}), code::kUsage);
+  EXPECT_EQ(Run({"report", "-o", folder.File("none/record.html")}), code::kFailed);
+}
+
 TEST_F(Krvctl, WriteDeclinedOrInterruptedSendsNothingAfterTheRead) {
   StartSim();
   const std::string path = SettingsFileWith(Prepared());
@@ -453,7 +484,7 @@ TEST_F(Krvctl, BatchWritesOneTransmitterAfterAnotherAndLogsEach) {
 TEST_F(Krvctl, HelpAndVersion) {
   EXPECT_EQ(Run({"--help"}), code::kOk);
   for (const char* part : {"ports", "read [--json]", "save FILE", "write FILE [--yes] [--clamp]",
-                           "monitor [--count N] [--csv]", "batch FILE", "compare FILE",
+                           "monitor [--count N] [--csv]", "batch FILE", "compare FILE", "report [SERIAL]",
                            "--port PORT", "Exit codes"}) {
     EXPECT_NE(out.str().find(part), std::string::npos) << part;
   }

@@ -1,12 +1,15 @@
 // "Compare with file..." on the model: the transmitter's settings against a settings file, the differing
 // device panel boxes marked until the next read or the disconnect, and a box listing the differences in
-// the window's language. Nothing goes on the line.
+// the window's language. Nothing goes on the line. And "Print record...": the page of the last write to
+// the linked transmitter handed to the system's browser.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "presentation/texts.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
+#include "support/temp_folder.h"
 #include "support/sim_model_fixture.h"
 
 namespace krv::test {
@@ -117,6 +120,39 @@ TEST_F(Compare, aFileThatCannotBeUsedMarksNothingAndACancelledDialogDoesNothing)
   Click(C::SendButton);
   EXPECT_FALSE(model().Available(FileCommand::CompareWithFile));
   EXPECT_TRUE(model().Available(FileCommand::SaveDeviceSettings));
+}
+
+TEST_F(Compare, printRecordOpensThePageOfTheLastWriteInTheWindowsLanguage) {
+  Linked();
+  const std::string page = TemporaryRecordPath(61001);
+  host.answers = {true};
+  model().Run(FileCommand::PrintRecord);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, txt::kRecordNoWrite.pl);
+  EXPECT_TRUE(host.opened.empty());
+
+  TypeAndLeave(C::UpperField, "10");
+  Send();
+  Sim().ClearLog();
+  host.boxes.clear();
+  model().Run(FileCommand::PrintRecord);
+  EXPECT_TRUE(host.boxes.empty());
+  ASSERT_EQ(host.opened, std::vector<std::string>{page});
+  std::string shown = TempFolder::Read(page);
+  EXPECT_NE(shown.find("<td>Góra zakresu</td><td>20 [°Cdp]</td><td>10 [°Cdp]</td>"), std::string::npos);
+  EXPECT_NE(shown.find("Zweryfikowano"), std::string::npos);
+
+  Click(C::EnglishFlagSmall);
+  EXPECT_EQ(model().Label(FileCommand::PrintRecord), "Print record...");
+  host.openSucceeds = false;
+  host.answers = {true};
+  model().Run(FileCommand::PrintRecord);
+  shown = TempFolder::Read(page);
+  EXPECT_NE(shown.find("<td>Upper Range Value</td><td>20 [°Cdp]</td><td>10 [°Cdp]</td>"), std::string::npos);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, txt::kRecordCannotOpen.en + page);
+  EXPECT_TRUE(Wire().empty()) << "the record is made from the log alone";
+  std::filesystem::remove(page);
 }
 
 }  // namespace
