@@ -1,5 +1,6 @@
 #include "storage/service_record.h"
 
+#include <charconv>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -42,15 +43,9 @@ std::optional<SettingsBlock> BlockOfHex(const std::string& hex) {
   return block;
 }
 
-std::optional<long long> Whole(const std::string& text) {
-  try {
-    std::size_t used = 0;
-    const long long v = std::stoll(text, &used);
-    if (used != text.size()) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
+bool Whole(const std::string& text, long long& value) {
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
 const char* ModelName(uint16_t type) {
@@ -150,19 +145,19 @@ std::optional<LoggedWrite> LastLoggedWrite(const std::string& logPath, std::opti
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     const std::vector<std::string> f = SplitCsv(line);
-    const auto serialNumber = f.size() >= known.size() ? Whole(f[1]) : std::nullopt;
-    const auto type = f.size() >= known.size() ? Whole(f[2]) : std::nullopt;
-    const auto before = f.size() >= known.size() ? BlockOfHex(f[4]) : std::nullopt;
-    const auto written = f.size() >= known.size() ? BlockOfHex(f[5]) : std::nullopt;
-    if (!serialNumber || !type || !before || !written) {
+    long long serialNumber = 0, type = 0;
+    const bool whole = f.size() >= known.size() && Whole(f[1], serialNumber) && Whole(f[2], type);
+    const auto before = whole ? BlockOfHex(f[4]) : std::nullopt;
+    const auto written = whole ? BlockOfHex(f[5]) : std::nullopt;
+    if (!whole || !before || !written) {
       error = logPath + ":" + std::to_string(lineNo) + ": not a line of the service log";
       return std::nullopt;
     }
-    if (serial && *serialNumber != *serial) continue;
+    if (serial && serialNumber != *serial) continue;
     LoggedWrite w;
     w.when = f[0];
-    w.serialNumber = static_cast<int32_t>(*serialNumber);
-    w.deviceType = static_cast<uint16_t>(*type);
+    w.serialNumber = static_cast<int32_t>(serialNumber);
+    w.deviceType = static_cast<uint16_t>(type);
     w.before = *before;
     w.written = *written;
     w.result = f[6];
