@@ -32,26 +32,6 @@ std::string Title(const std::string& label) {
   return title;
 }
 
-// The device panel's box that shows a field.
-ControlId BoxOf(BlockField field) {
-  switch (field) {
-    case BlockField::Quantity: return ControlId::DeviceQuantityBox;
-    case BlockField::LowerRange: return ControlId::DeviceLowerBox;
-    case BlockField::UpperRange: return ControlId::DeviceUpperBox;
-    case BlockField::Pressure: return ControlId::DevicePressureBox;
-    case BlockField::OutputSignal: return ControlId::DeviceOutputBox;
-    case BlockField::FailureIndication: return ControlId::DeviceFailureBox;
-    case BlockField::Tag: return ControlId::DeviceTagBox;
-    case BlockField::TimeConstC: return ControlId::DeviceTimeConstCBox;
-    case BlockField::TimeConstR: return ControlId::DeviceTimeConstRBox;
-    case BlockField::FilterRangeC: return ControlId::DeviceFilterRangeCBox;
-    case BlockField::FilterRangeR: return ControlId::DeviceFilterRangeRBox;
-    case BlockField::ModeAfterReset: return ControlId::DeviceModeBox;
-    case BlockField::Compensation: return ControlId::DeviceCompensationBox;
-  }
-  return ControlId::DeviceQuantityBox;
-}
-
 }  // namespace
 
 const FileCommandInfo& InfoOf(FileCommand command) {
@@ -106,7 +86,7 @@ void WindowModel::CompareWithFile() {
   const SettingsDifferences differences =
       CompareSettings(state_.deviceImage.Block(), *file, English(), state_.decimalSeparator);
   ClearMarks();
-  for (const FieldDifference& f : differences.fields) SetMarked(BoxOf(f.field), true);
+  for (const FieldDifference& f : differences.fields) SetMarked(FieldOf(f.field).deviceBox, true);
   std::string text = txt::kCompareFile(English()) + path;
   for (const std::string& line : DifferenceLines(differences, English())) text += "\r" + line;
   deps_.host.Ask(txt::kCompareCaption(English()), text, Buttons::Ok);

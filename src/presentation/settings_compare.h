@@ -1,43 +1,27 @@
 #pragma once
 // The fields of a settings block as texts in the window's language, and how two blocks differ field by
-// field: "Compare with file...", krvctl compare and write, and the record of a write all show these.
+// field, from the field table: "Compare with file...", krvctl compare and write, and the record of a
+// write all show these.
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "presentation/fields.h"
 #include "protocol/records.h"
 
 namespace krv {
 
-// The block's fields, in the device panel's order.
-enum class BlockField {
-  Quantity,
-  LowerRange,
-  UpperRange,
-  Pressure,
-  OutputSignal,
-  FailureIndication,
-  Tag,
-  TimeConstC,
-  TimeConstR,
-  FilterRangeC,
-  FilterRangeR,
-  ModeAfterReset,
-  Compensation,
-};
-inline constexpr std::size_t kBlockFieldCount = 13;
-
 struct FieldText {
-  BlockField field;
+  FieldId field;
   std::string name;   // the caption without its colon: "Dół zakresu" / "Lower Range Value"
   std::string value;  // with its unit: "-60 [°Cdp]"; a coded value no list names shows its number, "(7)"
 };
 
-// Every field of the block, numbers with `decimalSeparator` as the device panel shows them.
+// Every field of the block (the field table's settings rows), as the device panel shows them.
 std::vector<FieldText> BlockFieldTexts(const SettingsBlock& block, bool english, char decimalSeparator);
 
 struct FieldDifference {
-  BlockField field;
+  FieldId field;
   std::string name;
   std::string was;  // the first block's text (the transmitter's)
   std::string now;  // the second's (the file's)

@@ -48,10 +48,6 @@ bool Whole(const std::string& text, long long& value) {
   return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
 }
 
-const char* ModelName(uint16_t type) {
-  return type == kTypeKrv61 ? "KRV-61" : type == kTypeKrv62 ? "KRV-62" : "";
-}
-
 std::string ResultText(const std::string& logged, bool en) {
   if (logged == "verified") return txt::kRecordVerified(en);
   if (logged == "verification differed") return txt::kRecordDiffered(en);
@@ -196,7 +192,7 @@ std::string RecordPage(const LoggedWrite& w, bool en) {
   page += "</table>\n";
 
   // What this write changed, field by field, as the window's comparison sees it.
-  std::set<BlockField> changed;
+  std::set<FieldId> changed;
   for (const FieldDifference& d : CompareSettings(w.before, w.written, en, separator).fields) changed.insert(d.field);
   page += "<h2>" + HtmlEscape(txt::kRecordSettings(en)) + "</h2>\n<table class=\"fields\">\n<thead><tr><th>" +
           HtmlEscape(txt::kRecordField(en)) + "</th><th>" + HtmlEscape(txt::kRecordAsFound(en)) + "</th><th>" +
