@@ -29,6 +29,7 @@ void WindowModel::OnMainButton() {
   session_.Close();
   SetMainPhase(MainPhase::Connect);
   state_.connected = false;
+  ClearMarks();
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
@@ -87,6 +88,7 @@ void WindowModel::CompletionTick() {
       state_.lastDeviceType = state_.deviceImage.DeviceType();
       SetShown(ControlId::ModelLabel, true);
     }
+    ClearMarks();  // the panel shows a new read: a comparison made before no longer speaks of it
     ShowDeviceSettings();
     SetActionButtons(true);
     SetShown(ControlId::MonitorBox, true);

@@ -1,11 +1,13 @@
 #include "qt/qt_host.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QUrl>
 #include <vector>
 
 #include "qt/shown_text.h"
@@ -74,6 +76,10 @@ std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const 
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front().toStdString();
+}
+
+bool QtHost::OpenDocument(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void QtHost::ProcessMessages() {

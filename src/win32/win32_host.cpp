@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -173,6 +174,13 @@ void Win32Host::Repaint() {
   if (showChanges_) showChanges_();
   // Paints what is waiting to be painted, now, without taking any input from the queue.
   RedrawWindow(static_cast<HWND>(owner_), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+bool Win32Host::OpenDocument(const std::string& path) {
+  // The program the system opens an HTML file with: the browser. Above 32 means it was started.
+  const auto started = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(owner_), L"open",
+                                                               Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return started > 32;
 }
 
 void Win32Host::ProcessMessages() {
