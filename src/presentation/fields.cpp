@@ -132,14 +132,8 @@ constexpr LimitRule kFilterRangeRule{
 
 // ---- The settings file's texts ----
 
-// A value as a message quotes it. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
-// "\"" + std::string(value).
-std::string Quoted(std::string_view value) {
-  std::string quoted("\"");
-  quoted.append(value);
-  quoted += '"';
-  return quoted;
-}
+// A value as a message quotes it: Quoted (printable.h), escaped and cut, built by appending (GCC 12 at
+// -O3 warns falsely, -Wrestrict, on "\"" + std::string(value)).
 
 std::optional<double> FileNumber(std::string_view value, std::string& why) {
   auto v = ParseNumber(value, '.');
