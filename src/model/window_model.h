@@ -19,6 +19,8 @@
 #include "model/program_state.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
+#include "protocol/transmitter_session.h"
+#include "serial/port_list.h"
 #include "serial/serial_link.h"
 #include "storage/service_log.h"
 
@@ -34,7 +36,7 @@ struct ModelDeps {
   Host& host;
   SerialLink::BackendFactory backendFactory;
   // Fills the candidate port entries; false when the system cannot list its ports.
-  std::function<bool(std::vector<std::string>&)> listPorts;
+  PortLister listPorts;
   SettingsFile& settingsFile;  // "K-config.ini"; the service log lies beside it
   char decimalSeparator = ',';  // the system locale's
   std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
@@ -60,7 +62,7 @@ constexpr const FileCommandInfo& InfoOf(FileCommand command) {
 }
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
-inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
+inline constexpr std::chrono::milliseconds kLiveTickPeriod = kLivePeriod;
 
 // The compact layout start-up chooses: the window's client area and the two panels' heights. Rows below
 // a panel's height are clipped by it.
@@ -121,7 +123,6 @@ class WindowModel {
   void WriteSettings();  // the send button
   void StartMonitoring();
   void StopMonitoring();
-  void SendCommand(char letter);
 
  private:
   static std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
@@ -164,6 +165,7 @@ class WindowModel {
   ModelDeps deps_;
   ProgramState state_;
   SerialLink link_;
+  TransmitterSession session_{link_, deps_.clock};  // every step on the line goes through it
   std::array<Control, kControlCount> controls_;
   std::bitset<kControlCount> changed_;
   int clientWidth_ = kDesignClientWidth;
