@@ -132,8 +132,7 @@ constexpr LimitRule kFilterRangeRule{
 
 // ---- The settings file's texts ----
 
-// A value as a message quotes it: Quoted (printable.h), escaped and cut, built by appending (GCC 12 at
-// -O3 warns falsely, -Wrestrict, on "\"" + std::string(value)).
+// A value as a message quotes it: Quoted (printable.h), escaped and cut.
 
 std::optional<double> FileNumber(std::string_view value, std::string& why) {
   auto v = ParseNumber(value, '.');
