@@ -147,6 +147,7 @@ class BenchHost final : public krv::Host {
                      const std::string&) override {
     return -1;
   }
+  bool OpenDocument(const std::string&) override { return false; }
   void ProcessMessages() override { program_.ProcessMessages(); }
   void Repaint() override {}
   void Terminate() override { terminated = true; }

@@ -8,15 +8,17 @@
 #include "cli/progress.h"
 #include "presentation/fields.h"
 #include "presentation/live_format.h"
+#include "presentation/printable.h"
 #include "presentation/quantity_table.h"
+#include "presentation/settings_compare.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
 #include "serial/port_list.h"
 #include "storage/files.h"
-#include "presentation/differences.h"
 #include "storage/history.h"
 #include "storage/service_log.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 #ifndef KRV_VERSION
@@ -40,6 +42,12 @@ Commands:
   save FILE              read the transmitter and save its settings as a settings file
   write FILE [--yes] [--clamp]
                          show how the transmitter differs from FILE, ask, write, verify and log
+  compare FILE [--lang pl|en]
+                         read the transmitter and show, field by field, how it differs from FILE
+                         (bytes 40 to 49 are the transmitter's own and never differ)
+  report [SERIAL] [-o FILE] [--lang pl|en]
+                         the record of the last write to the transmitter SERIAL (default: the last
+                         write logged), from the service log: one HTML page to print on A4
   monitor [--count N] [--csv]
                          the live value every three seconds (until Ctrl+C, or N values)
   batch FILE [--clamp] [--yes]
@@ -61,6 +69,8 @@ Options:
   --json                 read, history: print JSON
   --count N              monitor: stop after N values
   --csv                  monitor: print CSV lines
+  --lang pl|en           compare, report: the language (default en)
+  -o FILE, --output FILE report: write the page to FILE (default: standard output)
   --help, --version
 
 Every write adds a line to KRV-service-log.csv beside K-config.ini.
@@ -68,7 +78,9 @@ Every write adds a line to KRV-service-log.csv beside K-config.ini.
 Exit codes: 0 done; 1 declined, a file or the service log not written, a batch with failures, or
 a service log that is not whole or cannot be read;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
-differ from those written; 6 a settings file that cannot be read or used; 130 interrupted (Ctrl+C).
+differ from those written; 6 a settings file that cannot be read or used; 7 compare: the transmitter
+differs from the file; 8 report: the service log holds no write of that transmitter; 128+N stopped by
+signal N (130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
 )";
 
 struct Options {
@@ -77,6 +89,8 @@ struct Options {
   std::optional<std::string> port;
   bool json = false, yes = false, clamp = false, csv = false, help = false, version = false;
   std::optional<long> count;
+  bool english = true;  // --lang
+  std::optional<std::string> output;  // -o
 };
 
 // Which options each command takes.
@@ -85,13 +99,15 @@ bool Takes(const std::string& command, const std::string& option) {
   if (option == "--yes") return command == "write" || command == "batch";
   if (option == "--clamp") return command == "write" || command == "batch";
   if (option == "--count" || option == "--csv") return command == "monitor";
+  if (option == "--lang") return command == "compare" || command == "report";
+  if (option == "-o") return command == "report";
   return false;
 }
 
 // The fewest and the most operands each command takes.
 std::pair<std::size_t, std::size_t> OperandCount(const std::string& command) {
-  if (command == "save" || command == "write" || command == "batch") return {1, 1};
-  if (command == "history") return {0, 1};
+  if (command == "save" || command == "write" || command == "batch" || command == "compare") return {1, 1};
+  if (command == "history" || command == "report") return {0, 1};
   if (command == "log") return {1, 2};
   return {0, 0};
 }
@@ -108,11 +124,12 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       a = a.substr(0, a.find('='));
       hasValue = true;
     }
+    if (a == "--output") a = "-o";
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
-    } else if (a == "--port" || a == "--count") {
+    } else if (a == "--port" || a == "--count" || a == "--lang" || a == "-o") {
       if (!hasValue) {
         if (i + 1 >= args.size()) return a + " needs a value";
         value = args[++i];
@@ -132,14 +149,15 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     }
   }
   if (o.help || o.version) return "";
-  static const std::vector<std::string> kCommands{"ports", "read",    "save", "write",
-                                                  "monitor", "batch", "history", "log"};
+  static const std::vector<std::string> kCommands{"ports",  "read",  "save",    "write", "compare",
+                                                  "report", "monitor", "batch", "history", "log"};
   if (o.command.empty()) return "no command given";
   if (std::find(kCommands.begin(), kCommands.end(), o.command) == kCommands.end()) {
     return "unknown command \"" + o.command + "\"";
   }
   for (const auto& [flag, value] : flags) {
-    if (flag != "--json" && flag != "--yes" && flag != "--clamp" && flag != "--count" && flag != "--csv") {
+    if (flag != "--json" && flag != "--yes" && flag != "--clamp" && flag != "--count" && flag != "--csv" &&
+        flag != "--lang" && flag != "-o") {
       return "unknown option " + flag;
     }
     if (!Takes(o.command, flag)) return o.command + " takes no " + flag;
@@ -147,6 +165,11 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     if (flag == "--yes") o.yes = true;
     if (flag == "--clamp") o.clamp = true;
     if (flag == "--csv") o.csv = true;
+    if (flag == "-o") o.output = value;
+    if (flag == "--lang") {
+      if (value != "pl" && value != "en") return "--lang takes pl or en, not \"" + value + "\"";
+      o.english = value == "en";
+    }
     if (flag == "--count") {
       long n = 0;
       const auto res = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -159,6 +182,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   const auto [fewest, most] = OperandCount(o.command);
   if (o.command == "log" && (o.operands.empty() || o.operands[0] != "verify")) return "log takes verify";
   if (o.operands.size() < fewest) return o.command + " needs a settings file";
+  if (o.command == "report" && o.output && o.output->empty()) return "-o needs a file name";
   if (o.operands.size() > most) return "unexpected \"" + o.operands[most] + "\"";
   if (o.command == "history" && !o.operands.empty()) {
     long serial = 0;
@@ -177,7 +201,7 @@ std::string Json(const std::string& s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0x7F) {
       static const char digits[] = "0123456789abcdef";
       out += "\\u00";
       out += digits[c >> 4];
@@ -215,6 +239,8 @@ class Session {
     if (o_.command == "read") return ReadCommand();
     if (o_.command == "save") return Save();
     if (o_.command == "write") return WriteCommand();
+    if (o_.command == "compare") return Compare();
+    if (o_.command == "report") return Report();
     if (o_.command == "monitor") return Monitor();
     if (o_.command == "history") return History();
     if (o_.command == "log") return VerifyLog();
@@ -239,6 +265,9 @@ class Session {
   int Connect() {
     const std::string entry = PortEntry();
     if (entry.empty()) {
+      if (const std::string kind = NotARegularFile(w_.settings.Path()); !kind.empty() && !o_.port) {
+        return Fail(kNoAdapter, w_.settings.Path() + " is " + kind + ": name the adapter's port with --port");
+      }
       return Fail(kNoAdapter, "no port remembered in " + w_.settings.Path() +
                                   ": name the adapter's port with --port (krvctl ports lists the candidates)");
     }
@@ -309,16 +338,19 @@ class Session {
     return kOk;
   }
 
-  void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
-    const BlockDifferences d = Differences(device, file);
-    const std::vector<std::string> lines = DifferenceLines(d, true);
-    if (d.None()) {
-      w_.out << "No differences: the transmitter holds these settings already.\n";
-    } else if (d.fields.empty()) {
-      w_.out << "Differences: " << lines.front() << "\n";
-    } else {
-      w_.out << "Differences, transmitter -> file:\n";
-      for (const std::string& line : lines) w_.out << "  " << line << "\n";
+  // A service log that is no regular file could never take a write's line: refused before anything is sent.
+  int CheckServiceLog() {
+    const std::string log = ServiceLogPath(w_.settings);
+    if (const std::string kind = NotARegularFile(log); !kind.empty()) {
+      return Fail(kFailed, "the service log " + log + " is " + kind + "; nothing was sent");
+    }
+    return kOk;
+  }
+
+  void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file, bool english) {
+    // The tag came from the transmitter or a file: shown with its control characters escaped.
+    for (const std::string& line : DifferenceLines(CompareSettings(device, file, english, '.'), english)) {
+      w_.out << Printable(line) << "\n";
     }
   }
 
@@ -416,7 +448,8 @@ class Session {
       const std::string value =
           f.id == FieldId::DeviceType ? DeviceNameText(image) : ShownText(f, image, true, '.').value_or("");
       const std::string unit = UnitText(f, block);
-      w_.out << FieldName(f) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
+      // What the transmitter holds is shown, never obeyed by the terminal.
+      w_.out << FieldName(f) << ": " << Printable(value) << (unit.empty() ? "" : " " + unit) << "\n";
     }
     return kOk;
   }
@@ -434,12 +467,13 @@ class Session {
   int WriteCommand() {
     SettingsBlock block;
     if (const int code = LoadFile(o_.operands[0], block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     SettingsBlock toWrite = block;
     TakeOverPreserved(before, toWrite);
-    w_.out << "Transmitter " << Identity(before) << "\n";
-    ShowDifferences(before.Block(), toWrite);
+    w_.out << txt::kTransmitter.en << Identity(before) << "\n";
+    ShowDifferences(before.Block(), toWrite, true);
     w_.out << std::flush;
     if (!o_.yes) {
       w_.err << "Write these settings to the transmitter? [y/N] " << std::flush;
@@ -454,6 +488,50 @@ class Session {
     if (w_.interrupted()) return Interrupted();
     const int code = WriteVerifyLog(before, block);
     return code == kOk && w_.interrupted() ? kInterrupted : code;
+  }
+
+  int Compare() {
+    std::string error;
+    const auto file = ReadTransmitterSettingsFile(o_.operands[0], error);
+    if (!file) return Fail(kBadFile, error);
+    DeviceImage image;
+    if (const int code = ConnectAndRead(image); code != kOk) return code;
+    line_.Close();
+    const SettingsDifferences differences = CompareSettings(image.Block(), *file, o_.english, '.');
+    w_.out << txt::kTransmitter(o_.english) << Identity(image) << "\n" << txt::kCompareFile(o_.english)
+           << o_.operands[0] << "\n";
+    for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
+    return differences.Same() ? kOk : kDiffers;
+  }
+
+  // Reads the service log only: nothing goes on the line.
+  int Report() {
+    std::optional<int32_t> serial;
+    if (!o_.operands.empty()) {
+      const std::string& s = o_.operands[0];
+      int32_t n = 0;
+      const auto res = std::from_chars(s.data(), s.data() + s.size(), n);
+      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        return Fail(kUsage, "\"" + s + "\" is no serial number (krvctl --help lists the commands)");
+      }
+      serial = n;
+    }
+    const std::string log = ServiceLogPath(w_.settings);
+    std::string error;
+    const auto write = LastLoggedWrite(log, serial, error);
+    if (!error.empty()) return Fail(kFailed, error);
+    if (!write) {
+      return Fail(kNotLogged, "the service log " + log + " holds no write" +
+                                  (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
+    }
+    const std::string page = RecordPage(*write, o_.english);
+    if (!o_.output) {
+      w_.out << page << std::flush;
+      return kOk;
+    }
+    if (!ReplaceFileAtomically(*o_.output, page, error)) return Fail(kFailed, "cannot write " + *o_.output + ": " + error);
+    w_.out << write->entry.serialNumber << ": the record of the write of " << write->time << " is in " << *o_.output << "\n";
+    return kOk;
   }
 
   int Monitor() {
@@ -471,6 +549,12 @@ class Session {
       if (w_.interrupted()) break;
       LiveSample sample;
       const bool got = line_.PollLive(sample);
+      // A silent transmitter is asked again; a port that fails will not come back by itself.
+      if (!got && line_.PortFailed()) {
+        line_.Close();
+        return Fail(kNoReply, "the port " + PortEntry() +
+                                  " failed (the SB-7740R unplugged, or its line gone): monitoring ended");
+      }
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, row), row, '.') : "";
       if (o_.csv) {
@@ -490,6 +574,7 @@ class Session {
     SettingsBlock block;
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     std::vector<std::string> written, failed, again, skipped;
     std::vector<int32_t> done;  // serial numbers this batch wrote
     bool interrupted = false;
@@ -533,9 +618,9 @@ class Session {
       const int result = WriteVerifyLog(before, block);
       done.push_back(before.SerialNumber());
       if (warned) again.push_back(serial);
-      if (result == kOk || result == kFailed) {  // kFailed here: verified, but the log was not written
-        written.push_back(serial);
-      }
+      if (result == kOk) written.push_back(serial);
+      // Written and verified, but with no line in the service log: not done as it must be.
+      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
       if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
       if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
       if (w_.interrupted()) {
@@ -584,10 +669,10 @@ class Session {
                << ", \"result\": " << Json(OutcomeText(e.outcome)) << ", \"beforeChain\": "
                << (h.beforeChain ? "true" : "false") << ", \"fingerprint\": " << Json(h.fingerprint)
                << ",\n   \"changes\": [";
-        const BlockDifferences d = Differences(e.before, e.written);
+        const SettingsDifferences d = CompareSettings(e.before, e.written, true, '.');
         for (std::size_t c = 0; c < d.fields.size(); ++c) {
-          w_.out << (c ? ", " : "") << "{\"field\": " << Json(FieldName(*d.fields[c].field)) << ", \"from\": "
-                 << Json(d.fields[c].from) << ", \"to\": " << Json(d.fields[c].to) << "}";
+          w_.out << (c ? ", " : "") << "{\"field\": " << Json(d.fields[c].name) << ", \"from\": "
+                 << Json(d.fields[c].was) << ", \"to\": " << Json(d.fields[c].now) << "}";
         }
         w_.out << "],\n   \"before\": " << Json(BlockHex(e.before)) << ", \"written\": " << Json(BlockHex(e.written))
                << "}";
@@ -603,7 +688,7 @@ class Session {
            << ", newest first (when | computer | user | result)\n";
     for (const LoggedWrite& h : writes) {
       w_.out << HistoryHeading(h, true) << "\n";
-      for (const std::string& change : HistoryChanges(h, true)) w_.out << "  " << change << "\n";
+      for (const std::string& change : HistoryChanges(h, true, '.')) w_.out << "  " << change << "\n";
     }
     return kOk;
   }
@@ -612,7 +697,9 @@ class Session {
     const std::string path = o_.operands.size() > 1 ? o_.operands[1] : ServiceLogPath(w_.settings);
     if (!FileExists(path)) return Fail(kFailed, "there is no service log at " + path);
     std::string text, error;
-    if (!ReadWholeFile(path, text, error)) return Fail(kFailed, "cannot read the service log " + path + ": " + error);
+    if (!ReadWholeFile(path, text, error, kMaxServiceLogSize)) {
+      return Fail(kFailed, "cannot read the service log " + path + ": " + error);
+    }
     const ChainCheck check = VerifyServiceLog(text);
     const std::string finding = path + ": " + DescribeChainCheck(check);
     if (check.fault != ChainFault::None) return Fail(kFailed, finding);
@@ -637,11 +724,11 @@ class Session {
         SettingsBlock toWrite = block;
         TakeOverPreserved(before, toWrite);
         if (!writes.empty()) {
-          const BlockDifferences d = Differences(writes.front().entry.written, toWrite);
-          if (!d.None()) {
+          const SettingsDifferences d = CompareSettings(writes.front().entry.written, toWrite, true, '.');
+          if (!d.Same()) {
             reason = Identity(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
                      "); from those to these:";
-            for (const std::string& line : DifferenceLines(d, true)) reason += "\n  " + line;
+            for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + line;
           }
         }
       }

@@ -28,6 +28,7 @@ void WindowModel::OnMainButton() {
   session_.Close();
   SetMainPhase(MainPhase::Connect);
   state_.connected = false;
+  ClearMarks();
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
@@ -86,6 +87,7 @@ void WindowModel::CompletionTick() {
       state_.lastDeviceType = state_.deviceImage.DeviceType();
       SetShown(ControlId::ModelLabel, true);
     }
+    ClearMarks();  // the panel shows a new read: a comparison made before no longer speaks of it
     ShowDeviceSettings();
     SetActionButtons(true);
     SetShown(ControlId::MonitorBox, true);
@@ -180,6 +182,7 @@ void WindowModel::WriteSettings() {
   SetShown(ControlId::ProgressBar, true);
   LetMessagesThrough();
 
+  deps_.host.HoldSessionEnd(txt::kWriteHoldsSessionEnd(English()));
   session_.SendBlock(state_.editBlock, [this](std::size_t i) {
     if (i % 8 != 7) return;
     SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);

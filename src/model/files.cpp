@@ -1,11 +1,15 @@
 // Settings files from the window (save the editor's settings, load a file into the editor, save what the
-// device panel shows), the transmitter's history from the service log, and the log line of every write.
+// device panel shows, compare the transmitter with a file), the transmitter's history and the record of its
+// last write from the service log, and the log line of every write.
 #include <string>
 #include <vector>
 
 #include "model/window_model.h"
+#include "presentation/settings_compare.h"
 #include "presentation/texts.h"
 #include "storage/history.h"
+#include "storage/files.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 namespace krv {
@@ -18,6 +22,8 @@ const Text& LabelText(FileCommand command) {
     case FileCommand::LoadEditorSettings: return txt::kLoadEditorSettings;
     case FileCommand::SaveDeviceSettings: return txt::kSaveDeviceSettings;
     case FileCommand::History: return txt::kHistory;
+    case FileCommand::CompareWithFile: return txt::kCompareWithFile;
+    case FileCommand::PrintRecord: return txt::kPrintRecord;
   }
   return txt::kSaveEditorSettings;
 }
@@ -36,8 +42,11 @@ std::string WindowModel::Label(FileCommand command) const { return LabelText(com
 bool WindowModel::Available(FileCommand command) const {
   // A panel that cannot be seen or is locked during a write offers nothing to save or load.
   const auto open = [this](ControlId panel) { return controls_[Index(panel)].shown && Usable(panel); };
+  if (!open(InfoOf(command).panel)) return false;
   // The history loads into the editor: both panels must take it.
-  return open(InfoOf(command).panel) && (command != FileCommand::History || open(ControlId::EditorPanel));
+  if (command == FileCommand::History) return open(ControlId::EditorPanel);
+  // While a reply is awaited the panel is about to show another block: nothing to compare yet.
+  return command != FileCommand::CompareWithFile || !state_.readPending;
 }
 
 void WindowModel::Run(FileCommand command) {
@@ -52,10 +61,61 @@ void WindowModel::Run(FileCommand command) {
     case FileCommand::LoadEditorSettings:
       LoadEditorSettings();
       break;
+    case FileCommand::CompareWithFile:
+      CompareWithFile();
+      break;
     case FileCommand::History:
       ShowHistory();
       break;
+    case FileCommand::PrintRecord:
+      PrintRecord();
+      break;
   }
+}
+
+void WindowModel::CompareWithFile() {
+  const std::string path =
+      deps_.host.ChooseFile(FileDialog::Open, Title(Label(FileCommand::CompareWithFile)), "");
+  if (path.empty()) return;
+  std::string error;
+  // The file as it is: the comparison says what it holds, not what the editor would make of it.
+  const std::optional<SettingsBlock> file = ReadTransmitterSettingsFile(path, error);
+  if (!file) {
+    deps_.host.Ask(txt::kSettingsFileCaption(English()), error, Buttons::Ok);
+    return;
+  }
+  const SettingsDifferences differences =
+      CompareSettings(state_.deviceImage.Block(), *file, English(), state_.decimalSeparator);
+  ClearMarks();
+  for (const FieldDifference& f : differences.fields) SetMarked(FieldOf(f.field).deviceBox, true);
+  std::string text = txt::kCompareFile(English()) + path;
+  for (const std::string& line : DifferenceLines(differences, English())) text += "\r" + line;
+  deps_.host.Ask(txt::kCompareCaption(English()), text, Buttons::Ok);
+}
+
+void WindowModel::PrintRecord() {
+  const bool en = English();
+  const int32_t serial = state_.deviceImage.SerialNumber();
+  std::string error;
+  const std::optional<LoggedWrite> write = LastLoggedWrite(ServiceLogPath(deps_.settingsFile), serial, error);
+  if (!write) {
+    deps_.host.Ask(txt::kRecordCaption(en), error.empty() ? std::string(txt::kRecordNoWrite(en)) : error, Buttons::Ok);
+    return;
+  }
+  const std::string path = TemporaryRecordPath(serial);
+  if (!ReplaceFileAtomically(path, RecordPage(*write, en), error)) {
+    deps_.host.Ask(txt::kRecordCaption(en), "cannot write " + path + ": " + error, Buttons::Ok);
+    return;
+  }
+  if (!deps_.host.OpenDocument(path)) deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordCannotOpen(en) + path, Buttons::Ok);
+}
+
+void WindowModel::SetMarked(ControlId id, bool marked) {
+  if (controls_[Index(id)].marked != marked) Mut(id).marked = marked;
+}
+
+void WindowModel::ClearMarks() {
+  for (std::size_t i = 0; i < kControlCount; ++i) SetMarked(static_cast<ControlId>(i), false);
 }
 
 void WindowModel::SaveSettingsFile(const SettingsBlock& block, const std::string& title) {
@@ -113,7 +173,7 @@ void WindowModel::ShowHistory() {
     return;
   }
   std::vector<std::string> rows;
-  for (const LoggedWrite& w : writes) rows.push_back(HistoryRow(w, english));
+  for (const LoggedWrite& w : writes) rows.push_back(HistoryRow(w, english, state_.decimalSeparator));
   const int chosen = deps_.host.ChooseFromList(caption,
                                                std::string(txt::kHistoryIntro(english)) + "\r" + txt::kHistoryColumns(english),
                                                rows, txt::kLoadIntoEditor(english), txt::kCloseButton(english));
@@ -125,7 +185,9 @@ void WindowModel::ShowHistory() {
 void WindowModel::LogWrite(WriteOutcome outcome) {
   const ServiceLogEntry entry = WriteEntry(deps_.now(), imageBeforeWrite_, blockWritten_, outcome);
   std::string error;
-  if (!AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error)) {
+  const bool logged = AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error);
+  deps_.host.HoldSessionEnd("");
+  if (!logged) {
     deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + error, Buttons::Ok);
   }
 }

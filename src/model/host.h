@@ -32,6 +32,9 @@ class Host {
   // closed.
   virtual int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
                              const std::string& action, const std::string& close) = 0;
+  // Opens a document (the record of a write, an HTML file) in the system's program for it, the browser;
+  // false when the system could not.
+  virtual bool OpenDocument(const std::string& path) = 0;
   // A turn of the message loop: what changed is shown, and the user's input waiting meanwhile is handled.
   virtual void ProcessMessages() = 0;
   // What changed is shown at once, and nothing else is handled: a progress bar repaints itself when its
@@ -39,6 +42,10 @@ class Host {
   virtual void Repaint() = 0;
   // Ends the program once the current handler returns.
   virtual void Terminate() = 0;
+  // A write to the transmitter is under way, from its first byte until its outcome is logged: while
+  // `reason` is not empty the end of the user's session waits for it, with `reason` shown, where the
+  // platform lets a program ask for that. Empty lets it go.
+  virtual void HoldSessionEnd(const std::string& /*reason*/) {}
 };
 
 }  // namespace krv

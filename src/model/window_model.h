@@ -42,19 +42,28 @@ struct ModelDeps {
   std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
 };
 
-// The commands of the panels' context menus (settings files, the transmitter's history), with the panel
-// whose menu offers each and its shortcut.
-enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, History };
+// The commands of the panels' context menus (settings files, the comparison, the record, the transmitter's
+// history), with the panel whose menu offers each and its shortcut.
+enum class FileCommand {
+  SaveEditorSettings,
+  LoadEditorSettings,
+  SaveDeviceSettings,
+  CompareWithFile,
+  History,
+  PrintRecord
+};
 struct FileCommandInfo {
   FileCommand command;
   const char* shortcut;  // as the platforms spell it: "Ctrl+S"; "" for none
   ControlId panel;       // whose context menu offers it; it runs while that panel is shown and enabled
 };
-inline constexpr std::array<FileCommandInfo, 4> kFileCommands{{
+inline constexpr std::array<FileCommandInfo, 6> kFileCommands{{
     {FileCommand::SaveEditorSettings, "Ctrl+S", ControlId::EditorPanel},
     {FileCommand::LoadEditorSettings, "Ctrl+O", ControlId::EditorPanel},
     {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S", ControlId::DevicePanel},
+    {FileCommand::CompareWithFile, "", ControlId::DevicePanel},
     {FileCommand::History, "", ControlId::DevicePanel},
+    {FileCommand::PrintRecord, "", ControlId::DevicePanel},
 }};
 constexpr const FileCommandInfo& InfoOf(FileCommand command) {
   for (const FileCommandInfo& info : kFileCommands) {
@@ -159,6 +168,10 @@ class WindowModel {
   // fields the rules changed.
   void TakeIntoEditor(SettingsBlock block, const SettingsBlock& preserved, const std::string& caption);
   void ShowHistory();  // the service log's writes to the linked transmitter; one can be loaded
+  void CompareWithFile();
+  void PrintRecord();  // the record of the last write to the linked transmitter, in the browser
+  void SetMarked(ControlId id, bool marked);
+  void ClearMarks();  // a new read or the disconnect ends a comparison
   void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write
 
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission

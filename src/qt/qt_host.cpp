@@ -1,16 +1,18 @@
 #include "qt/qt_host.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "qt/shown_text.h"
@@ -109,6 +111,10 @@ int QtHost::ChooseFromList(const std::string& caption, const std::string& text, 
   });
   if (box.exec() != QDialog::Accepted) return -1;
   return list->currentRow();
+}
+
+bool QtHost::OpenDocument(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void QtHost::ProcessMessages() {

@@ -1,7 +1,7 @@
 #include "storage/history.h"
 
+#include "presentation/settings_compare.h"
 #include "presentation/texts.h"
-#include "presentation/differences.h"
 
 namespace krv {
 
@@ -24,15 +24,16 @@ std::string HistoryHeading(const LoggedWrite& w, bool english) {
   return heading;
 }
 
-std::vector<std::string> HistoryChanges(const LoggedWrite& w, bool english) {
-  std::vector<std::string> lines = DifferenceLines(Differences(w.entry.before, w.entry.written), english);
+std::vector<std::string> HistoryChanges(const LoggedWrite& w, bool english, char decimalSeparator) {
+  std::vector<std::string> lines =
+      ChangeLines(CompareSettings(w.entry.before, w.entry.written, english, decimalSeparator), english);
   if (lines.empty()) lines.push_back(txt::kNoChanges(english));
   return lines;
 }
 
-std::string HistoryRow(const LoggedWrite& w, bool english) {
+std::string HistoryRow(const LoggedWrite& w, bool english, char decimalSeparator) {
   std::string row = HistoryHeading(w, english) + ": ";
-  const std::vector<std::string> changes = HistoryChanges(w, english);
+  const std::vector<std::string> changes = HistoryChanges(w, english, decimalSeparator);
   for (std::size_t i = 0; i < changes.size(); ++i) row += (i ? "; " : "") + changes[i];
   return row;
 }

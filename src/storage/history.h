@@ -12,10 +12,10 @@ namespace krv {
 // are "(not recorded)".
 std::string HistoryHeading(const LoggedWrite& write, bool english);
 // What the write changed from the block before to the block written, one line per field ("no changes"
-// when nothing did).
-std::vector<std::string> HistoryChanges(const LoggedWrite& write, bool english);
+// when nothing did); the preserved bytes 40 to 49 are the transmitter's own and never a change.
+std::vector<std::string> HistoryChanges(const LoggedWrite& write, bool english, char decimalSeparator);
 // The heading and the changes on one line, for a list: "heading: change; change".
-std::string HistoryRow(const LoggedWrite& write, bool english);
+std::string HistoryRow(const LoggedWrite& write, bool english, char decimalSeparator);
 // The log's outcome in the window's language.
 std::string OutcomeText(WriteOutcome outcome, bool english);
 

@@ -340,8 +340,10 @@ bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std
       error = cannot + why;
       return false;
     }
-    // A line cut off by a crash is ended, so that ours stays whole; the chain passes it by.
-    if (last != "\n") text = "\r\n";
+    // A line cut off by a crash (or between its CR and LF) is ended, so that ours stays whole; the chain
+    // passes it by.
+    if (last == "\r") text = "\n";
+    else if (last != "\n") text = "\r\n";
   }
   text += ServiceLogLine(entry, previous);
   if (!file.AppendDurably(text, why)) {
@@ -372,7 +374,7 @@ bool ReadServiceLog(const std::string& path, ServiceLogContent& content, std::st
   content = {};
   if (!FileExists(path)) return true;
   std::string text, why;
-  if (!ReadWholeFile(path, text, why)) {
+  if (!ReadWholeFile(path, text, why, kMaxServiceLogSize)) {
     error = "cannot read the service log " + path + ": " + why;
     return false;
   }

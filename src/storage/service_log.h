@@ -4,6 +4,7 @@
 // so a line changed, removed or put in afterwards shows; lines of the first format (no fingerprint) are
 // still read and count as "before the chain".
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -84,6 +85,11 @@ struct ServiceLogContent {
   std::vector<LoggedWrite> writes;   // in the file's order
   std::vector<std::size_t> unreadable;  // line numbers of lines that are not a write in either format
 };
+
+// A log grows by a line of about 330 bytes a write, past the cap of the other stored files within a few
+// thousand writes; it is read whole up to this size (about 800 000 writes), a larger file is refused with
+// the reason. Appending never reads the whole log, so writes and their lines go on at any size.
+inline constexpr std::size_t kMaxServiceLogSize = std::size_t{256} << 20;
 
 // The writes in a log's text; false when its first line is not one of our headers.
 bool ParseServiceLog(std::string_view text, ServiceLogContent& content);

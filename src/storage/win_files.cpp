@@ -40,27 +40,52 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::string& content, std::string& error, std::size_t limit) {
+  content.clear();
+  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
+    error = kind;
+    return false;
+  }
   HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = Reason();
     return false;
   }
-  content.clear();
+  // A pipe or a device opened under a file's name is no file of ours.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error = "a pipe or a device, not a regular file";
+    return false;
+  }
   char buf[4096];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file, buf, sizeof buf, &n, nullptr)) {
       error = Reason();
       CloseHandle(file);
+      content.clear();
       return false;
     }
     if (n == 0) break;
     content.append(buf, n);
+    if (content.size() > limit) {
+      CloseHandle(file);
+      content.clear();
+      error = "larger than " + std::to_string(limit >> 20) + " MB, which no file of this program is";
+      return false;
+    }
   }
   CloseHandle(file);
   return true;
+}
+
+std::string NotARegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder, not a regular file";
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return "a device, not a regular file";
+  return "";
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error) {
@@ -83,22 +108,6 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, st
   return ok;
 }
 
-bool AppendDurably(const std::string& path, std::string_view header, std::string_view text, std::string& error) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = Reason();
-    return false;
-  }
-  LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(file, &size) != FALSE;
-  if (ok && size.QuadPart == 0) ok = WriteAll(file, header);
-  ok = ok && WriteAll(file, text) && FlushFileBuffers(file);
-  if (!ok) error = Reason();
-  CloseHandle(file);
-  return ok;
-}
-
 namespace {
 
 HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
@@ -118,11 +127,21 @@ LockedAppendFile::~LockedAppendFile() {
 }
 
 bool LockedAppendFile::Open(const std::string& path, std::string& error) {
+  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
+    error = kind;
+    return false;
+  }
   HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = Reason();
+    return false;
+  }
+  // A pipe or a device opened under a file's name is never written to.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error = "a pipe or a device, not a regular file";
     return false;
   }
   OVERLAPPED at{};

@@ -78,6 +78,7 @@ MainWindow::~MainWindow() {
     if (bitmap != nullptr) DeleteObject(bitmap);
   }
   if (shortcuts_ != nullptr) DestroyAcceleratorTable(shortcuts_);
+  if (markBrush_ != nullptr) DeleteObject(markBrush_);
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
@@ -367,6 +368,10 @@ void MainWindow::Show(ControlId id) {
       break;
   }
 
+  if (marked_[Index(id)] != c.marked) {
+    marked_[Index(id)] = c.marked;
+    InvalidateRect(control, nullptr, TRUE);  // drawn again in its new colours (WM_CTLCOLOR*)
+  }
   if ((IsWindowEnabled(control) != FALSE) != c.enabled) EnableWindow(control, c.enabled ? TRUE : FALSE);
   const bool shown = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
   if (shown != c.shown) ShowWindow(control, c.shown ? SW_SHOWNA : SW_HIDE);
@@ -458,8 +463,8 @@ void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
   for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
     const FileCommand command = kFileCommands[i].command;
     if (controls_[Index(kFileCommands[i].panel)] != panel) continue;
-    const std::string keys = kFileCommands[i].shortcut;
-    const std::wstring entry = Widen(model_.Label(command)) + (keys.empty() ? L"" : L"\t" + Widen(keys));
+    const std::string shortcut = kFileCommands[i].shortcut;
+    const std::wstring entry = Widen(model_.Label(command)) + (shortcut.empty() ? L"" : L"\t" + Widen(shortcut));
     AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
                 static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
   }
@@ -487,6 +492,20 @@ void MainWindow::RunFileCommand(int menuId) {
   if (!model_.Available(command)) return;  // a shortcut while its panel is hidden or disabled
   model_.Run(command);
   ShowChanges();
+}
+
+LRESULT MainWindow::MarkedBoxColours(HDC dc, HWND control) {
+  const int index = GetDlgCtrlID(control) - kIdBase;
+  if (index < 0 || index >= static_cast<int>(kControlCount) || controls_[static_cast<std::size_t>(index)] != control ||
+      !marked_[static_cast<std::size_t>(index)]) {
+    return 0;
+  }
+  // The same amber as the Qt window's marked boxes, with the window's text colour on it.
+  constexpr COLORREF kMarked = RGB(255, 214, 102);
+  if (markBrush_ == nullptr) markBrush_ = CreateSolidBrush(kMarked);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, kMarked);
+  return reinterpret_cast<LRESULT>(markBrush_);
 }
 
 void MainWindow::DrawFlag(const DRAWITEMSTRUCT& item) {
@@ -525,9 +544,15 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       DrawFlag(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_CTLCOLOREDIT:
+      if (const LRESULT brush = MarkedBoxColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))) {
+        return brush;
+      }
+      break;
     case WM_CTLCOLORSTATIC: {
-      // A read-only box is an edit that only shows: it keeps the window colour of an edit.
       HWND control = reinterpret_cast<HWND>(lParam);
+      if (const LRESULT brush = MarkedBoxColours(reinterpret_cast<HDC>(wParam), control)) return brush;
+      // A read-only box is an edit that only shows: it keeps the window colour of an edit.
       wchar_t cls[16] = {};
       GetClassNameW(control, cls, 16);
       if (lstrcmpiW(cls, L"EDIT") == 0) {
@@ -538,6 +563,10 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_QUERYENDSESSION:
+      // A write awaiting its verification and log line holds the session's end (the reason the system
+      // shows was given by the host); the user may still end it from the system's screen.
+      return model_.State().verifyPending ? FALSE : TRUE;
     case WM_DESTROY:
       KillTimer(window_, kCompletionTimer);
       KillTimer(window_, kLiveTimer);

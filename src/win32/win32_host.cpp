@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -281,6 +282,13 @@ void Win32Host::Repaint() {
   RedrawWindow(static_cast<HWND>(owner_), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+bool Win32Host::OpenDocument(const std::string& path) {
+  // The program the system opens an HTML file with: the browser. Above 32 means it was started.
+  const auto started = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(owner_), L"open",
+                                                               Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return started > 32;
+}
+
 void Win32Host::ProcessMessages() {
   if (showChanges_) showChanges_();
   MSG msg;
@@ -293,6 +301,16 @@ void Win32Host::ProcessMessages() {
     if (PreTranslate(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+  }
+}
+
+void Win32Host::HoldSessionEnd(const std::string& reason) {
+  HWND window = static_cast<HWND>(owner_);
+  if (!window) return;
+  if (!reason.empty()) {
+    ShutdownBlockReasonCreate(window, Widen(reason).c_str());
+  } else {
+    ShutdownBlockReasonDestroy(window);
   }
 }
 

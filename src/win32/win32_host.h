@@ -31,9 +31,11 @@ class Win32Host final : public Host {
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
                      const std::string& action, const std::string& close) override;
+  bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override;
   void Terminate() override;
+  void HoldSessionEnd(const std::string& reason) override;
 
   // Whether the program was told to end; the message loop stops when it sees the quit message.
   bool Terminated() const { return terminated_; }

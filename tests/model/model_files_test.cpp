@@ -9,7 +9,7 @@
 
 #include "presentation/texts.h"
 #include "platform/identity.h"
-#include "presentation/differences.h"
+#include "presentation/settings_compare.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/sim_model_fixture.h"
@@ -229,7 +229,7 @@ TEST_F(History, listsTheLinkedTransmittersWritesNewestFirstAndLoadsOneIntoTheEdi
   EXPECT_EQ(list.action, txt::kLoadIntoEditor.pl);
   EXPECT_EQ(list.close, txt::kCloseButton.pl);
   ASSERT_EQ(list.rows.size(), 3u);
-  const std::string upper = FieldName(FieldOf(FieldId::UpperRange), false);
+  const std::string upper = "Góra zakresu";
   const char* const changes[] = {": 5 [°Cdp] -> 0 [°Cdp]", ": 10 [°Cdp] -> 5 [°Cdp]", ": 20 [°Cdp] -> 10 [°Cdp]"};
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string& row = list.rows[i];

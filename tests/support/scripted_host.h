@@ -44,6 +44,10 @@ class ScriptedHost final : public Host {
     choices.pop_front();
     return chosen;
   }
+  bool OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return openSucceeds;
+  }
   void ProcessMessages() override {
     ++messageTurns;
     if (onProcessMessages) onProcessMessages();
@@ -73,6 +77,8 @@ class ScriptedHost final : public Host {
   std::vector<Dialog> dialogs;
   std::vector<Shown> boxes;
   std::vector<std::string> errors;
+  std::vector<std::string> opened;  // documents handed to the system's browser
+  bool openSucceeds = true;
   int messageTurns = 0;
   int repaints = 0;
   std::function<void()> onRepaint;
