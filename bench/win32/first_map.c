@@ -1,10 +1,12 @@
 /* Built for Linux by bench/wine-startup: runs a command and prints the milliseconds from just before its
- * exec to the first top-level window mapped on the X server, then asks that window to close (as a window
+ * exec to the first top-level window mapped on the X server, and the CPU time its threads had run by then
+ * (which other load on the machine stretches far less than the first), then asks that window to close (as a window
  * manager would) and waits for the command to end; it kills the command if it has not ended in 10 s.
  * The command's output goes to /dev/null.
  * Usage: first_map COMMAND [ARG...]   (on DISPLAY, with no window manager) */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -12,6 +14,29 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+/* The CPU time all threads of `pid` have run, in milliseconds: the first figure of each one's schedstat. */
+static double cpu_ms(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+  DIR* tasks = opendir(path);
+  if (tasks == NULL) return -1;
+  double total = 0;
+  struct dirent* task;
+  while ((task = readdir(tasks)) != NULL) {
+    if (task->d_name[0] == '.') continue;
+    char stat_path[400];
+    snprintf(stat_path, sizeof stat_path, "%s/%s/schedstat", path, task->d_name);
+    FILE* file = fopen(stat_path, "r");
+    unsigned long long ns = 0;
+    if (file != NULL) {
+      if (fscanf(file, "%llu", &ns) == 1) total += ns / 1e6;
+      fclose(file);
+    }
+  }
+  closedir(tasks);
+  return total;
+}
 
 static double now_ms(void) {
   struct timespec t;
@@ -45,16 +70,17 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   Window mapped = None;
-  double at = 0;
+  double at = 0, cpu = 0;
   while (mapped == None) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
       at = now_ms();
+      cpu = cpu_ms(child);
       mapped = event.xmap.window;
     }
   }
-  printf("%.1f\n", at - start);
+  printf("%.1f %.1f\n", at - start, cpu);
   fflush(stdout);
 
   Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);

@@ -165,7 +165,12 @@ std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, con
   // The program's folder stays the current one: the settings file is found beside the program anyway.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
               (kind == FileDialog::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-  const BOOL chosen = kind == FileDialog::Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  // The dialogs' library, with the shell and the printer spooler it brings, is loaded at the first
+  // dialog: as an import it would lengthen every start-up.
+  using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+  const auto open = SystemFunction<FileDialogFunction>(
+      L"comdlg32.dll", kind == FileDialog::Save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+  const BOOL chosen = open != nullptr ? open(&ofn) : FALSE;
   return chosen ? Narrow(path.data()) : std::string();
 }
 

@@ -46,4 +46,18 @@ class Win32Host final : public Host {
 // default.
 unsigned BoxStyle(Buttons buttons);
 
+// A function of a system library that is loaded when first needed rather than at start-up, from the
+// system folder only; null where it is missing.
+template <typename Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+  wchar_t path[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  if (n == 0 || n + 1 + lstrlenW(library) >= MAX_PATH) return nullptr;
+  path[n] = L'\\';
+  lstrcpyW(path + n + 1, library);
+  HMODULE module = LoadLibraryW(path);  // kept for the life of the process
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 }  // namespace krv
