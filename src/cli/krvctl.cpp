@@ -1,18 +1,19 @@
 #include "cli/krvctl.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 
-#include "cli/device_line.h"
 #include "cli/progress.h"
 #include "presentation/fields.h"
 #include "presentation/live_format.h"
+#include "presentation/printable.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
-#include "serial/discovery.h"
+#include "protocol/transmitter_session.h"
+#include "serial/port_list.h"
+#include "storage/files.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -56,7 +57,8 @@ Every write adds a line to KRV-service-log.csv beside K-config.ini.
 
 Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
-differ from those written; 6 a settings file that cannot be read or used; 130 interrupted (Ctrl+C).
+differ from those written; 6 a settings file that cannot be read or used; 128+N stopped by signal N
+(130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
 )";
 
 struct Options {
@@ -151,7 +153,7 @@ std::string Json(const std::string& s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0x7F) {
       static const char digits[] = "0123456789abcdef";
       out += "\\u00";
       out += digits[c >> 4];
@@ -181,7 +183,8 @@ class Session {
  public:
   Session(CliWorld& world, const Options& options)
       : w_(world), o_(options), bar_(world.err, world.errIsTerminal), clock_(world.clock, bar_),
-        line_(clock_, world.backendFactory) {}
+        link_(clock_, world.backendFactory), line_(link_, clock_) {}
+  ~Session() { line_.Close(); }
 
   int Run() {
     if (o_.command == "ports") return Ports();
@@ -210,27 +213,46 @@ class Session {
   int Connect() {
     const std::string entry = PortEntry();
     if (entry.empty()) {
+      if (const std::string kind = NotARegularFile(w_.settings.Path()); !kind.empty() && !o_.port) {
+        return Fail(kNoAdapter, w_.settings.Path() + " is " + kind + ": name the adapter's port with --port");
+      }
       return Fail(kNoAdapter, "no port remembered in " + w_.settings.Path() +
                                   ": name the adapter's port with --port (krvctl ports lists the candidates)");
     }
-    switch (line_.Open(entry)) {
-      case DeviceLine::Opened::Ready: return kOk;
-      case DeviceLine::Opened::NoPermission:
-        return Fail(kNoAdapter, txt::kNoPermissionPrefix.en + entry + txt::kNoPermissionSuffix.en);
-      case DeviceLine::Opened::CannotOpen:
-        return Fail(kNoAdapter, txt::kCannotOpenPortPrefix.en + entry + ": close the program that holds it");
-      case DeviceLine::Opened::NoAdapter: break;
+    // The handshake first, so a missing adapter and a silent transmitter end differently.
+    if (!line_.FindAdapter(entry)) {
+      switch (line_.LastOpenFailure()) {
+        case OpenFailure::NoSuchPort:
+          return Fail(kNoAdapter, "no such port: " + entry +
+                                      " (krvctl ports lists the candidates; plug the SB-7740R in, or name its port "
+                                      "with --port)");
+        case OpenFailure::NoPermission:
+          return Fail(kNoAdapter, txt::kNoPermissionPrefix.en + entry + txt::kNoPermissionSuffix.en);
+        default:
+          return Fail(kNoAdapter, "no answer from the SB-7740R on " + entry +
+                                      ": plug it in (or out and in again), or name its port with --port "
+                                      "(krvctl ports lists the candidates)");
+      }
     }
-    return Fail(kNoAdapter, "no answer from the SB-7740R on " + entry +
-                                ": plug it in (or out and in again), or name its port with --port "
-                                "(krvctl ports lists the candidates)");
+    if (!line_.Open(entry)) {
+      line_.Close();
+      return Fail(kNoAdapter, txt::kCannotOpenPortPrefix.en + entry + ": close the program that holds it");
+    }
+    return kOk;
+  }
+
+  // Monitoring off, the request, and the reply taken as soon as all of it is there.
+  bool Read(DeviceImage& image) {
+    line_.StopMonitoring();
+    line_.RequestSettings();
+    return line_.AwaitSettingsReply(image);
   }
 
   int LinkAndRead(DeviceImage& image) {
     if (w_.interrupted()) return Interrupted();
     bar_.Begin(txt::kReadingData.en, std::chrono::milliseconds(1750));
-    line_.Link();
-    const bool ok = line_.Read(image);
+    line_.SendConnect();
+    const bool ok = Read(image);
     bar_.End();
     if (!ok) {
       line_.Close();
@@ -264,6 +286,15 @@ class Session {
     return kOk;
   }
 
+  // A service log that is no regular file could never take a write's line: refused before anything is sent.
+  int CheckServiceLog() {
+    const std::string log = ServiceLogPath(w_.settings);
+    if (const std::string kind = NotARegularFile(log); !kind.empty()) {
+      return Fail(kFailed, "the service log " + log + " is " + kind + "; nothing was sent");
+    }
+    return kOk;
+  }
+
   void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
     bool any = false;
     for (const Field& f : Fields()) {
@@ -273,7 +304,7 @@ class Session {
       if (was == will) continue;
       if (!any) w_.out << "Differences, transmitter -> file:\n";
       any = true;
-      w_.out << "  " << FieldName(f) << ": " << was << " -> " << will << "\n";
+      w_.out << "  " << FieldName(f) << ": " << Printable(was) << " -> " << Printable(will) << "\n";
     }
     std::string offsets;
     if (!any) {
@@ -292,10 +323,12 @@ class Session {
   int WriteVerifyLog(const DeviceImage& before, SettingsBlock block) {
     TakeOverPreserved(before, block);
     bar_.Begin(txt::kWritingData.en, std::chrono::milliseconds(4380));
-    line_.Write(block);
+    line_.StopMonitoring();
+    line_.PauseBeforeWrite();
+    line_.SendBlock(block);
     bar_.Begin(txt::kVerifyingWriteProgress, std::chrono::milliseconds(1750));
     DeviceImage after;
-    const bool replied = line_.Read(after);
+    const bool replied = Read(after);
     bar_.End();
     line_.Close();
 
@@ -331,28 +364,22 @@ class Session {
       entries.push_back(*o_.port);
     } else {
       if (!remembered.empty()) entries.push_back(remembered);
-      std::vector<std::string> listed;
-      if (!w_.listPorts || !w_.listPorts(listed)) {
-        for (int i = 1; i <= 255; ++i) listed.push_back("COM" + std::to_string(i));
-      }
-      for (const auto& e : listed) {
+      for (const auto& e : SearchCandidates(w_.listPorts)) {
         if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
       }
     }
     if (entries.empty()) return Fail(kNoAdapter, "no USB serial port found: plug the SB-7740R in");
     bool found = false;
-    SerialLink link(clock_, w_.backendFactory);
     for (const auto& entry : entries) {
       if (w_.interrupted()) return Interrupted();
-      const bool answers = ProbeInterface(link, clock_, entry);
+      const bool answers = line_.FindAdapter(entry);
       found = found || answers;
       std::string state = answers ? "SB-7740R answers" : "no answer";
-#ifndef _WIN32
-      if (!answers && link.LastOpenStatus() == OpenStatus::Failed &&
-          (link.LastOpenError() == EACCES || link.LastOpenError() == EPERM)) {
+      if (!answers && line_.LastOpenFailure() == OpenFailure::NoPermission) {
         state = "no permission: add the user to the dialout group and log in again";
+      } else if (!answers && line_.LastOpenFailure() == OpenFailure::NoSuchPort) {
+        state = "no such port";
       }
-#endif
       w_.out << entry << "\t" << state << (entry == remembered ? "\t(remembered)" : "") << "\n";
     }
     return found ? kOk : Fail(kNoAdapter, "the SB-7740R answers on none of these ports");
@@ -386,7 +413,8 @@ class Session {
       const std::string value =
           f.id == FieldId::DeviceType ? DeviceNameText(image) : ShownText(f, image, true, '.').value_or("");
       const std::string unit = UnitText(f, block);
-      w_.out << FieldName(f) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
+      // What the transmitter holds is shown, never obeyed by the terminal.
+      w_.out << FieldName(f) << ": " << Printable(value) << (unit.empty() ? "" : " " + unit) << "\n";
     }
     return kOk;
   }
@@ -404,6 +432,7 @@ class Session {
   int WriteCommand() {
     SettingsBlock block;
     if (const int code = LoadFile(o_.operands[0], block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     SettingsBlock toWrite = block;
@@ -440,7 +469,13 @@ class Session {
       w_.clock.Sleep(gap);
       if (w_.interrupted()) break;
       LiveSample sample;
-      const bool got = line_.Poll(sample);
+      const bool got = line_.PollLive(sample);
+      // A silent transmitter is asked again; a port that fails will not come back by itself.
+      if (!got && line_.PortFailed()) {
+        line_.Close();
+        return Fail(kNoReply, "the port " + PortEntry() +
+                                  " failed (the SB-7740R unplugged, or its line gone): monitoring ended");
+      }
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, row), row, '.') : "";
       if (o_.csv) {
@@ -460,6 +495,7 @@ class Session {
     SettingsBlock block;
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     std::vector<std::string> written, failed;
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
@@ -487,9 +523,9 @@ class Session {
       w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(before, block);
       const std::string serial = std::to_string(before.SerialNumber());
-      if (result == kOk || result == kFailed) {  // kFailed here: verified, but the log was not written
-        written.push_back(serial);
-      }
+      if (result == kOk) written.push_back(serial);
+      // Written and verified, but with no line in the service log: not done as it must be.
+      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
       if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
       if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
       if (w_.interrupted()) {
@@ -513,7 +549,8 @@ class Session {
   const Options& o_;
   ProgressBar bar_;
   ProgressClock clock_;
-  DeviceLine line_;
+  SerialLink link_;
+  TransmitterSession line_;  // the transmitter on the adapter: every step on the line
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "storage/settings_file.h"
 #include "serial/clock.h"
+#include "serial/port_list.h"
 #include "serial/serial_link.h"
 
 namespace krv {
@@ -22,7 +23,7 @@ inline constexpr int kNoAdapter = 3;     // the SB-7740R did not answer its hand
 inline constexpr int kNoReply = 4;       // the transmitter did not answer
 inline constexpr int kVerifyFailed = 5;  // the block read back differs from the one written
 inline constexpr int kBadFile = 6;       // a settings file that cannot be read or used
-inline constexpr int kInterrupted = 130; // Ctrl+C
+inline constexpr int kInterrupted = 130; // stopped on request; main reports 128 + the signal
 }  // namespace exit_code
 
 struct CliWorld {
@@ -32,7 +33,7 @@ struct CliWorld {
   bool errIsTerminal = false;
   Clock& clock;
   SerialLink::BackendFactory backendFactory;
-  std::function<bool(std::vector<std::string>&)> listPorts;
+  PortLister listPorts;
   SettingsFile& settings;  // "K-config.ini": the remembered port; the service log lies beside it
   std::function<bool()> interrupted = [] { return false; };
   std::function<std::time_t()> now = [] { return std::time(nullptr); };

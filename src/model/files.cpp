@@ -33,8 +33,7 @@ std::string WindowModel::Label(FileCommand command) const { return LabelText(com
 
 bool WindowModel::Available(FileCommand command) const {
   // A panel that cannot be seen or is locked during a write offers nothing to save or load.
-  const ControlId panel =
-      command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
+  const ControlId panel = InfoOf(command).panel;
   return controls_[Index(panel)].shown && Usable(panel);
 }
 
@@ -91,7 +90,9 @@ void WindowModel::LoadEditorSettings() {
 void WindowModel::LogWrite(WriteOutcome outcome) {
   const ServiceLogEntry entry = WriteEntry(deps_.now(), imageBeforeWrite_, blockWritten_, outcome);
   std::string error;
-  if (!AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error)) {
+  const bool logged = AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error);
+  deps_.host.HoldSessionEnd("");
+  if (!logged) {
     deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + error, Buttons::Ok);
   }
 }

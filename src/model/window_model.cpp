@@ -149,6 +149,22 @@ void WindowModel::Toggle(ControlId id, bool ticked) {
 
 // ---- Start-up ----
 
+namespace {
+
+// The controls of the service rows: the compact layout hides them.
+std::vector<ControlId> ServiceRows() {
+  std::vector<ControlId> rows;
+  for (const Field& f : Fields()) {
+    if (!f.service) continue;
+    for (ControlId id : {f.editorCaption, f.editorUnit, f.editor, f.deviceCaption, f.deviceUnit, f.deviceBox}) {
+      if (id != ControlId::Window) rows.push_back(id);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
 void WindowModel::StartUp() {
   state_.english = false;
 
@@ -157,17 +173,20 @@ void WindowModel::StartUp() {
   SetHeight(ControlId::EditorPanel, kCompactEditorHeight);
   SetHeight(ControlId::DevicePanel, kCompactDeviceHeight);
   // The service rows. The compensation rows are not hidden: the panels' new heights clip them.
-  for (const Field& f : Fields()) {
-    if (!f.service) continue;
-    for (ControlId id : {f.editorCaption, f.editorUnit, f.editor, f.deviceCaption, f.deviceUnit, f.deviceBox}) {
-      if (id != ControlId::Window) SetShown(id, false);
-    }
-  }
+  for (ControlId serviceRow : ServiceRows()) SetShown(serviceRow, false);
 
   SetMainPhase(MainPhase::Start);
   ResetEditBlock(state_.editBlock);
   ApplyLanguage();
   state_.rescanRequested = false;
+}
+
+void WindowModel::UseFullLayout() {
+  clientWidth_ = kDesignClientWidth;
+  clientHeight_ = kDesignClientHeight;
+  SetHeight(ControlId::EditorPanel, DesignOf(ControlId::EditorPanel).rect.height);
+  SetHeight(ControlId::DevicePanel, DesignOf(ControlId::DevicePanel).rect.height);
+  for (ControlId serviceRow : ServiceRows()) SetShown(serviceRow, true);
 }
 
 void WindowModel::SetMainPhase(MainPhase phase) {

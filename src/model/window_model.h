@@ -19,6 +19,8 @@
 #include "model/program_state.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
+#include "protocol/transmitter_session.h"
+#include "serial/port_list.h"
 #include "serial/serial_link.h"
 #include "storage/service_log.h"
 
@@ -34,7 +36,7 @@ struct ModelDeps {
   Host& host;
   SerialLink::BackendFactory backendFactory;
   // Fills the candidate port entries; false when the system cannot list its ports.
-  std::function<bool(std::vector<std::string>&)> listPorts;
+  PortLister listPorts;
   SettingsFile& settingsFile;  // "K-config.ini"; the service log lies beside it
   char decimalSeparator = ',';  // the system locale's
   std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
@@ -45,15 +47,22 @@ enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSetti
 struct FileCommandInfo {
   FileCommand command;
   const char* shortcut;  // as the platforms spell it: "Ctrl+S"
+  ControlId panel;       // whose context menu offers it; it runs while that panel is shown and enabled
 };
 inline constexpr std::array<FileCommandInfo, 3> kFileCommands{{
-    {FileCommand::SaveEditorSettings, "Ctrl+S"},
-    {FileCommand::LoadEditorSettings, "Ctrl+O"},
-    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S"},
+    {FileCommand::SaveEditorSettings, "Ctrl+S", ControlId::EditorPanel},
+    {FileCommand::LoadEditorSettings, "Ctrl+O", ControlId::EditorPanel},
+    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S", ControlId::DevicePanel},
 }};
+constexpr const FileCommandInfo& InfoOf(FileCommand command) {
+  for (const FileCommandInfo& info : kFileCommands) {
+    if (info.command == command) return info;
+  }
+  return kFileCommands[0];
+}
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
-inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
+inline constexpr std::chrono::milliseconds kLiveTickPeriod = kLivePeriod;
 
 // The compact layout start-up chooses: the window's client area and the two panels' heights. Rows below
 // a panel's height are clipped by it.
@@ -101,6 +110,9 @@ class WindowModel {
   // Operations the handlers share, public so tests can drive them one by one.
   void SetActionButtons(bool visible);  // main, copy and send buttons together
   void SetMainPhase(MainPhase phase);    // the phase and the caption that tells it
+  // The design's full layout, which start-up makes compact: the client area and both panels at their
+  // designed heights, the service rows shown.
+  void UseFullLayout();
   void ShowDeviceSettings();
   void ShowEditSettings();
   void ApplyLanguage();
@@ -111,7 +123,6 @@ class WindowModel {
   void WriteSettings();  // the send button
   void StartMonitoring();
   void StopMonitoring();
-  void SendCommand(char letter);
 
  private:
   static std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
@@ -154,6 +165,7 @@ class WindowModel {
   ModelDeps deps_;
   ProgramState state_;
   SerialLink link_;
+  TransmitterSession session_{link_, deps_.clock};  // every step on the line goes through it
   std::array<Control, kControlCount> controls_;
   std::bitset<kControlCount> changed_;
   int clientWidth_ = kDesignClientWidth;

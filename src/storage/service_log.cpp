@@ -94,7 +94,7 @@ std::string Iso8601Local(std::time_t when) {
 }
 
 std::string ServiceLogLine(const ServiceLogEntry& e) {
-  const char* model = e.deviceType == kTypeKrv61 ? "KRV-61" : e.deviceType == kTypeKrv62 ? "KRV-62" : "";
+  const char* model = ModelName(e.deviceType);
   return Iso8601Local(e.when) + "," + std::to_string(e.serialNumber) + "," + std::to_string(e.deviceType) + "," +
          model + "," + BlockHex(e.before) + "," + BlockHex(e.written) + "," + OutcomeText(e.outcome) + "\r\n";
 }
