@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "model/host.h"
 
@@ -51,12 +52,11 @@ unsigned BoxStyle(Buttons buttons);
 // system folder only; null where it is missing.
 template <typename Function>
 Function SystemFunction(const wchar_t* library, const char* name) {
-  wchar_t path[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-  if (n == 0 || n + 1 + lstrlenW(library) >= MAX_PATH) return nullptr;
-  path[n] = L'\\';
-  lstrcpyW(path + n + 1, library);
-  HMODULE module = LoadLibraryW(path);  // kept for the life of the process
+  wchar_t folder[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, n) + L"\\" + library;
+  HMODULE module = LoadLibraryW(path.c_str());  // kept for the life of the process
   if (module == nullptr) return nullptr;
   return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
