@@ -53,7 +53,7 @@ class MainWindow::RefreshingHost final : public Host {
     host_.ErrorBox(text);
   }
   bool OpenDocument(const std::string& path) override {
-    form_.Refresh();
+    window_.Refresh();
     return host_.OpenDocument(path);
   }
   void ProcessMessages() override {

@@ -85,7 +85,7 @@ TEST_F(Screenshot, CompareMarkedInPolishAndEnglish) {
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_NE(host.boxes.back().text.find("Identyfikator obiektowy"), std::string::npos) << host.boxes.back().text;
   Save(QStringLiteral("compare-pl.png"));
-  Click(ui().Image4);
+  Click(Label(ControlId::EnglishFlagSmall));
   Save(QStringLiteral("compare-en.png"));
   QFile::remove(path);
 }
