@@ -244,8 +244,23 @@ HWND MainWindow::CreateControl(ControlId id) {
       exStyle |= WS_EX_CONTROLPARENT;
       break;
   }
-  HWND control = CreateWindowExW(exStyle, cls, L"", style, Scale(r.left), Scale(r.top), Scale(r.width), height,
-                                 parent, menuId, instance, nullptr);
+  // Each control is made as the model shows it, text, visibility and all, rather than set afterwards: every
+  // later change costs a round of messages per control, which the first Show then has none of.
+  const Control& shown = model_[id];
+  std::wstring text;
+  switch (design.kind) {
+    case ControlKind::Panel:
+    case ControlKind::CheckBox: text = Widen(shown.text); break;
+    case ControlKind::Label:
+    case ControlKind::Button:
+    case ControlKind::Field:
+    case ControlKind::ReadOnlyBox: text = WidenLines(shown.text); break;
+    default: break;  // a list's entries and text, a bar's progress are Show's
+  }
+  if (shown.shown) style |= WS_VISIBLE;
+  if (!shown.enabled) style |= WS_DISABLED;
+  HWND control = CreateWindowExW(exStyle, cls, text.c_str(), style, Scale(r.left), Scale(r.top), Scale(r.width),
+                                 height, parent, menuId, instance, nullptr);
   switch (design.kind) {
     case ControlKind::Field:
       if (design.maxLength > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(design.maxLength), 0);

@@ -272,7 +272,12 @@ std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, con
   // The program's folder stays the current one: the settings file is found beside the program anyway.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
               (kind == FileDialog::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-  const BOOL chosen = kind == FileDialog::Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  // The dialogs' library, with the shell and the printer spooler it brings, is loaded at the first
+  // dialog: as an import it would lengthen every start-up.
+  using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+  const auto open = SystemFunction<FileDialogFunction>(
+      L"comdlg32.dll", kind == FileDialog::Save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+  const BOOL chosen = open != nullptr ? open(&ofn) : FALSE;
   return chosen ? Narrow(path.data()) : std::string();
 }
 
@@ -283,9 +288,13 @@ void Win32Host::Repaint() {
 }
 
 bool Win32Host::OpenDocument(const std::string& path) {
-  // The program the system opens an HTML file with: the browser. Above 32 means it was started.
-  const auto started = reinterpret_cast<INT_PTR>(ShellExecuteW(static_cast<HWND>(owner_), L"open",
-                                                               Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  // The program the system opens an HTML file with: the browser. Above 32 means it was started. The shell's
+  // library is loaded here, at the first record, as the dialogs' is: as an import it would lengthen start-up.
+  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  const auto execute = SystemFunction<ShellExecuteFunction>(L"shell32.dll", "ShellExecuteW");
+  if (execute == nullptr) return false;
+  const auto started = reinterpret_cast<INT_PTR>(
+      execute(static_cast<HWND>(owner_), L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return started > 32;
 }
 

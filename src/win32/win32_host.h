@@ -52,4 +52,17 @@ class Win32Host final : public Host {
 // default.
 unsigned BoxStyle(Buttons buttons);
 
+// A function of a system library that is loaded when first needed rather than at start-up, from the
+// system folder only; null where it is missing.
+template <typename Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, n) + L"\\" + library;
+  HMODULE module = LoadLibraryW(path.c_str());  // kept for the life of the process
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 }  // namespace krv

@@ -809,7 +809,7 @@ TEST_F(Krvctl, ControlCharactersAreRefusedFromAFileAndEscapedFromATransmitter) {
   ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
   EXPECT_NE(out.str().find("\"tag\": \"A\\u001b[2J\\u0007\""), std::string::npos) << out.str();
   ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
-  EXPECT_NE(out.str().find("  Tag:  -> \"LINIA-2\"\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("  Tag: \"A\\x1B[2J\\x07\" -> \"LINIA-2\"\n"), std::string::npos) << out.str();
   for (const std::string& text : {out.str(), err.str()}) {
     EXPECT_EQ(text.find_first_of("\x1B\x07"), std::string::npos) << text;
   }
