@@ -401,6 +401,104 @@ end_scenario
 
 }
 
+# The device panel's menu: "Porównaj z plikiem..." against a file that differs in one field, then two
+# writes and "Historia tego przetwornika...", each box's texts read from the running program.
+suite_history() {
+echo "== compare with a file and the transmitter's history (the transmitter KRV-61, serial 61001)"
+start_scenario history
+local win_dir
+win_dir=$(winepath -w "$scenario")
+drive link <<SCRIPT
+window 30000
+click MainButton
+box ok 5000
+text MainButton Połącz within 15000
+click MainButton
+box ok 5000
+text MainButton Rozłącz within 15000
+text DeviceUpperBox 20
+keys CTRL+SHIFT+S
+file $win_dir\device.krv 5000
+no-box 500
+SCRIPT
+[ $? = 0 ] && for _ in $(seq 100); do [ -e "$scenario/device.krv" ] && break; sleep 0.05; done && [ -e "$scenario/device.krv" ]
+check "link, and the transmitter's settings saved as device.krv" $?
+# The order's file: the transmitter's settings with the upper range value 15 instead of 20, in its field
+# and in its block (float 15 is 00 00 70 41 at bytes 8 to 11).
+python3 - "$scenario/device.krv" "$scenario/order.krv" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
+for i, line in enumerate(lines):
+    if line.startswith("Upper Range Value: "):
+        lines[i] = "Upper Range Value: 15 [°Cdp]"
+    if line.startswith("Block: "):
+        lines[i] = line[:7 + 16] + "00007041" + line[7 + 24:]
+open(sys.argv[2], "w", encoding="utf-8").write("\n".join(lines))
+PY
+# Compare: the second entry of the device panel's menu (save, compare, history, record).
+drive compare <<SCRIPT
+window 5000
+menu DevicePanel
+keys DOWN
+keys DOWN
+keys ENTER
+file $win_dir\order.krv 5000
+box ok 5000
+SCRIPT
+[ $? = 0 ] && grep -qF 'file dialog Porównaj z plikiem' "$scenario/compare.out" &&
+  grep -F 'box Porównanie z plikiem' "$scenario/compare.out" | grep -qF 'Góra zakresu: 20 [°Cdp] -> 15 [°Cdp]' &&
+  [ "$(grep -o ' -> ' "$scenario/compare.out" | wc -l)" = 2 ]  # the heading's and the one field's
+check "Porównaj z plikiem...: the box names the one field that differs, Góra zakresu: 20 [°Cdp] -> 15 [°Cdp]" $?
+sleep 0.5  # the closed box's place repainted
+screenshot "$shots/windows-compare-pl.png"
+! grep -q '< 66 f' "$scenario/trace.txt"
+check "the comparison sent nothing to the transmitter" $?
+
+drive send <<'SCRIPT'
+window 5000
+click CopyButton
+type UpperField 15
+click LowerField
+click SendButton
+no-box 14000
+text DeviceUpperBox 15 within 4000
+type UpperField 12
+click LowerField
+click SendButton
+no-box 14000
+text DeviceUpperBox 12 within 4000
+SCRIPT
+check "two writes: the upper range value 15, then 12" $?
+# History: the third entry; closed without loading anything.
+drive history <<'SCRIPT'
+window 5000
+menu DevicePanel
+keys DOWN
+keys DOWN
+keys DOWN
+keys ENTER
+box cancel 5000
+text DeviceUpperBox 12
+SCRIPT
+rows=$(grep '^row ' "$scenario/history.out")
+[ $? = 0 ] && grep -qF 'box Historia przetwornika 61001 | Zapisy do przetwornika według dziennika serwisowego, od najnowszego:' "$scenario/history.out" &&
+  [ "$(wc -l <<<"$rows")" = 2 ] &&
+  sed -n 1p <<<"$rows" | grep -qF '| zweryfikowano: Góra zakresu: 15 [°Cdp] -> 12 [°Cdp]' &&
+  sed -n 2p <<<"$rows" | grep -qF '| zweryfikowano: Góra zakresu: 20 [°Cdp] -> 15 [°Cdp]'
+check "Historia tego przetwornika...: the two writes, newest first, each with what it changed" $?
+[ "$(grep -c ',61001,' "$scenario/app/KRV-service-log.csv")" = 2 ] &&
+  krvctl verify log verify && grep -qF 'The service log is whole: 2 lines in the chain.' "$scenario/verify.out"
+check "the service log holds the two writes, and krvctl.exe log verify finds it whole" $?
+drive close >/dev/null <<'SCRIPT'
+window 5000
+click MainButton
+text MainButton Połącz within 5000
+close
+ended 15000
+SCRIPT
+end_scenario
+}
+
 # One row per fault.
 suite_faults() {
 echo "== faults, and the boxes' buttons in the window's language"
@@ -751,12 +849,12 @@ run_build() {
 # 32-bit programs (IA-32 emulation off, or a hypervisor without 32-bit user mode) cannot start 32-bit wine:
 # the 64-bit build then runs everything in its place, and the result says the 32-bit one was not run.
 if [ "$runs_32" = 1 ]; then
-  run_build i686 win7 exe title_bar job krvctl faults packages dpi figures
+  run_build i686 win7 exe title_bar job krvctl history faults packages dpi figures
   run_build x86_64 win10 exe job figures
 else
   echo "=== i686: not run, this machine cannot run 32-bit programs ($why_not_32)"
   results+=("wine (i686, win7): NOT RUN, this machine's kernel runs no 32-bit programs; the x86_64 build ran its suites")
-  run_build x86_64 win7 exe title_bar job krvctl faults packages dpi figures
+  run_build x86_64 win7 exe title_bar job krvctl history faults packages dpi figures
   run_build x86_64 win10 job
 fi
 

@@ -6,6 +6,7 @@
 //   window MS                      wait for the window; prints "window shown after N ms"
 //   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no);
 //                                  a button's mnemonic shows as "&" before its letter
+//                                  (a box with a list prints its rows too, "row N: TEXT")
 //   box-keys KEY+KEY... MS         wait for a message box, print it, press the keys on the keyboard (a
 //                                  mnemonic's letter, ESC) and wait for the box to close
 //   press ANSWER MS                as box, but the dialog may stay (an installer's page goes on to the next)
@@ -177,9 +178,22 @@ bool IsMenu(HWND w) { return OwnShown(w, L"#32768"); }
 
 HWND FindBox() { return FindTopLevel<IsBox>(); }
 
-// "caption | text | buttons ... | default ... | icon or no icon", and the buttons' identifiers.
+// The first shown child of `box` of the window class `cls`, or null.
+HWND ChildOfClass(HWND box, const wchar_t* cls) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (lstrcmpiW(name, cls) == 0 && IsWindowVisible(child)) return child;
+  }
+  return nullptr;
+}
+
+// "caption | text | buttons ... | default ... | icon or no icon", and the buttons' identifiers. A box of
+// the program's own (a list to choose from) has its text in its first static control.
 std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& buttons) {
-  std::string line = TextOf(box) + " | " + TextOf(GetDlgItem(box, 0xFFFF)) + " |";
+  HWND text = GetDlgItem(box, 0xFFFF);
+  if (text == nullptr) text = ChildOfClass(box, L"Static");
+  std::string line = TextOf(box) + " | " + (text != nullptr ? TextOf(text) : std::string()) + " |";
   bool icon = false;
   std::string defaults;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -442,6 +456,20 @@ bool Run(const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it finish laying out
     std::vector<std::pair<std::string, int>> buttons;
     std::printf("box %s\n", DescribeBox(box, buttons).c_str());
+    // A box with a list: its rows as the running program shows them, one a line.
+    if (HWND list = ChildOfClass(box, L"ListBox"); list != nullptr) {
+      DWORD_PTR count = 0;
+      SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 15000, &count);
+      for (DWORD_PTR row = 0; row < count; ++row) {
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(list, LB_GETTEXTLEN, row, 0, SMTO_NORMAL, 15000, &length);
+        std::wstring rowText(length + 1, L'\0');
+        DWORD_PTR got = 0;
+        SendMessageTimeoutW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(rowText.data()), SMTO_NORMAL, 15000, &got);
+        rowText.resize(std::min<std::size_t>(got, length));
+        std::printf("row %u: %s\n", static_cast<unsigned>(row + 1), Shown(Narrow(rowText)).c_str());
+      }
+    }
     std::fflush(stdout);
     if (command == "box-keys") {
       std::vector<WORD> keys;
