@@ -12,6 +12,7 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "serial/discovery.h"
+#include "storage/recording.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -426,7 +427,8 @@ class Session {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     const std::string unit = DeviceSettingsTexts(image, true, '.').unitLabel;
     line_.StartMonitoring();
-    if (o_.csv) w_.out << "time,value,unit\n" << std::flush;
+    // The window's recording format, so either opens what the other wrote.
+    if (o_.csv) w_.out << kRecordingHeader << std::flush;
     // Each poll takes the frame and the answer pause; the rest of the period is waited before it.
     const auto gap = kLivePeriod - 3 * kByteDelay - kLiveAnswerPause;
     for (long n = 0; !o_.count || n < *o_.count; ++n) {
@@ -438,7 +440,7 @@ class Session {
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, unit), unit, '.') : "";
       if (o_.csv) {
-        w_.out << when << "," << value << "," << unit << "\n";
+        w_.out << RecordingLine(w_.now(), value, unit, image.SerialNumber(), image.DeviceType());
       } else {
         w_.out << when << "  " << (got ? value + " " + unit : "no reply") << "\n";
       }
