@@ -210,6 +210,7 @@ void WindowModel::StopMonitoring() {
   SetTicked(ControlId::MonitorBox, false);  // a ticked box runs its handler, which stops once more, nested
   LetMessagesThrough();
   state_.monitorActive = false;
+  trend_.MonitoringStopped();
   deps_.clock.Sleep(kStopPause);
   SendCommand(cmd::kMonitorOff);
 }
@@ -224,8 +225,10 @@ void WindowModel::LiveTick() {
   if (!TakeLiveSample(link_, state_.liveSample)) return;
   // The live value is decoded by the device panel's unit label, which always holds the transmitter's.
   const std::string& unit = controls_[Index(ControlId::DeviceLowerUnit)].text;
-  SetText(ControlId::LiveValueBox,
-          FormatLiveValue(DecodeLiveValue(state_.liveSample, unit), unit, state_.decimalSeparator));
+  const float value = DecodeLiveValue(state_.liveSample, unit);
+  SetText(ControlId::LiveValueBox, FormatLiveValue(value, unit, state_.decimalSeparator));
+  trend_.AddLive({NowMs(), value, unit});
+  Record(value, unit);
 }
 
 }  // namespace krv

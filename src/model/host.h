@@ -26,6 +26,10 @@ class Host {
   // The platform's own file dialog for a settings file (extension ".krv"); the chosen path as UTF-8, or
   // empty when the user cancels. `suggestedName` is the file name offered when saving.
   virtual std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) = 0;
+  // The same for a recording of the live value (extension ".csv"). A host without its own asks as above.
+  virtual std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+    return ChooseFile(kind, title, suggestedName);
+  }
   // A turn of the message loop: what changed is shown, and the user's input waiting meanwhile is handled.
   virtual void ProcessMessages() = 0;
   // What changed is shown at once, and nothing else is handled: a progress bar repaints itself when its

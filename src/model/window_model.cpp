@@ -176,27 +176,45 @@ void WindowModel::Toggle(ControlId id, bool ticked) {
 void WindowModel::StartUp() {
   state_.english = false;
 
-  clientWidth_ = kCompactClientWidth;
-  clientHeight_ = kCompactClientHeight;
-  SetHeight(ControlId::EditorPanel, kCompactEditorHeight);
-  SetHeight(ControlId::DevicePanel, kCompactDeviceHeight);
-  // The service rows. The compensation rows are not hidden: the panels' new heights clip them.
-  for (ControlId serviceRow :
-       {ControlId::EditorTimeConstCUnit, ControlId::EditorTimeConstCCaption, ControlId::EditorTimeConstRCaption,
-        ControlId::EditorTimeConstRUnit, ControlId::EditorFilterRangeRCaption, ControlId::EditorFilterRangeCCaption,
-        ControlId::DeviceTimeConstCCaption, ControlId::DeviceTimeConstRCaption, ControlId::DeviceTimeConstCUnit,
-        ControlId::DeviceTimeConstRUnit, ControlId::DeviceFilterRangeCCaption, ControlId::DeviceFilterRangeRCaption,
-        ControlId::EditorModeCaption, ControlId::DeviceModeCaption, ControlId::ModeList, ControlId::TimeConstCList,
-        ControlId::TimeConstRList, ControlId::FilterRangeRField, ControlId::FilterRangeCField,
-        ControlId::DeviceTimeConstCBox, ControlId::DeviceTimeConstRBox, ControlId::DeviceFilterRangeCBox,
-        ControlId::DeviceFilterRangeRBox, ControlId::DeviceModeBox}) {
-    SetShown(serviceRow, false);
-  }
+  SetServiceRows(false);
 
   SetText(ControlId::MainButton, txt::kStart);
   ResetEditBlock(state_.editBlock);
   ApplyLanguage();
   state_.rescanRequested = false;
+}
+
+namespace {
+// The rows the compact layout hides. The compensation rows are not hidden: the panels' heights clip them.
+constexpr ControlId kServiceRows[] = {
+    ControlId::EditorTimeConstCUnit, ControlId::EditorTimeConstCCaption, ControlId::EditorTimeConstRCaption,
+    ControlId::EditorTimeConstRUnit, ControlId::EditorFilterRangeRCaption, ControlId::EditorFilterRangeCCaption,
+    ControlId::DeviceTimeConstCCaption, ControlId::DeviceTimeConstRCaption, ControlId::DeviceTimeConstCUnit,
+    ControlId::DeviceTimeConstRUnit, ControlId::DeviceFilterRangeCCaption, ControlId::DeviceFilterRangeRCaption,
+    ControlId::EditorModeCaption, ControlId::DeviceModeCaption, ControlId::ModeList, ControlId::TimeConstCList,
+    ControlId::TimeConstRList, ControlId::FilterRangeRField, ControlId::FilterRangeCField,
+    ControlId::DeviceTimeConstCBox, ControlId::DeviceTimeConstRBox, ControlId::DeviceFilterRangeCBox,
+    ControlId::DeviceFilterRangeRBox, ControlId::DeviceModeBox};
+}  // namespace
+
+void WindowModel::SetServiceRows(bool full) {
+  serviceRows_ = full;
+  clientWidth_ = full ? kDesignClientWidth : kCompactClientWidth;
+  clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
+  SetHeight(ControlId::EditorPanel, full ? DesignOf(ControlId::EditorPanel).rect.height : kCompactEditorHeight);
+  SetHeight(ControlId::DevicePanel, full ? DesignOf(ControlId::DevicePanel).rect.height : kCompactDeviceHeight);
+  for (ControlId row : kServiceRows) SetShown(row, full);
+  // A control its panel clips takes no keystrokes: a tab stop no one sees could change the block unseen.
+  for (const ControlDesign& design : Design()) {
+    if (design.parent != ControlId::Window) SetEnabled(design.id, !Clipped(design.id));
+  }
+}
+
+bool WindowModel::Clipped(ControlId id) const {
+  const ControlId parent = DesignOf(id).parent;
+  if (parent == ControlId::Window) return false;
+  const Rect& r = controls_[Index(id)].rect;
+  return r.top + r.height > controls_[Index(parent)].rect.height;
 }
 
 void WindowModel::SetActionButtons(bool visible) {
