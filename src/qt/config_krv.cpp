@@ -18,6 +18,7 @@
 
 #include "qt/control_rules.h"
 #include "qt/design_fonts.h"
+#include "qt/trend_window.h"
 #include "qt/shown_text.h"
 
 // Q_INIT_RESOURCE declares the registration function in the scope it is used in: keep it global.
@@ -80,6 +81,10 @@ class TForm1::RefreshingHost final : public krv::Host {
     form_.Refresh();
     return host_.ChooseFile(kind, title, suggestedName);
   }
+  std::string ChooseRecording(krv::FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+    form_.Refresh();
+    return host_.ChooseRecording(kind, title, suggestedName);
+  }
   void Repaint() override {
     form_.Refresh();
     form_.repaint();  // painted now, with no event handled
@@ -113,6 +118,7 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
   });
   setWindowTitle(krv::Shown(model_->Caption()));
   AddFileCommands();
+  commands_ = std::make_unique<krv::WindowCommands>(this, widget(ControlId::LiveValueBox), *model_, [this] { Refresh(); });
   Refresh();
   ConnectControls();
 
@@ -243,6 +249,7 @@ void TForm1::Refresh() {
     fileActions_[i]->setText(krv::Shown(model_->Label(command)));
     fileActions_[i]->setEnabled(model_->Available(command));
   }
+  if (commands_) commands_->Refresh();
   const QSize client(model_->ClientWidth(), model_->ClientHeight());
   if (size() != client) resize(client);
 }

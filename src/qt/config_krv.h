@@ -10,6 +10,9 @@
 #include "ui_config_krv.h"
 
 class QAction;
+namespace krv {
+class WindowCommands;
+}
 class QTimer;
 
 class TForm1 : public QWidget {
@@ -21,6 +24,7 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   krv::WindowModel& model() { return *model_; }
+  krv::WindowCommands& commands() { return *commands_; }
   Ui::TForm1& ui() { return ui_; }
   QWidget* widget(krv::ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
   // Shows every control the model changed since the last call.
@@ -45,6 +49,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<RefreshingHost> host_;
   std::unique_ptr<krv::WindowModel> model_;
   std::array<QAction*, krv::kFileCommands.size()> fileActions_{};
+  std::unique_ptr<krv::WindowCommands> commands_;  // the trend window and the service rows
   QTimer* completionTimer_ = nullptr;
   QTimer* liveTimer_ = nullptr;
 };

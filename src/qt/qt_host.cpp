@@ -76,6 +76,19 @@ std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const 
   return dialog.selectedFiles().front().toStdString();
 }
 
+std::string QtHost::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(), QStringLiteral("CSV (*.csv)"));
+  if (kind == FileDialog::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(Shown(suggestedName));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
 void QtHost::ProcessMessages() {
   // One pass is not enough: showing a control posts a request for an update, and handling that request
   // posts the repaint itself. sync() runs a pass, lets the window system catch up and runs another, so

@@ -20,6 +20,7 @@ class QtHost final : public Host {
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   void ProcessMessages() override;
   void Repaint() override {}  // the window repaints what it shows (see TForm1)
   void Terminate() override;
