@@ -80,7 +80,11 @@ TrendStats TrendModel::Stats(int64_t nowMs) const {
 
 StabilityCue TrendModel::Cue() const {
   if (!ShowingRecording() && !monitoring_) return {};
-  return StabilityOf(Shown(), Rule());
+  const TrendBuffer& b = Shown();
+  const StabilityRule rule = Rule();
+  const CueKey key{b.Size(), b.Empty() ? 0 : b.Last().ms, rule.band, rule.windowMs, ShowingRecording()};
+  if (!cue_ || !(cue_->first == key)) cue_ = std::make_pair(key, StabilityOf(b, rule));
+  return cue_->second;
 }
 
 std::string DurationText(int64_t ms) {

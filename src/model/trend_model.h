@@ -102,6 +102,17 @@ class TrendModel {
   std::optional<std::pair<double, double>> fixed_;
   std::optional<StabilityRule> rule_;
   std::string recordingPath_;
+  // The cue replays the last run: kept until a sample, the rule or the trend shown changes, so a repaint
+  // does not replay a day of samples.
+  struct CueKey {
+    std::size_t size = 0;
+    int64_t lastMs = 0;
+    double band = 0;
+    int64_t windowMs = 0;
+    bool recording = false;
+    bool operator==(const CueKey&) const = default;
+  };
+  mutable std::optional<std::pair<CueKey, StabilityCue>> cue_;
 };
 
 // "4 min 05 s", "1 h 02 min", "12 s".

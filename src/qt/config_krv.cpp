@@ -115,6 +115,7 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
       .listPorts = deps.listPorts,
       .settingsFile = deps.settingsFile,
       .decimalSeparator = deps.decimalSeparator,
+      .now = deps.now,
   });
   setWindowTitle(krv::Shown(model_->Caption()));
   AddFileCommands();

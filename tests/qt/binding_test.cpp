@@ -129,7 +129,8 @@ TEST_F(Binding, UserEventsOnTheWidgetsReachTheModel) {
   Pick(ui().ComboBox1, 2);
   EXPECT_EQ(model()[ControlId::QuantityList].selected, 2);
   EXPECT_TRUE(ui().Edit20->isVisibleTo(ui().GroupBox1));
-  // An editable list typed into.
+  // An editable list typed into, in the full layout (the compact one clips it).
+  Run([](WindowModel& m) { m.Run(WindowCommand::ServiceRows); });
   Type(ui().ComboBox8->lineEdit(), "x");
   EXPECT_EQ(model()[ControlId::CompensationList].selected, -1);
   EXPECT_EQ(ui().ComboBox8->currentText(), "x");

@@ -38,9 +38,9 @@ TEST_P(Editor, TabWalksThePanelInItsOrderAndChecksEachFieldItLeaves) {
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
     order << QApplication::focusWidget()->objectName();
   }
-  // In the compact layout the pressure comes after the tag, and the clipped compensation list is the
-  // last stop.
-  EXPECT_EQ(order, (QStringList{"Edit1", "Edit2", "ComboBox4", "ComboBox5", "Edit5", "Edit20", "ComboBox8"}));
+  // In the compact layout the pressure comes after the tag; the compensation list its panel clips is no
+  // stop, so Tab leaves the panel for the main button.
+  EXPECT_EQ(order, (QStringList{"Edit1", "Edit2", "ComboBox4", "ComboBox5", "Edit5", "Edit20", "BitBtn1"}));
   EXPECT_EQ(ui().Edit1->text(), "0");  // -150 is below MinLow 0 of ppm(V)
   EXPECT_EQ(ui().Edit20->text(), "500");
 }
@@ -62,6 +62,7 @@ TEST_P(Editor, DisabledPanelIgnoresClicksOnItsFields) {
 
 TEST_P(Editor, ListsWriteTheirFieldWhenPickedOrTypedInto) {
   SettingsBlock& block = state().editBlock;
+  Run([](WindowModel& m) { m.Run(WindowCommand::ServiceRows); });  // the lists below the tag are service rows
   Pick(ui().ComboBox4, 1);
   EXPECT_TRUE(block.ConfigBit(bits::OutputInverted));
   Pick(ui().ComboBox5, 0);
