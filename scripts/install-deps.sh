@@ -10,7 +10,7 @@ packages=(
   fonts-liberation
   xvfb xauth
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix nsis
-  wine wine64 zip unzip imagemagick librsvg2-bin
+  wine wine64 wine32:i386 gcc-multilib zip unzip imagemagick librsvg2-bin
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream xdotool
 )
@@ -27,5 +27,9 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]}"
+# 32-bit wine, which runs the i686 program, comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -47,6 +47,33 @@ Section "KRV-config"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The names of the installed programs that are running now, in $R1 ("" for none): Windows refuses to
+; open a running program's file for writing (and to delete it).
+!macro RUNNING_PROGRAM NAME
+  IfFileExists "$INSTDIR\${NAME}" 0 +6
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${NAME}" a
+    IfErrors 0 +2
+      StrCpy $R1 "$R1 ${NAME}"
+    FileClose $0
+!macroend
+
+; Nothing is removed while Conf_KRV.exe or krvctl.exe runs from the folder: the user is asked to close
+; them and try again; silently (/S) the uninstaller ends at once with exit code 3, all files kept.
+Function un.onInit
+  retry:
+    StrCpy $R1 ""
+    !insertmacro RUNNING_PROGRAM "Conf_KRV.exe"
+    !insertmacro RUNNING_PROGRAM "krvctl.exe"
+    StrCmp $R1 "" done
+    IfSilent 0 +3
+      SetErrorLevel 3
+      Quit
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "KRV-config is running:$R1. Close it, then press Retry to uninstall it." IDRETRY retry
+    Quit
+  done:
+FunctionEnd
+
 Section "Uninstall"
   Delete "$INSTDIR\Conf_KRV.exe"
   Delete "$INSTDIR\krvctl.exe"

@@ -7,8 +7,9 @@
 
 #include "cli/device_line.h"
 #include "cli/progress.h"
-#include "presentation/device_panel.h"
+#include "presentation/fields.h"
 #include "presentation/live_format.h"
+#include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "serial/discovery.h"
@@ -163,9 +164,18 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+// "61001 (KRV-61)", or "61001 (type 13026)" for a type without a model name.
 std::string Identity(const DeviceImage& image) {
-  const auto t = DeviceSettingsTexts(image, true, '.');
-  return t.edit7 + (t.label39.empty() ? " (type " + t.edit6 + ")" : " (" + t.label39 + ")");
+  const std::string model = ModelName(image.DeviceType());
+  const std::string type = std::to_string(image.DeviceType());
+  return std::to_string(image.SerialNumber()) + (model.empty() ? " (type " + type + ")" : " (" + model + ")");
+}
+
+// The device name's line: the model and the type, or the type alone.
+std::string DeviceNameText(const DeviceImage& image) {
+  const std::string model = ModelName(image.DeviceType());
+  const std::string type = std::to_string(image.DeviceType());
+  return model.empty() ? type : model + " (" + type + ")";
 }
 
 class Session {
@@ -256,14 +266,15 @@ class Session {
   }
 
   void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
-    const auto was = SettingsFieldTexts(device);
-    const auto will = SettingsFieldTexts(file);
     bool any = false;
-    for (std::size_t i = 0; i < was.size(); ++i) {
-      if (was[i].second == will[i].second) continue;
+    for (const Field& f : Fields()) {
+      if (!InFile(f)) continue;
+      const std::string was = DifferenceText(f, device);
+      const std::string will = DifferenceText(f, file);
+      if (was == will) continue;
       if (!any) w_.out << "Differences, transmitter -> file:\n";
       any = true;
-      w_.out << "  " << was[i].first << ": " << was[i].second << " -> " << will[i].second << "\n";
+      w_.out << "  " << FieldName(f) << ": " << was << " -> " << will << "\n";
     }
     std::string offsets;
     if (!any) {
@@ -283,7 +294,7 @@ class Session {
     TakeOverPreserved(before, block);
     bar_.Begin(txt::kWritingData.en, std::chrono::milliseconds(4380));
     line_.Write(block);
-    bar_.Begin(txt::kVerifyingWrite.en, std::chrono::milliseconds(1750));
+    bar_.Begin(txt::kVerifyingWriteProgress, std::chrono::milliseconds(1750));
     DeviceImage after;
     const bool replied = line_.Read(after);
     bar_.End();
@@ -352,38 +363,32 @@ class Session {
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     line_.Close();
-    const auto t = DeviceSettingsTexts(image, true, '.');
+    const SettingsBlock block = image.Block();
     if (o_.json) {
-      const auto field = [](const char* key, const std::string& value) { return ",\n  " + Json(key) + ": " + Json(value); };
-      w_.out << "{\n  \"deviceType\": " << image.DeviceType() << ",\n  \"model\": " << Json(t.label39)
-             << ",\n  \"serialNumber\": " << image.SerialNumber() << field("quantity", t.edit8)
-             << field("unit", t.unitLabel) << field("lowerRange", t.edit10) << field("upperRange", t.edit11)
-             << field("pressure", t.edit9) << field("outputSignal", t.edit12)
-             << field("failureIndication", t.edit13) << field("tag", t.edit14)
-             << field("timeConstantC", t.edit15) << field("timeConstantR", t.edit16)
-             << field("filterRangeC", t.edit17) << field("filterRangeR", t.edit19)
-             << field("modeAfterReset", t.edit22.value_or("")) << field("compensation", t.edit23)
-             << field("block", BlockHex(image.Block())) << "\n}\n";
+      w_.out << "{";
+      const char* comma = "";
+      for (const Field& f : Fields()) {
+        w_.out << comma << "\n  " << Json(f.jsonKey) << ": ";
+        comma = ",";
+        if (f.number) {
+          // A number the block holds none of (NaN, a list value without an entry) is null.
+          w_.out << NumberText(f, image).value_or("null");
+        } else {
+          w_.out << Json(ShownText(f, image, true, '.').value_or(""));
+        }
+        // The quantity's unit, which the range values are in.
+        if (f.id == FieldId::Quantity) w_.out << ",\n  \"unit\": " << Json(UnitText(FieldOf(FieldId::LowerRange), block));
+      }
+      w_.out << ",\n  \"block\": " << Json(BlockHex(block)) << "\n}\n";
       return kOk;
     }
-    const auto row = [this](const Text& caption, const std::string& value, const std::string& unit = "") {
-      w_.out << FieldName(caption) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
-    };
-    row(txt::kDeviceName, t.label39.empty() ? t.edit6 : t.label39 + " (" + t.edit6 + ")");
-    row(txt::kSerialNumber, t.edit7);
-    row(txt::kQuantity, t.edit8);
-    row(txt::kLowerRange, t.edit10, t.unitLabel);
-    row(txt::kUpperRange, t.edit11, t.unitLabel);
-    if (t.pressureRowShown) row(txt::kPressure, t.edit9, "[hPa]");
-    row(txt::kOutputSignal, t.edit12, "[mA]");
-    row(txt::kFailureIndication, t.edit13, "[mA]");
-    row(txt::kTag, t.edit14);
-    row(txt::kTimeConstC, t.edit15, "[s]");
-    row(txt::kTimeConstR, t.edit16, "[s]");
-    row(txt::kFilterRangeC, t.edit17);
-    row(txt::kFilterRangeR, t.edit19);
-    row(txt::kModeAfterReset, t.edit22.value_or(""));
-    row(txt::kCompensation, t.edit23);
+    for (const Field& f : Fields()) {
+      if (f.deviceCaption == ControlId::Window || !Present(f, block)) continue;
+      const std::string value =
+          f.id == FieldId::DeviceType ? DeviceNameText(image) : ShownText(f, image, true, '.').value_or("");
+      const std::string unit = UnitText(f, block);
+      w_.out << FieldName(f) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
+    }
     return kOk;
   }
 
@@ -425,7 +430,8 @@ class Session {
   int Monitor() {
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
-    const std::string unit = DeviceSettingsTexts(image, true, '.').unitLabel;
+    const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(image.Block().ConfigWord()))];
+    const std::string unit(row.unitLabel);
     line_.StartMonitoring();
     // The window's recording format, so either opens what the other wrote.
     if (o_.csv) w_.out << kRecordingHeader << std::flush;
@@ -438,7 +444,7 @@ class Session {
       LiveSample sample;
       const bool got = line_.Poll(sample);
       const std::string when = Iso8601Local(w_.now());
-      const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, unit), unit, '.') : "";
+      const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, row), row, '.') : "";
       if (o_.csv) {
         w_.out << RecordingLine(w_.now(), value, unit, image.SerialNumber(), image.DeviceType());
       } else {

@@ -58,7 +58,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
   int n = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  for (int i = 1; wide && i < n; ++i) args.push_back(Narrow(wide[i]));
+  for (int i = 1; wide && i < n; ++i) args.push_back(krv::Narrow(wide[i]));
   if (wide) LocalFree(wide);
   SetConsoleOutputCP(CP_UTF8);
   return args;

@@ -2,6 +2,7 @@
 // tick that takes every settings reply, the read and write transfers, and live monitoring.
 #include "model/window_model.h"
 #include "presentation/live_format.h"
+#include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/records.h"
@@ -16,7 +17,7 @@ constexpr int kProgressWriteStep = 15;  // after every eighth data byte
 
 void WindowModel::OnMainButton() {
   SetActionButtons(false);
-  if (controls_[Index(ControlId::MainButton)].text == txt::kStart) {
+  if (mainPhase_ == MainPhase::Start) {
     FindInterface();
     return;
   }
@@ -25,7 +26,7 @@ void WindowModel::OnMainButton() {
     return;
   }
   link_.Close();
-  SetText(ControlId::MainButton, txt::kConnect(English()));
+  SetMainPhase(MainPhase::Connect);
   state_.connected = false;
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
@@ -100,7 +101,7 @@ void WindowModel::CompletionTick() {
       }
     } else if (!state_.connected) {
       state_.connected = true;
-      SetText(ControlId::MainButton, txt::kDisconnect(en));
+      SetMainPhase(MainPhase::Disconnect);
       SetShown(ControlId::EditorPanel, true);
       SetShown(ControlId::DevicePanel, true);
     }
@@ -223,12 +224,12 @@ void WindowModel::LiveTick() {
 
   // A partial sample would borrow bytes of an older one: keep the last value shown instead.
   if (!TakeLiveSample(link_, state_.liveSample)) return;
-  // The live value is decoded by the device panel's unit label, which always holds the transmitter's.
-  const std::string& unit = controls_[Index(ControlId::DeviceLowerUnit)].text;
-  const float value = DecodeLiveValue(state_.liveSample, unit);
-  SetText(ControlId::LiveValueBox, FormatLiveValue(value, unit, state_.decimalSeparator));
-  trend_.AddLive({NowMs(), value, unit});
-  Record(value, unit);
+  // The live value is in the transmitter's quantity, the one the device panel shows.
+  const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(state_.deviceImage.Block().ConfigWord()))];
+  const float value = DecodeLiveValue(state_.liveSample, row);
+  SetText(ControlId::LiveValueBox, FormatLiveValue(value, row, state_.decimalSeparator));
+  trend_.AddLive({NowMs(), value, std::string(row.unitLabel)});
+  Record(value, row);
 }
 
 }  // namespace krv

@@ -75,7 +75,7 @@ void WindowModel::FindInterface() {
 
   if (found) {
     state_.rescanRequested = false;
-    SetText(ControlId::MainButton, txt::kConnect(English()));
+    SetMainPhase(MainPhase::Connect);
     SetShown(ControlId::MainButton, true);
     if (!fromFile && !settings.WritePort(controls_[Index(ControlId::PortBox)].text)) {
       // The adapter counts as found all the same; the status line stays as it was.

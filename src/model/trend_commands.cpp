@@ -67,10 +67,10 @@ void WindowModel::Run(TrendCommand command) {
   }
 }
 
-void WindowModel::Record(float value, const std::string& unit) {
+void WindowModel::Record(float value, const QuantityRow& row) {
   const std::string path = trend_.RecordingPath();
   if (path.empty()) return;
-  const std::string line = RecordingLine(deps_.now(), FormatLiveValue(value, unit, '.'), unit,
+  const std::string line = RecordingLine(deps_.now(), FormatLiveValue(value, row, '.'), std::string(row.unitLabel),
                                          state_.deviceImage.SerialNumber(), state_.deviceImage.DeviceType());
   std::string error;
   if (AppendRecording(path, line, error)) return;

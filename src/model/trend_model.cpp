@@ -104,7 +104,11 @@ namespace {
 
 // The statistics are written as the live value box writes the value.
 std::string ValueText(double v, const std::string& unit, char sep) {
-  return FormatLiveValue(static_cast<float>(v), unit, sep);
+  const QuantityRow* row = &kQuantityTable[0];
+  for (const QuantityRow& r : kQuantityTable) {
+    if (r.unitLabel == unit) row = &r;
+  }
+  return FormatLiveValue(static_cast<float>(v), *row, sep);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "presentation/cp1250.h"
+#include "presentation/fields.h"
 #include "presentation/texts.h"
 #include "protocol/records.h"
 
@@ -100,31 +101,6 @@ void WindowModel::LetMessagesThrough() { deps_.host.ProcessMessages(); }
 
 // ---- Events ----
 
-WindowModel::Handler WindowModel::FieldRule(ControlId id) {
-  switch (id) {
-    case ControlId::LowerField: return &WindowModel::OnLowerRange;
-    case ControlId::UpperField: return &WindowModel::OnUpperRange;
-    case ControlId::PressureField: return &WindowModel::OnPressure;
-    case ControlId::TagField: return &WindowModel::OnTag;
-    case ControlId::FilterRangeCField: return &WindowModel::OnFilterRangeC;
-    case ControlId::FilterRangeRField: return &WindowModel::OnFilterRangeR;
-    default: return nullptr;
-  }
-}
-
-WindowModel::Handler WindowModel::ListRule(ControlId id) {
-  switch (id) {
-    case ControlId::QuantityList: return &WindowModel::OnQuantityPicked;
-    case ControlId::OutputList: return &WindowModel::OnOutputPicked;
-    case ControlId::FailureList: return &WindowModel::OnFailurePicked;
-    case ControlId::TimeConstCList: return &WindowModel::OnTimeConstCPicked;
-    case ControlId::TimeConstRList: return &WindowModel::OnTimeConstRPicked;
-    case ControlId::ModeList: return &WindowModel::OnModePicked;
-    case ControlId::CompensationList: return &WindowModel::OnCompensationPicked;
-    default: return nullptr;
-  }
-}
-
 void WindowModel::Click(ControlId id) {
   if (!Usable(id)) return;
   switch (id) {
@@ -136,12 +112,12 @@ void WindowModel::Click(ControlId id) {
     default: break;
   }
   // A typed field checks its value when it is clicked as well as when it is left.
-  if (Handler rule = FieldRule(id)) (this->*rule)();
+  Leave(id);
 }
 
 void WindowModel::Leave(ControlId id) {
   if (!Usable(id)) return;
-  if (Handler rule = FieldRule(id)) (this->*rule)();
+  if (const Field* f = FieldOfEditor(id); f && f->kind != FieldKind::Choice) OnTypedField(*f);
 }
 
 void WindowModel::Type(ControlId id, const std::string& text) {
@@ -156,14 +132,14 @@ void WindowModel::Type(ControlId id, const std::string& text) {
     Control& c = Mut(id);
     c.text = text;
     c.selected = -1;
-    if (Handler rule = ListRule(id)) (this->*rule)();
+    if (const Field* f = FieldOfEditor(id)) OnListPicked(*f);
   }
 }
 
 void WindowModel::Pick(ControlId id, int position) {
   if (!Usable(id) || position < 0 || position >= static_cast<int>(controls_[Index(id)].items.size())) return;
   Select(id, position);
-  if (Handler rule = ListRule(id)) (this->*rule)();
+  if (const Field* f = FieldOfEditor(id)) OnListPicked(*f);
 }
 
 void WindowModel::Toggle(ControlId id, bool ticked) {
@@ -178,24 +154,25 @@ void WindowModel::StartUp() {
 
   SetServiceRows(false);
 
-  SetText(ControlId::MainButton, txt::kStart);
+  SetMainPhase(MainPhase::Start);
   ResetEditBlock(state_.editBlock);
   ApplyLanguage();
   state_.rescanRequested = false;
 }
 
-namespace {
-// The rows the compact layout hides. The compensation rows are not hidden: the panels' heights clip them.
-constexpr ControlId kServiceRows[] = {
-    ControlId::EditorTimeConstCUnit, ControlId::EditorTimeConstCCaption, ControlId::EditorTimeConstRCaption,
-    ControlId::EditorTimeConstRUnit, ControlId::EditorFilterRangeRCaption, ControlId::EditorFilterRangeCCaption,
-    ControlId::DeviceTimeConstCCaption, ControlId::DeviceTimeConstRCaption, ControlId::DeviceTimeConstCUnit,
-    ControlId::DeviceTimeConstRUnit, ControlId::DeviceFilterRangeCCaption, ControlId::DeviceFilterRangeRCaption,
-    ControlId::EditorModeCaption, ControlId::DeviceModeCaption, ControlId::ModeList, ControlId::TimeConstCList,
-    ControlId::TimeConstRList, ControlId::FilterRangeRField, ControlId::FilterRangeCField,
-    ControlId::DeviceTimeConstCBox, ControlId::DeviceTimeConstRBox, ControlId::DeviceFilterRangeCBox,
-    ControlId::DeviceFilterRangeRBox, ControlId::DeviceModeBox};
-}  // namespace
+void WindowModel::SetMainPhase(MainPhase phase) {
+  mainPhase_ = phase;
+  SetText(ControlId::MainButton, MainCaption());
+}
+
+std::string WindowModel::MainCaption() const {
+  switch (mainPhase_) {
+    case MainPhase::Start: return txt::kStart;  // the same in both languages
+    case MainPhase::Connect: return txt::kConnect(English());
+    case MainPhase::Disconnect: return txt::kDisconnect(English());
+  }
+  return txt::kStart;
+}
 
 void WindowModel::SetServiceRows(bool full) {
   serviceRows_ = full;
@@ -203,7 +180,13 @@ void WindowModel::SetServiceRows(bool full) {
   clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
   SetHeight(ControlId::EditorPanel, full ? DesignOf(ControlId::EditorPanel).rect.height : kCompactEditorHeight);
   SetHeight(ControlId::DevicePanel, full ? DesignOf(ControlId::DevicePanel).rect.height : kCompactDeviceHeight);
-  for (ControlId row : kServiceRows) SetShown(row, full);
+  // The service rows. The compensation rows are not hidden in the compact layout: the panels' heights clip them.
+  for (const Field& f : Fields()) {
+    if (!f.service) continue;
+    for (ControlId id : {f.editorCaption, f.editorUnit, f.editor, f.deviceCaption, f.deviceUnit, f.deviceBox}) {
+      if (id != ControlId::Window) SetShown(id, full);
+    }
+  }
   // A control its panel clips takes no keystrokes: a tab stop no one sees could change the block unseen.
   for (const ControlDesign& design : Design()) {
     if (design.parent != ControlId::Window) SetEnabled(design.id, !Clipped(design.id));

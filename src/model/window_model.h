@@ -18,12 +18,18 @@
 #include "model/host.h"
 #include "model/program_state.h"
 #include "model/trend_model.h"
+#include "presentation/quantity_table.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
 #include "storage/service_log.h"
 
 namespace krv {
+
+struct Field;
+
+// The main button's phases: it finds the adapter, then links the transmitter, then ends the link.
+enum class MainPhase { Start, Connect, Disconnect };
 
 struct ModelDeps {
   Clock& clock;
@@ -129,6 +135,7 @@ class WindowModel {
 
   // Operations the handlers share, public so tests can drive them one by one.
   void SetActionButtons(bool visible);  // main, copy and send buttons together
+  void SetMainPhase(MainPhase phase);    // the phase and the caption that tells it
   void ShowDeviceSettings();
   void ShowEditSettings();
   void ApplyLanguage();
@@ -164,22 +171,9 @@ class WindowModel {
   void OnPolishFlag();
   void OnEnglishFlag();
   void OnQuantityPicked();
-  void OnLowerRange();   // lower range field clicked or left
-  void OnUpperRange();
-  void OnPressure();
-  void OnTag();
-  void OnOutputPicked();
-  void OnFailurePicked();
-  void OnTimeConstCPicked();
-  void OnTimeConstRPicked();
-  void OnFilterRangeC();
-  void OnFilterRangeR();
-  void OnModePicked();
-  void OnCompensationPicked();
-  // The typed field's rule, or null for a control that has none.
-  using Handler = void (WindowModel::*)();
-  static Handler FieldRule(ControlId id);
-  static Handler ListRule(ControlId id);
+  // An editor field's rule when it is clicked or left, and a list's when an entry is picked or typed.
+  void OnTypedField(const Field& field);
+  void OnListPicked(const Field& field);
 
   void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
   void LoadEditorSettings();
@@ -188,10 +182,11 @@ class WindowModel {
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission
   bool English() const { return state_.english; }
   int EditorRow() const;  // the quantity row the range rules use
-  void ShowEditorPressureRow(bool shown);
+  void ShowEditorRow(const Field& field, bool shown);  // caption, unit and control
+  std::string MainCaption() const;  // the main button's caption for its phase, in the language
   void SyncMonitorBox();
 
-  void Record(float value, const std::string& unit);  // the sample's line to the recording, when one runs
+  void Record(float value, const QuantityRow& row);  // the sample's line to the recording, when one runs
   void OpenRecording();
 
   ModelDeps deps_;
@@ -201,6 +196,7 @@ class WindowModel {
   std::bitset<kControlCount> changed_;
   int clientWidth_ = kDesignClientWidth;
   int clientHeight_ = kDesignClientHeight;
+  MainPhase mainPhase_ = MainPhase::Start;
   std::vector<std::string> deniedPorts_;
   DeviceImage imageBeforeWrite_;  // what the transmitter held when the last write began
   SettingsBlock blockWritten_;

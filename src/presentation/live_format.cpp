@@ -7,15 +7,12 @@
 namespace krv {
 namespace {
 
-constexpr std::string_view kCelsius = "[°C]";
-constexpr std::string_view kFahrenheit = "[°F]";
-constexpr std::string_view kPpm = "[ppm(V)]";
 constexpr int kSignificant = 6;
 // Enough digits for the exact decimal expansion of any single-precision value.
 constexpr int kExactDigits = 120;
 
-int DecimalsFor(float value, std::string_view unitLabel) {
-  if (unitLabel != kPpm) return 1;
+int DecimalsFor(float value, const QuantityRow& row) {
+  if (row.liveDecimals != LiveDecimals::BySize) return 1;
   if (value >= 1000) return 0;
   if (value >= 100) return 1;
   if (value >= 10) return 2;
@@ -47,22 +44,25 @@ void RoundDigits(detail::DecimalDigits& d, int keep) {
 
 }  // namespace
 
-float DecodeLiveValue(const LiveSample& sample, std::string_view unitLabel) {
+float DecodeLiveValue(const LiveSample& sample, const QuantityRow& row) {
   // Single precision throughout, so the text matches the value the transmitter's float would give.
   const float t = static_cast<float>(sample.Temperature());
-  if (unitLabel == kCelsius) return t * 0.01f;
-  if (unitLabel == kFahrenheit) {
-    const float scaled = t * 0.018f;
-    return scaled + 32.0f;
+  switch (row.live) {
+    case LiveSource::Celsius: return t * 0.01f;
+    case LiveSource::Fahrenheit: {
+      const float scaled = t * 0.018f;
+      return scaled + 32.0f;
+    }
+    case LiveSource::Value: break;
   }
   return sample.Value();
 }
 
-std::string FormatLiveValue(float value, std::string_view unitLabel, char decimalSeparator) {
+std::string FormatLiveValue(float value, const QuantityRow& row, char decimalSeparator) {
   if (auto text = detail::NonFiniteText(value)) return *text;
 
   // The decimals come from the value before rounding, so 999.99 ppm(V) shows as "1000,0".
-  const int decimals = DecimalsFor(value, unitLabel);
+  const int decimals = DecimalsFor(value, row);
   detail::DecimalDigits d = detail::ScientificDigits(static_cast<double>(value), kExactDigits);
   if (value == 0) {
     d.digits.assign(1, '0');

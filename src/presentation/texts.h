@@ -63,7 +63,8 @@ inline constexpr std::array<const char*, 6> kTimeConstants{"2", "4", "8", "16", 
 inline constexpr Text kSearchingAdapter{"Znajdowanie SB-7740R...", "Searching SB-7740R..."};
 inline constexpr Text kLinkingDevice{"Łączenie z urządzeniem ...", "Linking device ..."};
 inline constexpr Text kReadingData{"Odczyt danych ...", "Reading data ..."};
-inline constexpr Text kVerifyingWrite{"Weryfikacja zapisu ...", "Write verification  ..."};
+inline constexpr Text kVerifyingWrite{"Weryfikacja zapisu ...", "Write verification  ..."};  // two spaces: the window's own
+inline constexpr const char* kVerifyingWriteProgress = "Write verification ...";  // krvctl's progress line
 inline constexpr Text kWritingData{"Zapis danych ...", "Writing data ..."};
 
 // Message boxes: caption and text.

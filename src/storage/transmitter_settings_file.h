@@ -1,13 +1,12 @@
 #pragma once
 // A transmitter's settings as a small text file that a technician can read, keep and hand on: the
-// fields under the window's English names, with units, and the whole 64-byte block as hex so that
-// nothing the fields cannot say is lost. The format is described in the README ("Settings files").
+// fields under their file keys (presentation/fields.h), with units, and the whole 64-byte block as hex
+// so that nothing the fields cannot say is lost. The format is described in the README ("Settings files").
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "presentation/texts.h"
+#include "presentation/fields.h"
 #include "protocol/records.h"
 
 namespace krv {
@@ -32,24 +31,7 @@ std::optional<SettingsBlock> ReadTransmitterSettingsFile(const std::string& path
 // Writes atomically; false with `error` ("cannot write PATH: reason") and the old file left whole.
 bool WriteTransmitterSettingsFile(const std::string& path, const SettingsBlock& block, std::string& error);
 
-// One field forced into its limits: the editor's rules, as when the value is typed and the field left.
-struct ForcedField {
-  std::string field;   // the window's English name, "Lower Range Value"
-  std::string from;    // the value as it was, with its unit
-  std::string to;      // the value the rule gave
-  std::string limits;  // what the rule allows, "-120 .. 0 [°Cdp]"
-};
-// Forces lower and upper range (the upper against the forced lower), the pressure where the quantity
-// uses it (ppm(V)), and both filter ranges; returns the fields that changed, in that order.
-std::vector<ForcedField> ForceIntoLimits(SettingsBlock& block);
-
 // The block as 128 hex digits, upper case, as the file and the service log write it.
 std::string BlockHex(const SettingsBlock& block);
-// A field's name: the window's English caption without its colon ("Lower Range Value").
-std::string FieldName(const Text& caption);
-
-// The fields' names and texts for `block`, in the file's order; a field no text can give is empty.
-// For showing differences between two blocks.
-std::vector<std::pair<std::string, std::string>> SettingsFieldTexts(const SettingsBlock& block);
 
 }  // namespace krv

@@ -52,6 +52,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   host.SetOwner(window.Handle());
   host.SetShowChanges([&window] { window.ShowChanges(); });
   host.SetPreTranslate([&window](MSG& msg) { return window.PreTranslate(msg); });
+  host.SetLanguage([&model] { return model.State().english; });
   ShowWindow(window.Handle(), SW_SHOWNORMAL);
   UpdateWindow(window.Handle());
 

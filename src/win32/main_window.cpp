@@ -30,6 +30,38 @@ std::wstring WindowText(HWND control) {
   return text;
 }
 
+constexpr wchar_t kPanelFontProperty[] = L"KrvConfigPanelFont";
+
+// A panel's frame and title, as a group box draws them, but with the title's room known: it may take the
+// panel's width less PanelTitleInset on both sides, which the design's titles fit at every resolution. (A
+// group box of the system measures its title in a font of its own and cut the device panel's title short.)
+void PaintPanel(HWND panel) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(panel, &paint);
+  RECT client{};
+  GetClientRect(panel, &client);
+  HGDIOBJ previous = SelectObject(dc, GetPropW(panel, kPanelFontProperty));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  RECT frame = client;
+  frame.top += metrics.tmHeight / 2 - 1;
+  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  const std::wstring title = WindowText(panel);
+  if (!title.empty()) {
+    const int inset = PanelTitleInset(GetDeviceCaps(dc, LOGPIXELSY));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
+    // A pixel of the face colour either side of the text breaks the frame's line.
+    RECT place{inset, 0, std::min(inset + size.cx + 2, client.right - inset), metrics.tmHeight};
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(dc, GetSysColor(IsWindowEnabled(panel) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    ExtTextOutW(dc, inset + 1, 0, ETO_OPAQUE | ETO_CLIPPED, &place, title.c_str(), static_cast<UINT>(title.size()),
+                nullptr);
+  }
+  SelectObject(dc, previous);
+  EndPaint(panel, &paint);
+}
+
 bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::EditableList; }
 
 // The flag each image shows, in the order of MainWindow::flagBitmaps_.
@@ -50,6 +82,9 @@ MainWindow::MainWindow(WindowModel& model) : model_(model) {}
 MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
   for (HFONT font : {windowFont_, deviceFont_, modelFont_, liveFont_}) {
+    if (font != nullptr) DeleteObject(font);
+  }
+  for (HFONT font : smallerWindowFonts_) {
     if (font != nullptr) DeleteObject(font);
   }
   for (HBITMAP bitmap : flagBitmaps_) {
@@ -155,20 +190,13 @@ void MainWindow::CreateControls() {
     controls_[i] = CreateControl(id);
     SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
     KeepDesignMargins(controls_[i], DesignOf(id));
-    if (groupBoxes_[i] != nullptr) {
-      SendMessageW(groupBoxes_[i], WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(DesignOf(id).font)), FALSE);
-    }
   }
-  // Labels lie beneath the other controls (a status line overlaps the main button), and a panel's frame
-  // beneath its rows.
+  // Labels lie beneath the other controls (a status line overlaps the main button).
   constexpr UINT kZOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
   for (std::size_t i = 0; i < kControlCount; ++i) {
     if (DesignOf(static_cast<ControlId>(i)).kind == ControlKind::Label) {
       SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
     }
-  }
-  for (HWND frame : groupBoxes_) {
-    if (frame != nullptr) SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
   }
   // Tab goes through the controls in the design's order: the dialog manager follows the order of the
   // windows, so those with a place in it go on top in that order, each parent's own.
@@ -242,12 +270,6 @@ HWND MainWindow::CreateControl(ControlId id) {
       SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(kListItemHeight));
       break;
     case ControlKind::ProgressBar: SendMessageW(control, PBM_SETRANGE32, 0, kProgressMax); break;
-    case ControlKind::Panel:
-      // The frame and caption; the panel's rows are its siblings, drawn above it.
-      groupBoxes_[Index(id)] = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | BS_GROUPBOX,
-                                               0, 0, Scale(r.width), Scale(r.height), control, menuId, instance,
-                                               nullptr);
-      break;
     case ControlKind::Image: {
       const int slot = FlagSlot(id);
       if (slot >= 0) {
@@ -259,6 +281,29 @@ HWND MainWindow::CreateControl(ControlId id) {
     default: break;
   }
   return control;
+}
+
+// A closed list shows its entry left of the arrow. Where the design's face is not there, a wider face
+// stands in for it, and at some resolutions the list's widest entry (the dew point's Polish name) does not
+// fit that room: the list then takes the face the fewest pixels smaller that fits, at most kMostSmaller.
+void MainWindow::FitClosedList(ControlId id) {
+  HWND list = controls_[Index(id)];
+  const ControlDesign& design = DesignOf(id);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (design.font != FontRole::Window || !GetComboBoxInfo(list, &info)) return;
+  std::vector<std::wstring> entries;
+  for (const auto& item : model_[id].items) entries.push_back(Widen(item));
+  HDC dc = GetDC(list);
+  const int smaller = SmallerToFit(design.font, dpi_, dc, entries, info.rcItem.right - info.rcItem.left - 3);
+  ReleaseDC(list, dc);
+  if (smaller == smaller_[Index(id)]) return;
+  smaller_[Index(id)] = smaller;
+  HFONT& font = smallerWindowFonts_[static_cast<std::size_t>(smaller)];
+  if (smaller > 0 && font == nullptr) font = CreateDesignFont(FontRole::Window, dpi_, smaller);
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(smaller > 0 ? font : windowFont_), TRUE);
+  // A new font sets the closed box's height from it: it keeps the design's.
+  SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(model_[id].rect.height) - 6);
 }
 
 void MainWindow::SetControlText(HWND control, const std::wstring& text) {
@@ -276,10 +321,6 @@ void MainWindow::PlaceControl(ControlId id) {
   if (IsList(design.kind)) height += Scale(kListItemHeight) * kListRows + 2;
   SetWindowPos(control, nullptr, Scale(r.left), Scale(r.top), Scale(r.width), height,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  if (groupBoxes_[Index(id)] != nullptr) {
-    SetWindowPos(groupBoxes_[Index(id)], nullptr, 0, 0, Scale(r.width), Scale(r.height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-  }
 }
 
 void MainWindow::Show(ControlId id) {
@@ -299,8 +340,7 @@ void MainWindow::Show(ControlId id) {
 
   switch (design.kind) {
     case ControlKind::Panel:
-      SetControlText(control, Widen(c.text));  // not drawn; names the panel to accessibility tools
-      SetControlText(groupBoxes_[Index(id)], Widen(c.text));
+      SetControlText(control, Widen(c.text));  // the title the panel draws
       break;
     case ControlKind::DropDownList:
     case ControlKind::EditableList: {
@@ -325,6 +365,7 @@ void MainWindow::Show(ControlId id) {
       }
       --settingText_;
       if (design.kind == ControlKind::EditableList) SetControlText(control, Widen(c.text));
+      if (design.kind == ControlKind::DropDownList && !same) FitClosedList(id);
       break;
     }
     case ControlKind::CheckBox:
@@ -545,8 +586,24 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
     case WM_CONTEXTMENU:  // on the panel or a row without a menu of its own: the panel's file commands
       return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, reinterpret_cast<WPARAM>(hwnd), lParam);
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_SETFONT:
+      SetPropW(hwnd, kPanelFontProperty, reinterpret_cast<HANDLE>(wParam));
+      if (LOWORD(lParam) != 0) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropW(hwnd, kPanelFontProperty));
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return result;
+    }
+    case WM_PAINT:
+      PaintPanel(hwnd);
+      return 0;
+    case WM_NCDESTROY: RemovePropW(hwnd, kPanelFontProperty); break;
+    default: break;
   }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWindow::FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,

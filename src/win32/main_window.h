@@ -48,6 +48,7 @@ class MainWindow {
   void PlaceControl(ControlId id);  // the control's rect, scaled
   int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
   HFONT FontOf(FontRole role) const;
+  void FitClosedList(ControlId id);
   void SetControlText(HWND control, const std::wstring& text);
   void DrawFlag(const DRAWITEMSTRUCT& item);
   void CreateShortcuts();
@@ -62,8 +63,9 @@ class MainWindow {
   HWND window_ = nullptr;
   int dpi_ = kDesignDpi;
   std::array<HWND, kControlCount> controls_{};
-  std::array<HWND, kControlCount> groupBoxes_{};  // the frame of each panel, inside its container
   HFONT windowFont_ = nullptr, deviceFont_ = nullptr, modelFont_ = nullptr, liveFont_ = nullptr;
+  std::array<int, kControlCount> smaller_{};        // pixels a closed list's font is less high than designed
+  std::array<HFONT, kMostSmaller + 1> smallerWindowFonts_{};  // the window's font, so many pixels smaller
   std::array<HBITMAP, 4> flagBitmaps_{};
   HACCEL shortcuts_ = nullptr;
   std::wstring caption_;

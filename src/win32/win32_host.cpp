@@ -5,15 +5,119 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win_wide_text.h"
+#include "presentation/texts.h"
 
 namespace krv {
 
 namespace {
 // The standard error box carries the application's title, the program's name.
 constexpr wchar_t kApplicationTitle[] = L"Conf_KRV";
+
+// A standard box's buttons, by the identifiers MessageBox gives them. As on the system's own boxes, Retry,
+// Yes and No take their first letter as the mnemonic.
+struct BoxButton {
+  int id;
+  Text text;
+  bool mnemonic;
+};
+constexpr BoxButton kBoxButtons[] = {
+    {IDOK, txt::kOkButton, false},       {IDCANCEL, txt::kCancelButton, false}, {IDRETRY, txt::kRetryButton, true},
+    {IDYES, txt::kYesButton, true},      {IDNO, txt::kNoButton, true},
+};
+
+// The box being opened on this thread, whose buttons are renamed the moment it is activated: the system's
+// own box keeps everything else of it (icon and sound, the default button, Esc, the disabled owner).
+thread_local HHOOK t_boxHook = nullptr;
+thread_local bool t_boxEnglish = false;
+
+RECT PlaceIn(HWND parent, HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+// Widens the buttons, keeping their row's centre and spacing, when a renamed one's text needs more room
+// than the system gave the buttons for its own names; the box grows with them where the row would leave it.
+void FitButtons(HWND box) {
+  std::vector<std::pair<RECT, HWND>> row;  // from the left
+  for (const BoxButton& b : kBoxButtons) {
+    if (HWND button = GetDlgItem(box, b.id)) row.emplace_back(PlaceIn(box, button), button);
+  }
+  if (row.empty()) return;
+  std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first.left < b.first.left; });
+  HDC dc = GetDC(box);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(row.front().second, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  int needed = 0;
+  for (const auto& [place, button] : row) {
+    const int length = GetWindowTextLengthW(button);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(button, text.data(), length + 1);
+    RECT measured{};
+    DrawTextW(dc, text.c_str(), length, &measured, DT_CALCRECT | DT_SINGLELINE);
+    needed = std::max(needed, static_cast<int>(measured.right + 2 * metrics.tmAveCharWidth));
+  }
+  SelectObject(dc, previous);
+  ReleaseDC(box, dc);
+  const RECT first = row.front().first, last = row.back().first;
+  if (needed <= first.right - first.left) return;
+  const int count = static_cast<int>(row.size());
+  const int gap = count > 1 ? row[1].first.left - first.right : 0;
+  const int rowWidth = count * needed + (count - 1) * gap;
+  const int margin = std::max(0, static_cast<int>(first.left));
+  RECT client{};
+  GetClientRect(box, &client);
+  const int grow = std::max(0, rowWidth + 2 * margin - static_cast<int>(client.right));
+  if (grow > 0) {
+    RECT outer{};
+    GetWindowRect(box, &outer);
+    SetWindowPos(box, nullptr, outer.left - grow / 2, outer.top, outer.right - outer.left + grow,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  int left = grow > 0 ? margin : (first.left + last.right) / 2 - rowWidth / 2;
+  for (const auto& [place, button] : row) {
+    SetWindowPos(button, nullptr, left, place.top, needed, place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    left += needed + gap;
+  }
+}
+
+LRESULT CALLBACK RenameBoxButtons(int code, WPARAM wParam, LPARAM lParam) {
+  wchar_t cls[16] = {};
+  if (code == HCBT_ACTIVATE && t_boxHook != nullptr && GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 16) &&
+      lstrcmpW(cls, L"#32770") == 0) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    UnhookWindowsHookEx(t_boxHook);
+    t_boxHook = nullptr;
+    for (const BoxButton& b : kBoxButtons) {
+      if (HWND button = GetDlgItem(box, b.id)) {
+        const std::wstring text = (b.mnemonic ? L"&" : L"") + Widen(b.text(t_boxEnglish));
+        SetWindowTextW(button, text.c_str());
+      }
+    }
+    FitButtons(box);
+    return 0;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// MessageBoxW with the buttons in the window's language.
+int MessageBoxIn(bool english, HWND owner, const std::wstring& text, const wchar_t* caption, UINT style) {
+  t_boxEnglish = english;
+  t_boxHook = SetWindowsHookExW(WH_CBT, RenameBoxButtons, nullptr, GetCurrentThreadId());
+  const int answer = MessageBoxW(owner, text.c_str(), caption, style);
+  if (t_boxHook != nullptr) {  // the box never opened
+    UnhookWindowsHookEx(t_boxHook);
+    t_boxHook = nullptr;
+  }
+  return answer;
+}
 }  // namespace
 
 unsigned BoxStyle(Buttons buttons) {
@@ -29,16 +133,17 @@ unsigned BoxStyle(Buttons buttons) {
 
 bool Win32Host::Ask(const std::string& caption, const std::string& text, Buttons buttons) {
   if (showChanges_) showChanges_();
-  const int answer = MessageBoxW(static_cast<HWND>(owner_), WidenLines(text).c_str(), Widen(caption).c_str(),
-                                 BoxStyle(buttons));
+  const bool english = english_ && english_();
+  const int answer = MessageBoxIn(english, static_cast<HWND>(owner_), WidenLines(text), Widen(caption).c_str(),
+                                  BoxStyle(buttons));
   // Closing the box (Esc, the title bar's close button) counts as the negative answer.
   return answer == IDOK || answer == IDRETRY || answer == IDYES;
 }
 
 void Win32Host::ErrorBox(const std::string& text) {
   if (showChanges_) showChanges_();
-  MessageBoxW(static_cast<HWND>(owner_), WidenLines(text).c_str(), kApplicationTitle,
-              MB_OK | MB_ICONERROR | MB_APPLMODAL);
+  MessageBoxIn(english_ && english_(), static_cast<HWND>(owner_), WidenLines(text), kApplicationTitle,
+               MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
 std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {

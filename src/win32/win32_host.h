@@ -1,6 +1,7 @@
 #pragma once
-// The Host of the Windows program: modal boxes through MessageBoxW, the common file dialogs, the
-// message-loop turn through PeekMessage, ending the program through the quit message.
+// The Host of the Windows program: modal boxes through MessageBoxW with their buttons named in the window's
+// language, the common file dialogs, the message-loop turn through PeekMessage, ending the program through
+// the quit message.
 #include <windows.h>
 
 #include <functional>
@@ -20,6 +21,8 @@ class Win32Host final : public Host {
   // controls); true when that took the message. The message loop and the message-loop turn both use it.
   void SetPreTranslate(std::function<bool(MSG&)> preTranslate) { preTranslate_ = std::move(preTranslate); }
   bool PreTranslate(MSG& msg) const { return preTranslate_ && preTranslate_(msg); }
+  // Whether the window speaks English now; the boxes' buttons follow it.
+  void SetLanguage(std::function<bool()> english) { english_ = std::move(english); }
 
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
@@ -35,6 +38,7 @@ class Win32Host final : public Host {
   void* owner_ = nullptr;  // HWND of the main window, the boxes' owner
   std::function<void()> showChanges_;
   std::function<bool(MSG&)> preTranslate_;
+  std::function<bool()> english_;
   bool terminated_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -158,13 +159,29 @@ TEST_F(Krvctl, ReadAsJsonAndWithAProgressBarOnATerminal) {
   StartSim();
   terminal = true;
   ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
-  for (const char* part : {"\"deviceType\": 13024", "\"model\": \"KRV-61\"", "\"serialNumber\": 61001",
-                           "\"lowerRange\": \"-60\"", "\"tag\": \"KRV-TEST\"",
-                           "\"block\": \"01020000000070C2"}) {
+  // Numbers are JSON numbers, the lists of numbers included; texts are strings.
+  for (const char* part : {"\"deviceType\": 13024,", "\"model\": \"KRV-61\"", "\"serialNumber\": 61001,",
+                           "\"lowerRange\": -60,", "\"pressure\": 1013.25,", "\"outputSignal\": \"4 .. 20\"",
+                           "\"failureIndication\": 23,", "\"tag\": \"KRV-TEST\"", "\"timeConstantC\": 16,",
+                           "\"filterRangeC\": 500,", "\"block\": \"01020000000070C2"}) {
     EXPECT_NE(out.str().find(part), std::string::npos) << part << " in " << out.str();
   }
   EXPECT_NE(err.str().find("\rReading data ... ["), std::string::npos) << err.str();
   EXPECT_EQ(err.str().back(), '\r') << "the bar's line is cleared at the end";
+}
+
+TEST_F(Krvctl, ReadAsJsonGivesNullForANumberTheBlockHoldsNoneOf) {
+  SettingsBlock block = StartSim().Dev().Block();
+  block.SetRangeLow(std::numeric_limits<float>::quiet_NaN());
+  block.SetTimeConstR(9);  // no entry of the list
+  block.SetConfigBit(bits::FailureHigh, false);
+  block.SetRangeHigh(0.1f);
+  Sim().Dev().MutableOptions().block = block;
+  ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
+  for (const char* part : {"\"lowerRange\": null,", "\"timeConstantR\": null,", "\"failureIndication\": 3.5,",
+                           "\"upperRange\": 0.1,"}) {
+    EXPECT_NE(out.str().find(part), std::string::npos) << part << " in " << out.str();
+  }
 }
 
 TEST_F(Krvctl, SaveWritesTheDevicesBlockAsASettingsFile) {

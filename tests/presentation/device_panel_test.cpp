@@ -15,6 +15,7 @@ namespace {
 
 using test::kSeparators;
 using test::WithSeparator;
+using F = FieldId;
 
 // The processor's invalid-operation, division-by-zero and overflow faults, enabled for a scope.
 class FloatingPointFaults {
@@ -51,25 +52,25 @@ class DevicePanel : public ::testing::Test {
 
 TEST_F(DevicePanel, AllZeroImageAsAtStartUp) {
   const DevicePanelTexts t = DeviceSettingsTexts(image, false, ',');
-  EXPECT_EQ(t.edit6, "0");
-  EXPECT_EQ(t.label39, "");
-  EXPECT_EQ(t.edit7, "0");
+  EXPECT_EQ(t[F::DeviceType], "0");
+  EXPECT_EQ(t[F::Model], "");
+  EXPECT_EQ(t[F::SerialNumber], "0");
   EXPECT_EQ(t.row, 0);
-  EXPECT_EQ(t.edit8, "Temp. punktu rosy [°C]");
-  EXPECT_EQ(t.edit10, "0");
-  EXPECT_EQ(t.edit11, "0");
-  EXPECT_EQ(t.edit9, "0");
+  EXPECT_EQ(t[F::Quantity], "Temp. punktu rosy [°C]");
+  EXPECT_EQ(t[F::LowerRange], "0");
+  EXPECT_EQ(t[F::UpperRange], "0");
+  EXPECT_EQ(t[F::Pressure], "0");
   EXPECT_EQ(t.unitLabel, "[°Cdp]");
   EXPECT_FALSE(t.pressureRowShown);
-  EXPECT_EQ(t.edit12, "4 .. 20");
-  EXPECT_EQ(t.edit13, "3,5");
-  EXPECT_EQ(t.edit14, "");
-  EXPECT_EQ(t.edit15, "");
-  EXPECT_EQ(t.edit16, "");
-  EXPECT_EQ(t.edit17, "0");
-  EXPECT_EQ(t.edit19, "0");
-  EXPECT_EQ(t.edit22, "Normalny");
-  EXPECT_EQ(t.edit23, "Włączona");
+  EXPECT_EQ(t[F::OutputSignal], "4 .. 20");
+  EXPECT_EQ(t[F::FailureIndication], "3,5");
+  EXPECT_EQ(t[F::Tag], "");
+  EXPECT_EQ(t[F::TimeConstC], "");
+  EXPECT_EQ(t[F::TimeConstR], "");
+  EXPECT_EQ(t[F::FilterRangeC], "0");
+  EXPECT_EQ(t[F::FilterRangeR], "0");
+  EXPECT_EQ(t[F::ModeAfterReset], "Normalny");
+  EXPECT_EQ(t[F::Compensation], "Włączona");
 }
 
 TEST_F(DevicePanel, Krv62WithEveryOptionInBothLanguages) {
@@ -97,25 +98,25 @@ TEST_F(DevicePanel, Krv62WithEveryOptionInBothLanguages) {
     for (char sep : kSeparators) {
       SCOPED_TRACE(std::string(l.english ? "English" : "Polish") + ", separator " + sep);
       const DevicePanelTexts t = DeviceSettingsTexts(image, l.english, sep);
-      EXPECT_EQ(t.edit6, "13025");
-      EXPECT_EQ(t.label39, "KRV-62");
-      EXPECT_EQ(t.edit7, "40123");
+      EXPECT_EQ(t[F::DeviceType], "13025");
+      EXPECT_EQ(t[F::Model], "KRV-62");
+      EXPECT_EQ(t[F::SerialNumber], "40123");
       EXPECT_EQ(t.row, 2);
-      EXPECT_EQ(t.edit8, l.quantity);
-      EXPECT_EQ(t.edit10, WithSeparator("0,5", sep));
-      EXPECT_EQ(t.edit11, WithSeparator("1000,25", sep));
-      EXPECT_EQ(t.edit9, WithSeparator("1013,25", sep));
+      EXPECT_EQ(t[F::Quantity], l.quantity);
+      EXPECT_EQ(t[F::LowerRange], WithSeparator("0,5", sep));
+      EXPECT_EQ(t[F::UpperRange], WithSeparator("1000,25", sep));
+      EXPECT_EQ(t[F::Pressure], WithSeparator("1013,25", sep));
       EXPECT_EQ(t.unitLabel, "[ppm(V)]");
       EXPECT_TRUE(t.pressureRowShown);
-      EXPECT_EQ(t.edit12, "20 .. 4");
-      EXPECT_EQ(t.edit13, "23");  // the list texts are the same for every separator
-      EXPECT_EQ(t.edit14, "Stacja-7");
-      EXPECT_EQ(t.edit15, "2");
-      EXPECT_EQ(t.edit16, "64");
-      EXPECT_EQ(t.edit17, "10");
-      EXPECT_EQ(t.edit19, "10000");
-      EXPECT_EQ(t.edit22, l.mode);
-      EXPECT_EQ(t.edit23, l.compensation);
+      EXPECT_EQ(t[F::OutputSignal], "20 .. 4");
+      EXPECT_EQ(t[F::FailureIndication], "23");  // the list texts are the same for every separator
+      EXPECT_EQ(t[F::Tag], "Stacja-7");
+      EXPECT_EQ(t[F::TimeConstC], "2");
+      EXPECT_EQ(t[F::TimeConstR], "64");
+      EXPECT_EQ(t[F::FilterRangeC], "10");
+      EXPECT_EQ(t[F::FilterRangeR], "10000");
+      EXPECT_EQ(t[F::ModeAfterReset], l.mode);
+      EXPECT_EQ(t[F::Compensation], l.compensation);
     }
   }
 }
@@ -123,23 +124,23 @@ TEST_F(DevicePanel, Krv62WithEveryOptionInBothLanguages) {
 TEST_F(DevicePanel, ModelLabelOnlyForTheTwoKnownTypes) {
   struct Case {
     uint16_t type;
-    const char* edit6;
-    const char* label39;
+    const char* deviceType;
+    const char* model;
   } const cases[] = {{13024, "13024", "KRV-61"}, {13025, "13025", "KRV-62"}, {13026, "13026", ""},
                      {65535, "65535", ""}};
   for (const Case& c : cases) {
     SetIdentity(c.type, 0);
     const DevicePanelTexts t = DeviceSettingsTexts(image, true, '.');
-    EXPECT_EQ(t.edit6, c.edit6);
-    EXPECT_EQ(t.label39, c.label39);
+    EXPECT_EQ(t[F::DeviceType], c.deviceType);
+    EXPECT_EQ(t[F::Model], c.model);
   }
 }
 
 TEST_F(DevicePanel, SerialNumberIsSigned) {
   SetIdentity(kTypeKrv61, 0xFFFFFFFEu);
-  EXPECT_EQ(DeviceSettingsTexts(image, false, ',').edit7, "-2");
+  EXPECT_EQ(DeviceSettingsTexts(image, false, ',')[F::SerialNumber], "-2");
   SetIdentity(kTypeKrv61, 0x80000000u);
-  EXPECT_EQ(DeviceSettingsTexts(image, false, ',').edit7, "-2147483648");
+  EXPECT_EQ(DeviceSettingsTexts(image, false, ',')[F::SerialNumber], "-2147483648");
 }
 
 TEST_F(DevicePanel, TemperatureRowsHaveNoQuantityNameNorPressureRow) {
@@ -154,7 +155,7 @@ TEST_F(DevicePanel, TemperatureRowsHaveNoQuantityNameNorPressureRow) {
     for (bool english : {false, true}) {
       const DevicePanelTexts t = DeviceSettingsTexts(image, english, ',');
       EXPECT_EQ(t.row, c.row);
-      EXPECT_EQ(t.edit8, "");
+      EXPECT_EQ(t[F::Quantity], "");
       EXPECT_EQ(t.unitLabel, c.unit);
       EXPECT_FALSE(t.pressureRowShown);
     }
@@ -167,8 +168,8 @@ TEST_F(DevicePanel, RangeShownThroughSinglePrecision) {
   SetBlock(block);
   for (char sep : kSeparators) {
     const DevicePanelTexts t = DeviceSettingsTexts(image, false, sep);
-    EXPECT_EQ(t.edit10, WithSeparator("12,3000001907349", sep));
-    EXPECT_EQ(t.edit11, WithSeparator("-0,100000001490116", sep));
+    EXPECT_EQ(t[F::LowerRange], WithSeparator("12,3000001907349", sep));
+    EXPECT_EQ(t[F::UpperRange], WithSeparator("-0,100000001490116", sep));
   }
 }
 
@@ -187,12 +188,12 @@ TEST_F(DevicePanel, NonFiniteRealsAreShownAndTheRestIsFilled) {
       FloatingPointFaults enabled;  // a loaded signalling NaN would end the process here
       t = DeviceSettingsTexts(image, true, sep);
     }
-    EXPECT_EQ(t.edit10, "NAN");
-    EXPECT_EQ(t.edit11, "INF");
-    EXPECT_EQ(t.edit9, "-INF");
-    EXPECT_EQ(t.edit19, "777");
-    EXPECT_EQ(t.edit22, "Configuration");
-    EXPECT_EQ(t.edit23, "On");
+    EXPECT_EQ(t[F::LowerRange], "NAN");
+    EXPECT_EQ(t[F::UpperRange], "INF");
+    EXPECT_EQ(t[F::Pressure], "-INF");
+    EXPECT_EQ(t[F::FilterRangeR], "777");
+    EXPECT_EQ(t[F::ModeAfterReset], "Configuration");
+    EXPECT_EQ(t[F::Compensation], "On");
   }
 }
 
@@ -204,9 +205,9 @@ TEST_F(DevicePanel, ValuesOutsideTheListsGiveEmptyOrNoText) {
     block.SetModeWord(mode);
     SetBlock(block);
     const DevicePanelTexts t = DeviceSettingsTexts(image, false, ',');
-    EXPECT_FALSE(t.edit22.has_value()) << "mode word " << mode;
-    EXPECT_EQ(t.edit15, "");
-    EXPECT_EQ(t.edit16, "");
+    EXPECT_FALSE(t[F::ModeAfterReset].has_value()) << "mode word " << mode;
+    EXPECT_EQ(t[F::TimeConstC], "");
+    EXPECT_EQ(t[F::TimeConstR], "");
   }
 }
 
@@ -224,7 +225,7 @@ TEST_F(DevicePanel, TagUpToTheFirstZeroAtMostSixteen) {
   block.bytes.fill(0x41);  // non-zero after the tag: nothing beyond the 16th byte may show
   for (const Case& c : cases) {
     SetTag(c.tag);
-    EXPECT_EQ(DeviceSettingsTexts(image, false, ',').edit14, c.shown) << c.name;
+    EXPECT_EQ(DeviceSettingsTexts(image, false, ',')[F::Tag], c.shown) << c.name;
   }
 }
 

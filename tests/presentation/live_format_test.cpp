@@ -14,6 +14,12 @@ namespace {
 using test::kSeparators;
 using test::WithSeparator;
 
+// The quantity row with this unit label.
+const QuantityRow& Row(std::string_view unit) {
+  return *std::find_if(kQuantityTable.begin(), kQuantityTable.end(),
+                       [&](const QuantityRow& row) { return row.unitLabel == unit; });
+}
+
 LiveSample Sample(int16_t temperature, float value) {
   LiveSample s;
   PutU16(&s.bytes[0], static_cast<uint16_t>(temperature));
@@ -21,7 +27,7 @@ LiveSample Sample(int16_t temperature, float value) {
   return s;
 }
 
-TEST(LiveValue, DecodedByUnitLabelAndFormatted) {
+TEST(LiveValue, DecodedForTheQuantityRowAndFormatted) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
@@ -64,8 +70,8 @@ TEST(LiveValue, DecodedByUnitLabelAndFormatted) {
   };
   for (char sep : kSeparators) {
     for (const Case& c : cases) {
-      const float v = DecodeLiveValue(Sample(c.temperature, c.value), c.unit);
-      EXPECT_EQ(FormatLiveValue(v, c.unit, sep), WithSeparator(c.shown, sep))
+      const float v = DecodeLiveValue(Sample(c.temperature, c.value), Row(c.unit));
+      EXPECT_EQ(FormatLiveValue(v, Row(c.unit), sep), WithSeparator(c.shown, sep))
           << c.name << ", separator " << sep;
     }
   }
@@ -74,10 +80,10 @@ TEST(LiveValue, DecodedByUnitLabelAndFormatted) {
 TEST(LiveValue, DecodedInSinglePrecision) {
   // Each expectation differs in the last bit from a computation carried out in double precision
   // (or with the constants 0.01 and 0.018 taken as doubles).
-  EXPECT_EQ(DecodeLiveValue(Sample(1234, 0), "[°F]"), 0x1.b1b22cp+5f);
-  EXPECT_EQ(DecodeLiveValue(Sample(-4000, 0), "[°F]"), -40.0f);
-  EXPECT_EQ(DecodeLiveValue(Sample(-32767, 0), "[°C]"), -0x1.47ab84p+8f);
-  EXPECT_EQ(DecodeLiveValue(Sample(-1, 1.25f), "[%RH]"), 1.25f);
+  EXPECT_EQ(DecodeLiveValue(Sample(1234, 0), Row("[°F]")), 0x1.b1b22cp+5f);
+  EXPECT_EQ(DecodeLiveValue(Sample(-4000, 0), Row("[°F]")), -40.0f);
+  EXPECT_EQ(DecodeLiveValue(Sample(-32767, 0), Row("[°C]")), -0x1.47ab84p+8f);
+  EXPECT_EQ(DecodeLiveValue(Sample(-1, 1.25f), Row("[%RH]")), 1.25f);
 }
 
 }  // namespace

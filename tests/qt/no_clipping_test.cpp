@@ -132,8 +132,8 @@ class NoClipping : public WindowFixture, public ::testing::WithParamInterface<ch
       m.ShowDeviceSettings();
       m.Click(ControlId::CopyButton);
     });
-    const std::string unit = model()[ControlId::LiveUnitLabel].text;
-    liveText_ = QString::fromStdString(FormatLiveValue(liveValue, unit, decimalSeparator));
+    const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(image.Block().ConfigWord()))];
+    liveText_ = QString::fromStdString(FormatLiveValue(liveValue, row, decimalSeparator));
     linked_ = true;
   }
 

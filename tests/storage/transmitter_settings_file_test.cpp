@@ -16,6 +16,7 @@
 
 #include "presentation/cp1250.h"
 #include "presentation/quantity_table.h"
+#include "storage/files.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/temp_folder.h"
 
@@ -113,6 +114,36 @@ TEST(SettingsFileRoundTrip, FieldsSayWhatTheBlockHolds) {
   SettingsBlock nan = block;
   nan.SetRangeLow(std::numeric_limits<float>::quiet_NaN());
   EXPECT_NE(FormatTransmitterSettings(nan).find("# Lower Range Value: no text says"), std::string::npos);
+}
+
+// A file written by the first version of the format (fixtures/format-1.krv): files keep loading whatever
+// the window's captions become, and the same block is written back as the same text.
+TEST(SettingsFileCompatibility, AFileOfFormatOneLoadsAndIsWrittenAgainTheSame) {
+  std::string text, why, error;
+  ASSERT_TRUE(ReadWholeFile(std::string(KRV_STORAGE_FIXTURES) + "/format-1.krv", text, why)) << why;
+  const auto block = Parse(text, error);
+  ASSERT_TRUE(block) << error;
+  EXPECT_EQ(block->ConfigWord(), 0x0784);
+  EXPECT_EQ(block->ModeWord(), 2);
+  EXPECT_EQ(block->RangeLow(), 0.5f);
+  EXPECT_EQ(block->RangeHigh(), 1000.25f);
+  EXPECT_EQ(block->Pressure(), 2500.5f);
+  EXPECT_EQ(block->TimeConstC(), 1);
+  EXPECT_EQ(block->TimeConstR(), 6);
+  EXPECT_EQ(block->FilterRangeC(), 10);
+  EXPECT_EQ(block->FilterRangeR(), 10000);
+  EXPECT_EQ(Cp1250ToUtf8(block->TagBytes().data(), block->TagLength()), "Łódź \"K-7\"");
+  EXPECT_EQ(FormatTransmitterSettings(*block), text);
+
+  // The fields alone, under their names, say the same as the block.
+  const std::string fieldsAlone = text.substr(0, text.find("# The whole"));
+  const auto fromFields = Parse(fieldsAlone, error);
+  ASSERT_TRUE(fromFields) << error;
+  for (const Field& f : Fields()) {
+    if (InFile(f)) {
+      EXPECT_EQ(f.fileText(*fromFields), f.fileText(*block)) << f.fileKey;
+    }
+  }
 }
 
 TEST(SettingsFileReading, FieldsAloneStartFromTheEditorsSettingsAndEitherLineEnd) {

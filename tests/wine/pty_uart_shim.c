@@ -8,7 +8,8 @@
  * Wine also carries out a flush of the transmit side (FlushFileBuffers, a purge) as a discard of the
  * output queue; on a pseudo-terminal that empties the other end's input, so bytes already sent would be
  * lost before the simulator read them. On a UART they would be on the wire: the discard is skipped.
- * Every other descriptor and request goes to the system unchanged.
+ * Every other descriptor and request goes to the system unchanged. Built once for each of wine's loaders
+ * (64- and 32-bit): each skips the other's build in LD_PRELOAD.
  * With KRV_SHIM_WRITE_LOG naming a file, every byte written to a pseudo-terminal is logged there as it
  * leaves the program ("microseconds hex", monotonic clock): the tool's own pacing, free of the reader's
  * scheduling. */
@@ -90,13 +91,9 @@ int tcflush(int fd, int queue) {
   return real_tcflush(fd, queue);
 }
 
-int ioctl(int fd, unsigned long request, ...) {
-  static int (*real_ioctl)(int, unsigned long, ...);
-  if (!real_ioctl) real_ioctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
-  va_list ap;
-  va_start(ap, request);
-  void* arg = va_arg(ap, void*);
-  va_end(ap);
+typedef int (*ioctl_fn)(int, unsigned long, ...);
+
+static int uart_ioctl(ioctl_fn real_ioctl, int fd, unsigned long request, void* arg) {
   if (is_pty(fd)) {
     switch (request) {
       case TIOCMGET:
@@ -124,3 +121,26 @@ int ioctl(int fd, unsigned long request, ...) {
   }
   return real_ioctl(fd, request, arg);
 }
+
+int ioctl(int fd, unsigned long request, ...) {
+  static ioctl_fn real_ioctl;
+  if (!real_ioctl) real_ioctl = (ioctl_fn)dlsym(RTLD_NEXT, "ioctl");
+  va_list ap;
+  va_start(ap, request);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return uart_ioctl(real_ioctl, fd, request, arg);
+}
+
+#ifndef __LP64__
+/* A 32-bit program built with a 64-bit time_t (as 32-bit wine is) calls ioctl under this name. */
+int __ioctl_time64(int fd, unsigned long request, ...) {
+  static ioctl_fn real_ioctl;
+  if (!real_ioctl) real_ioctl = (ioctl_fn)dlsym(RTLD_NEXT, "__ioctl_time64");
+  va_list ap;
+  va_start(ap, request);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return uart_ioctl(real_ioctl, fd, request, arg);
+}
+#endif

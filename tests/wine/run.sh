@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# The Windows program end to end under wine64, in a private X server, against the device simulator on a
+# The Windows program end to end under wine, in a private X server, against the device simulator on a
 # COM port: the whole job through the window with its settings files, krvctl.exe on the same line, the
-# fault rows, the installer and the portable zip.
+# fault rows, the installer and the portable zip. The 32-bit build, the one for 32-bit Windows and the
+# oldest Windows it is for, runs all of it with wine set to Windows 7; the 64-bit build runs the whole job
+# with wine set to Windows 10. Both share one prefix (32-bit programs run in it beside 64-bit ones) and one
+# X server. A result line for each build.
 # Usage: tests/wine/run.sh   (after scripts/windows-cross-build.sh, the native krv-sim and
 #                             scripts/windows-package.sh). Everything goes under build/wine-test/.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-exe_dir="$root/build/windows-x86_64/bin"
 sim="$root/build/bin/krv-sim"
 work="$root/build/wine-test"
 shots="$root/build/screenshots"
 byte_us="${KRV_SHIM_BYTE_US:-4167}"  # the transmitter's time for one byte at 2400 baud
+version=$(sed -n 's/^project(KrvConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
-for tool in wine wineserver wineboot Xvfb xdotool import python3 cc; do
+for tool in wine wineserver wineboot Xvfb xdotool import python3 cc i686-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || { echo "wine test: $tool not found (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$sim" ] || { echo "wine test: $sim not built" >&2; exit 1; }
@@ -30,13 +33,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The test-only stand-in for a UART's modem and line status on the simulator's pseudo-terminal.
-shim="$work/pty_uart_shim.so"
-cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$shim" "$root/tests/wine/pty_uart_shim.c" -ldl
+# The test-only stand-in for a UART's modem and line status on the simulator's pseudo-terminal, for the
+# 64-bit loader (and the wine server) and for the 32-bit loader; each skips the other's.
+cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$work/pty_uart_shim64.so" "$root/tests/wine/pty_uart_shim.c" -ldl
+cc -m32 -shared -fPIC -O2 -Wall -Wextra -Werror -o "$work/pty_uart_shim32.so" "$root/tests/wine/pty_uart_shim.c" -ldl ||
+  { echo "wine test: no 32-bit C compiler (gcc-multilib, scripts/install-deps.sh)" >&2; exit 1; }
+shim="$work/pty_uart_shim64.so $work/pty_uart_shim32.so"
+
+# Whether this machine runs 32-bit programs at all. Where it does not, the wine command (which prefers
+# the 32-bit loader once that is installed) fails for every program: the 64-bit loader is called directly.
+printf 'int main(void) { return 0; }\n' | cc -m32 -x c -o "$work/probe32" -
+runs_32=0
+why_not_32=$("$work/probe32" 2>&1) && runs_32=1
+if [ "$runs_32" = 0 ]; then
+  why_not_32=$(sed 's/.*: //' <<<"$why_not_32")
+  mkdir -p "$work/bin"
+  for name in wine wine-stable; do
+    printf '#!/bin/sh\nWINELOADER=/usr/lib/wine/wine64 exec /usr/lib/wine/wine64 "$@"\n' > "$work/bin/$name"
+    chmod +x "$work/bin/$name"
+  done
+  export PATH="$work/bin:$PATH"
+fi
 
 # A private X server; -displayfd names the display it took.
 exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -50,7 +71,7 @@ wineserver -k >/dev/null 2>&1 || true
 # From here on a failed step is counted and reported, and the run goes on to the next one.
 set +e
 fail=0
-passed=0
+passed=0  # of the build under test
 failed=0
 check() {  # check CONDITION-TEXT RESULT
   if [ "$2" = 0 ]; then
@@ -63,7 +84,7 @@ check() {  # check CONDITION-TEXT RESULT
 # start_line NAME SIM-OPTION...: a fresh simulator on COM3 and a fresh program folder.
 start_line() {
   local name="$1"; shift
-  scenario="$work/$name"
+  scenario="$arch_work/$name"
   mkdir -p "$scenario/app"
   "$sim" --link "$scenario/tty" --trace "$scenario/trace.txt" "$@" >"$scenario/sim.log" 2>&1 &
   sim_pid=$!
@@ -127,6 +148,19 @@ screenshot_screen() {  # screenshot_screen FILE: the window's place on the scree
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
 
+# has_box OUTPUT CAPTION BUTTONS DEFAULT: the driver's OUTPUT.out shows a box with that caption and exactly
+# those buttons (the system's names replaced), that default, and no icon.
+has_box() {
+  grep -F "box $2 |" "$scenario/$1.out" | grep -qF "| $3 | default $4 | no icon"
+}
+
+box_screenshot() {  # box_screenshot FILE CAPTION: waits for the message box with that caption, and takes it
+  local id
+  id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$2\$" | tail -n1)
+  sleep 0.3  # drawn
+  [ -n "$id" ] && import -window "$id" "$1"
+}
+
 end_scenario() {
   kill "$app_pid" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
@@ -134,8 +168,8 @@ end_scenario() {
   wait "$sim_pid" 2>/dev/null || true
 }
 
-echo "== the exes"
-for arch in i686 x86_64; do
+# The exe of $arch: format, imports, manifest, resources.
+suite_exe() {
   exe="$root/build/windows-$arch/bin/Conf_KRV.exe"
   dump=$("$arch-w64-mingw32-objdump" -p "$exe")
   format=$([ "$arch" = i686 ] && echo pei-i386 || echo pei-x86-64)
@@ -152,8 +186,24 @@ for arch in i686 x86_64; do
   got=""; [ "$icons" = "group 1, 7 icons" ] || got=" (got $icons)"
   [ -z "$got" ]
   check "Conf_KRV.exe ($arch): the program icon, group 1 over 7 sizes$got" $?
-done
+  # Windows 7 SP1 and newer: every import in the list of what Windows 7 exports, and the PE header's
+  # subsystem and OS version 6.1.
+  local program imports unlisted versions
+  for program in Conf_KRV krvctl; do
+    dump=$("$arch-w64-mingw32-objdump" -p "$exe_dir/$program.exe")
+    imports=$(awk '/DLL Name:/ { dll = toupper($3); next } /^[ \t]*$/ { dll = "" }
+                   dll && /^\t[0-9a-f]+\t/ { print dll, $3 }' <<<"$dump" | sort -u)
+    unlisted=$(comm -23 <(printf '%s\n' "$imports") <(grep -v '^#' "$root/tests/wine/windows7-imports.txt" | sort -u) |
+               tr '\n' ' ')
+    versions=$(awk '$1 ~ /^M(ajor|inor)(Subsystem|OSystem)Version$/ { printf "%s ", $2 }' <<<"$dump")
+    [ -n "$imports" ] && [ -z "$unlisted" ] && [ "$versions" = "6 1 6 1 " ]
+    check "$program.exe ($arch): $(wc -l <<<"$imports") imports, each exported by Windows 7${unlisted:+ (not: $unlisted)}; PE OS and subsystem version 6.1 (got $versions)" $?
+  done
 
+}
+
+# The program icon in the title bar.
+suite_title_bar() {
 # The icon in the title bar: in a desktop of wine's own, where wine draws the window's frame itself. The
 # program's window is all that is not desktop; its top rows are the title bar.
 wine explorer /desktop=krv-icon,1280x720 "$exe_dir/Conf_KRV.exe" >/dev/null 2>&1 &
@@ -166,7 +216,10 @@ for _ in $(seq 100); do  # until the window is drawn over the empty desktop
 done
 convert "$work/icon-desktop.png" -trim +repage -crop 240x36+0+0 +repage "$shots/windows-title-bar.png"
 wineserver -k >/dev/null 2>&1 || true
+}
 
+# The whole job through the window, with its settings files and the byte log.
+suite_job() {
 echo "== the whole job (dew point transmitter, serial 61001)"
 start_scenario job
 drive start <<'SCRIPT'
@@ -290,7 +343,7 @@ check "K-config.ini beside the exe remembers VCP0:COM3" $?
 end_scenario
 
 # The byte log: frames, the data block and the pauses, against what the tool must send.
-python3 - "$work/job/trace.txt" "$work/job/writes.txt" "$work/figures.txt" <<'PY'
+python3 - "$arch_work/job/trace.txt" "$arch_work/job/writes.txt" "$work/figures.txt" "$arch" <<'PY'
 import statistics, sys
 lines = [l.split() for l in open(sys.argv[1]) if l.strip()]
 tool = [(float(l[0]), int(l[2], 16)) for l in lines if l[1] == '<']
@@ -321,7 +374,7 @@ need([b for _, b in written] == [b for _, b in tool], "the simulator read every 
 # lengthens one gap and shortens the next.
 gaps = [t1 - t0 for (t0, _), (t1, _) in zip(written, written[1:]) if t1 - t0 < 200]
 med = statistics.median(gaps)
-figure = (f"paced gaps under wine, tool's byte pause 20.00 ms: {len(gaps)} gaps as the program wrote them, "
+figure = (f"({sys.argv[4]}) paced gaps under wine, tool's byte pause 20.00 ms: {len(gaps)} gaps as the program wrote them, "
           f"min {min(gaps):.2f} ms, median {med:.2f} ms, max {max(gaps):.2f} ms")
 need(min(gaps) >= 20.0 and med - 20.0 <= 1.0, figure)
 open(sys.argv[3], "a").write(figure + "\n")
@@ -329,9 +382,12 @@ sys.exit(0 if ok else 1)
 PY
 check "byte log" $?
 
+}
+
+# The command line on the same line.
+suite_krvctl() {
 echo "== krvctl.exe (the transmitter KRV-61, serial 61001)"
 start_line krvctl
-version=$(sed -n 's/^project(KrvConfig VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 krvctl version --version && grep -q "$version" "$scenario/version.out"
 check "krvctl.exe --version: $version" $?
 krvctl ports ports && grep -qP '^VCP0:COM3\tSB-7740R answers' "$scenario/ports.out"
@@ -341,45 +397,128 @@ krvctl read --port COM3 read && grep -q KRV-61 "$scenario/read.out" && grep -q 6
 check "krvctl.exe --port COM3 read: the device panel's text with KRV-61, 61001 and KRV-TEST" $?
 end_scenario
 
-echo "== faults"
+}
+
+# One row per fault.
+suite_faults() {
+echo "== faults, and the boxes' buttons in the window's language"
 start_scenario no-adapter --no-adapter
 drive faults <<'SCRIPT'
 window 30000
 click BitBtn1
 box ok 5000
-box cancel 15000
+box-keys ESC 15000
 ended 15000
 SCRIPT
-check "no adapter: the failed-search box, Cancel ends the program" $?
+[ $? = 0 ] && has_box faults "Łączenie z SB-7740R" "[OK] [Anuluj]" "[OK]" &&
+  has_box faults "Problem z komunikacją" "[&Ponów próbę] [Anuluj]" "[&Ponów próbę]"
+check "no adapter (Polish): the search box [OK] [Anuluj], the failed-search box [&Ponów próbę] [Anuluj], Esc cancels and ends the program" $?
 krvctl read --port COM3 read
 code=$?
 [ "$code" = 3 ] && grep -q SB-7740R "$scenario/read.err"
 check "no adapter: krvctl.exe --port COM3 read ends with exit code 3, naming the SB-7740R (got $code)" $?
 end_scenario
 
-# The adapter answers, the transmitter does not (or not whole): the no-response box, Cancel ends the program.
-no_response='window 30000
+start_scenario no-adapter-en --no-adapter
+drive faults <<'SCRIPT'
+window 30000
+click Image4
+text BitBtn1 Start
 click BitBtn1
 box ok 5000
-text BitBtn1 Połącz within 15000
-click BitBtn1
-box ok 5000
+box-keys R 15000
+box ok 15000
 box cancel 15000
-ended 15000'
+ended 15000
+SCRIPT
+[ $? = 0 ] && has_box faults "Linking with SB-7740R" "[OK] [Cancel]" "[OK]" &&
+  has_box faults "Communication problem" "[&Retry] [Cancel]" "[&Retry]" &&
+  [ "$(grep -c '^box Communication problem' "$scenario/faults.out")" = 2 ]
+check "no adapter (English): the search box [OK] [Cancel], the failed-search box [&Retry] [Cancel]; R searches again" $?
+end_scenario
+
+# The adapter answers, the transmitter does not (or not whole): the no-response box, Cancel ends the program.
 start_scenario silent --silent
-drive faults <<<"$no_response"
-check "silent transmitter: the no-response box, Cancel ends the program" $?
+drive faults <<'SCRIPT'
+window 30000
+click Image4
+click BitBtn1
+box ok 5000
+text BitBtn1 Connect within 15000
+click BitBtn1
+box ok 5000
+box-keys ESC 15000
+ended 15000
+SCRIPT
+[ $? = 0 ] && has_box faults "Linking with the device" "[OK] [Cancel]" "[OK]" &&
+  has_box faults "Communication problem" "[&Retry] [Cancel]" "[&Retry]"
+check "silent transmitter (English): the failed-link box [&Retry] [Cancel], Esc ends the program" $?
 ! grep -q '< 66 f' "$scenario/trace.txt"
 check "silent transmitter: nothing written" $?
 end_scenario
 
 start_scenario short-reply --short-reply 50
-drive faults <<<"$no_response"
-check "short reply: not taken, the no-response box" $?
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+SCRIPT
+drive_ok=$?
+box_screenshot "$shots/windows-box-retry-pl.png" "Problem z komunikacją"
+drive faults-2 <<'SCRIPT'
+window 5000
+box cancel 15000
+ended 15000
+SCRIPT
+[ $? = 0 ] && [ "$drive_ok" = 0 ] && has_box faults "Łączenie z urządzeniem" "[OK] [Anuluj]" "[OK]" &&
+  has_box faults-2 "Problem z komunikacją" "[&Ponów próbę] [Anuluj]" "[&Ponów próbę]"
+check "short reply (Polish): not taken, the failed-link box [&Ponów próbę] [Anuluj]" $?
+end_scenario
+
+# The transmitter changes what it was sent: "Repeat writing?" in Polish, Tak by its mnemonic writes again,
+# Nie keeps the link; then the same in English. A screenshot of each.
+start_scenario repeat-writing --alter-verify
+drive faults <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+text BitBtn1 Rozłącz within 15000
+click BitBtn3
+click BitBtn4
+SCRIPT
+drive_ok=$?
+box_screenshot "$shots/windows-box-pl.png" "Błąd zapisu danych!"
+drive faults-2 <<'SCRIPT'
+window 5000
+box-keys T 30000
+box-keys N 30000
+no-box 1000
+click Image4
+text BitBtn1 Disconnect
+click BitBtn4
+SCRIPT
+[ $? = 0 ] && [ "$drive_ok" = 0 ]; drive_ok=$?
+box_screenshot "$shots/windows-box-en.png" "Data error!"
+drive faults-3 <<'SCRIPT'
+window 5000
+box-keys N 30000
+close
+ended 15000
+SCRIPT
+[ $? = 0 ] && [ "$drive_ok" = 0 ] && has_box faults-2 "Błąd zapisu danych!" "[&Tak] [&Nie]" "[&Tak]" &&
+  [ "$(grep -c '^box Błąd zapisu danych!' "$scenario/faults-2.out")" = 2 ] &&
+  has_box faults-3 "Data error!" "[&Yes] [&No]" "[&Yes]" && [ "$(grep -c '< 66 f' "$scenario/trace.txt")" = 3 ]
+check "\"Czy powtórzyć zapis?\" [&Tak] [&Nie]: T writes again, N keeps the link; \"Repeat writing?\" [&Yes] [&No]" $?
 end_scenario
 
 # The line drops ten data bytes into the write: ?, #, the link (C, m, T) and the write's frames before.
-drop=$(python3 - "$work/job/trace.txt" <<'PY'
+drop=$(python3 - "$arch_work/job/trace.txt" <<'PY'
 import sys
 tool = [int(l.split()[2], 16) for l in open(sys.argv[1]) if ' < ' in l]
 for i in range(len(tool) - 2):
@@ -420,9 +559,13 @@ grep -qF "box Conf_KRV | Unable to write to $(winepath -w "$scenario/app/K-confi
 check "settings file that cannot be written: \"Unable to write to <path>\", the adapter found all the same" $?
 end_scenario
 
+}
+
+# The installer, the uninstaller and the zip of $arch.
+suite_packages() {
 echo "== packages"
 dist="$root/dist"
-installer=$(ls "$dist"/KRV-config-*-win64-setup.exe 2>/dev/null | head -n1 || true)
+installer=$(ls "$dist"/KRV-config-*-"$package_name"-setup.exe 2>/dev/null | head -n1 || true)
 if [ -n "$installer" ]; then
   wine "$installer" /S >/dev/null 2>&1
   user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
@@ -431,26 +574,126 @@ if [ -n "$installer" ]; then
     [ -f "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KRV-config/KRV-config.lnk" ] &&
     [ "$(wine "$target/krvctl.exe" --version 2>/dev/null | tr -d '\r')" = "krvctl $version" ]
   check "installer /S: Conf_KRV.exe, krvctl.exe (it runs), uninstaller and Start-menu shortcut" $?
+  # While the program runs from the folder, nothing is removed: silently the uninstaller ends with exit
+  # code 3 (run in place, "_?=", so that its own exit code is the one seen); otherwise it asks to close the
+  # program, again on Retry while it still runs, and goes on once it is closed.
+  scenario="$arch_work/uninstall"
+  mkdir -p "$scenario"
+  wine "$target/Conf_KRV.exe" >/dev/null 2>&1 &
+  drive running >/dev/null <<'SCRIPT'
+window 30000
+SCRIPT
+  wine "$target/Uninstall.exe" /S "_?=$(winepath -w "$target")" >/dev/null 2>&1
+  code=$?
+  [ "$code" = 3 ] && [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/krvctl.exe" ] && [ -f "$target/Uninstall.exe" ]
+  check "uninstaller /S while Conf_KRV.exe runs: exit code 3, nothing removed (got $code)" $?
+  # The driver starts once the uninstaller's box is up: one started before the uninstaller's second
+  # process (it copies itself away and runs the copy) is not shown that process's windows under wine.
+  wine "$target/Uninstall.exe" >/dev/null 2>&1 &
+  timeout 30 xdotool search --sync --onlyvisible --name '^KRV-config Uninstall$' >/dev/null
+  drive ask <<'SCRIPT'
+box retry 30000
+box cancel 15000
+SCRIPT
+  [ $? = 0 ] && [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/Uninstall.exe" ]; asked=$?
+  wine "$target/Uninstall.exe" >/dev/null 2>&1 &
+  timeout 30 xdotool search --sync --onlyvisible --name '^KRV-config Uninstall$' >/dev/null
+  drive ask-2 <<'SCRIPT'
+box retry 30000
+SCRIPT
+  [ $? = 0 ] && drive close-program <<'SCRIPT'
+window 5000
+close
+ended 15000
+SCRIPT
+  # Its process ends a moment after its window.
+  [ $? = 0 ] && for _ in $(seq 100); do pgrep -f 'KRV-config/Conf_KRV.exe' >/dev/null || break; sleep 0.1; done &&
+    drive ask-3 <<'SCRIPT'
+box retry 15000
+press ok 30000
+sleep 3000
+SCRIPT
+  [ $? = 0 ] && [ "$asked" = 0 ] &&
+    grep -q '^box KRV-config Uninstall | KRV-config is running: Conf_KRV.exe. Close it' "$scenario/ask.out"
+  check "uninstaller while Conf_KRV.exe runs: asks to close it (Retry asks again, Cancel removes nothing), goes on once it is closed" $?
+  for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ]
+  check "uninstaller, once Conf_KRV.exe is closed: the program and krvctl.exe removed" $?
+  wineserver -k >/dev/null 2>&1 || true
+  wine "$installer" /S >/dev/null 2>&1
   # What the program and krvctl write beside themselves: the settings file goes, the service log stays.
   printf '[ComPort]\r\nName=VCP0:COM3\r\n' > "$target/K-config.ini"
   printf 'time,serial\r\n' > "$target/KRV-service-log.csv"
   wine "$target/Uninstall.exe" /S >/dev/null 2>&1
-  for _ in $(seq 100); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
   [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ] && [ ! -e "$target/K-config.ini" ] &&
     [ -f "$target/KRV-service-log.csv" ]
   check "uninstaller /S removes the program, krvctl.exe and K-config.ini, and keeps the service log" $?
 else
   check "installer built (scripts/windows-package.sh)" 1
 fi
-zip=$(ls "$dist"/KRV-config-*-win32-portable.zip 2>/dev/null | head -n1 || true)
+zip=$(ls "$dist"/KRV-config-*-"$package_name"-portable.zip 2>/dev/null | head -n1 || true)
 [ -n "$zip" ] && [ "$(unzip -Z1 "$zip" | tr '\n' ' ')" = "Conf_KRV.exe krvctl.exe " ]
 check "portable zip holds Conf_KRV.exe and krvctl.exe" $?
 
-echo "== figures"
+}
+
+# The layout scales with the screen's resolution, and every text fits at each usual one, in both
+# languages, with both panels shown and filled: 96 (100 %, the default), 144 (150 %) and 192 (200 %); the
+# whole job checks 120. The client area is the linked window's 833 x 342 design pixels, scaled.
+suite_dpi() {
+echo "== every text fits at 96, 144 and 192 pixels per inch"
+local dpi size want
+for dpi in 96 144 192; do
+  start_line "dpi$dpi"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
+  LD_PRELOAD="$shim" wine "$scenario/app/Conf_KRV.exe" >"$scenario/app.log" 2>&1 &
+  app_pid=$!
+  drive link <<'SCRIPT'
+window 30000
+click BitBtn1
+box ok 5000
+text BitBtn1 Połącz within 15000
+click BitBtn1
+box ok 5000
+text BitBtn1 Rozłącz within 15000
+click BitBtn3
+text Edit5 KRV-TEST
+fits
+SCRIPT
+  check "$dpi dpi, Polish: every shown text fits its control, the panels' titles and the closed lists too" $?
+  screenshot "$shots/windows-pl-${dpi}dpi.png"
+  size=$(identify -format '%wx%h' "$shots/windows-pl-${dpi}dpi.png")
+  want="$(((833 * dpi + 60) / 120))x$(((342 * dpi + 60) / 120))"
+  [ "$size" = "$want" ]
+  check "$dpi dpi: the client area is 833 x 342 scaled, $want (got $size)" $?
+  drive english <<'SCRIPT'
+window 5000
+click Image4
+text BitBtn1 Disconnect
+fits
+SCRIPT
+  check "$dpi dpi, English: every shown text fits its control, the panels' titles and the closed lists too" $?
+  screenshot "$shots/windows-en-${dpi}dpi.png"
+  drive close >/dev/null <<'SCRIPT'
+window 5000
+close
+ended 15000
+SCRIPT
+  end_scenario
+done
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+wineserver -k >/dev/null 2>&1 || true
+}
+
+# Start-up.
+suite_figures() {
+echo "== start-up"
 # Start-up: from the wine command to the first shown window, five times in a warm wine server, with the
 # settings file in place so nothing else differs between runs.
 LD_PRELOAD="$shim" wineserver -p >/dev/null 2>&1
-scenario="$work/startup"
+scenario="$arch_work/startup"
 mkdir -p "$scenario/app"
 cp "$exe_dir/Conf_KRV.exe" "$scenario/app/"
 startups=()
@@ -464,33 +707,59 @@ ended 15000
 SCRIPT
   startups+=($(( $(sed -n 's/.*at unix ms \([0-9]*\).*/\1/p' "$scenario/run$run.out") - launch_ms )))
 done
-# The layout scales with the screen's resolution: the same window at 144 pixels per inch.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
-wine "$scenario/app/Conf_KRV.exe" >/dev/null 2>&1 &
-drive dpi144 >/dev/null <<'SCRIPT'
-window 30000
-sleep 500
-SCRIPT
-screenshot "$shots/windows-pl-144dpi.png"
-size=$(identify -format '%wx%h' "$shots/windows-pl-144dpi.png")
-drive dpi144-close >/dev/null <<'SCRIPT'
-window 5000
-close
-ended 15000
-SCRIPT
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
-[ "$size" = 1000x410 ]
-check "at 144 pixels per inch the client area is 1000 x 410 (833 x 342 scaled), got $size" $?
 wineserver -k >/dev/null 2>&1 || true
 sorted=($(printf '%s\n' "${startups[@]}" | sort -n))
 {
-  echo "start-up to the first shown window under wine: ${sorted[2]} ms (median of 5, ${sorted[0]} to ${sorted[4]} ms)"
-  for arch in i686 x86_64; do
-    echo "Conf_KRV.exe ($arch): $(stat -c %s "$root/build/windows-$arch/bin/Conf_KRV.exe") bytes"
-  done
-  echo "load average during the run (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg), on $(nproc) cores"
+  echo "($arch) start-up to the first shown window under wine: ${sorted[2]} ms (median of 5, ${sorted[0]} to ${sorted[4]} ms)"
+  echo "($arch) Conf_KRV.exe: $(stat -c %s "$exe_dir/Conf_KRV.exe") bytes"
 } >> "$work/figures.txt"
-sed 's/^/  /' "$work/figures.txt"
+}
 
-echo "wine: $passed passed, $failed failed"
+# run_build ARCH WINDOWS-VERSION SUITE...: the suites against the build of ARCH, with wine set to that
+# version of Windows; prints the build's result line.
+results=()
+run_build() {
+  arch="$1" windows="$2"; shift 2
+  exe_dir="$root/build/windows-$arch/bin"
+  arch_work="$work/$arch-$windows"
+  package_name=$([ "$arch" = i686 ] && echo win32 || echo win64)
+  # The 32-bit build's screenshots are the suite's; the other build keeps its own beside its runs.
+  shots="$root/build/screenshots"
+  [ "$arch" = i686 ] || shots="$arch_work/screenshots"
+  mkdir -p "$shots"
+  passed=0 failed=0
+  echo "=== $arch, wine set to $windows"
+  # What winecfg's Windows version sets: the version every program of the prefix is told.
+  wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$windows" /f >/dev/null
+  local reported
+  reported=$(wine cmd /c ver 2>/dev/null | tr -d '\r' | sed -n 's/^Microsoft Windows \([0-9.]*\).*/\1/p')
+  wineserver -k >/dev/null 2>&1 || true
+  case "$windows" in win7) want=6.1.7601 ;; win10) want=10.0 ;; *) want=unknown ;; esac
+  [[ "$reported" == "$want"* ]]
+  check "wine reports Windows $reported ($windows)" $?
+  for suite in "$@"; do
+    # KRV_WINE_ONLY="faults packages" runs only those suites (while working on them).
+    [ -z "${KRV_WINE_ONLY:-}" ] || [[ " $KRV_WINE_ONLY " == *" $suite "* ]] || continue
+    "suite_$suite"
+  done
+  results+=("wine ($arch, $windows): $passed passed, $failed failed")
+}
+
+# The 32-bit build everywhere; the 64-bit build through the whole job. A machine whose kernel runs no
+# 32-bit programs (IA-32 emulation off, or a hypervisor without 32-bit user mode) cannot start 32-bit wine:
+# the 64-bit build then runs everything in its place, and the result says the 32-bit one was not run.
+if [ "$runs_32" = 1 ]; then
+  run_build i686 win7 exe title_bar job krvctl faults packages dpi figures
+  run_build x86_64 win10 exe job figures
+else
+  echo "=== i686: not run, this machine cannot run 32-bit programs ($why_not_32)"
+  results+=("wine (i686, win7): NOT RUN, this machine's kernel runs no 32-bit programs; the x86_64 build ran its suites")
+  run_build x86_64 win7 exe title_bar job krvctl faults packages dpi figures
+  run_build x86_64 win10 job
+fi
+
+echo "== figures"
+sed 's/^/  /' "$work/figures.txt"
+echo "load average at the end (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg), on $(nproc) cores"
+printf '%s\n' "${results[@]}"
 exit "$fail"

@@ -4,7 +4,12 @@
 //
 // Usage: krv-win-driver SCRIPT   one command a line (UTF-8), '#' starts a comment:
 //   window MS                      wait for the window; prints "window shown after N ms"
-//   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no)
+//   box ANSWER MS                  wait for a message box, print it, press ANSWER (ok|cancel|retry|yes|no);
+//                                  a button's mnemonic shows as "&" before its letter
+//   box-keys KEY+KEY... MS         wait for a message box, print it, press the keys on the keyboard (a
+//                                  mnemonic's letter, ESC) and wait for the box to close
+//   press ANSWER MS                as box, but the dialog may stay (an installer's page goes on to the next)
+//                                  Before any "window" command, boxes and dialogs of every process count.
 //   no-box MS                      fail if a message box shows within MS
 //   text NAME TEXT... [within MS]  wait until the control shows exactly TEXT ("\r" for a line break);
 //                                  MS is 2000 when not given
@@ -18,7 +23,8 @@
 //   menu NAME                      a right-click on the control (the panels' context menu), then popup NAME 5000
 //   popup NAME MS                  wait for a popup menu whose corner lies on the control
 //   dump                           every control: name, visible, text
-//   fits                           every shown label's, box's and editable list's text fits its room
+//   windows                        every shown top-level window: class, process, caption
+//   fits                           every shown label's, box's, list's text and panel's title fits its room
 //   ended MS                       wait for the program to end
 //   close                          close the window
 //   sleep MS
@@ -125,7 +131,7 @@ bool OwnShown(HWND w, const wchar_t* cls) {
   GetClassNameW(w, name, 16);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  return pid == g_process && lstrcmpW(name, cls) == 0 && IsWindowVisible(w);
+  return (g_process == 0 || pid == g_process) && lstrcmpW(name, cls) == 0 && IsWindowVisible(w);
 }
 
 template <bool (*Is)(HWND)>
@@ -159,8 +165,7 @@ std::string DescribeBox(HWND box, std::vector<std::pair<std::string, int>>& butt
     wchar_t cls[16] = {};
     GetClassNameW(child, cls, 16);
     if (lstrcmpiW(cls, L"Button") == 0) {
-      std::string text = TextOf(child);
-      std::erase(text, '&');  // the mnemonic's marker
+      const std::string text = TextOf(child);
       buttons.emplace_back(text, GetDlgCtrlID(child));
       line += " [" + buttons.back().first + "]";
       if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) defaults += " [" + text + "]";
@@ -220,6 +225,17 @@ WORD VirtualKey(const std::string& name) {
   return 0;
 }
 
+// "CTRL+SHIFT+S" into virtual keys; false for a name that is none.
+bool ParseKeys(const std::string& text, std::vector<WORD>& keys) {
+  std::istringstream names(text);
+  for (std::string name; std::getline(names, name, '+');) {
+    const WORD vk = VirtualKey(name);
+    if (vk == 0) return false;
+    keys.push_back(vk);
+  }
+  return true;
+}
+
 void SendKeys(const std::vector<WORD>& keys) {
   std::vector<INPUT> input;
   const auto key = [&](WORD vk, DWORD flags) {
@@ -258,42 +274,63 @@ bool Fail(const std::string& why) {
 }
 
 // The room a control gives its text, in pixels across: a box's formatting rectangle lies one pixel inside
-// its client area, within its margins. 0 where the room cannot be found from outside.
-int RoomOf(HWND control, krv::ControlKind kind) {
+// its client area, within its margins; a panel's title keeps PanelTitleInset from both sides, with a pixel
+// of margin; a closed list's text starts 2 pixels into the area left of the arrow and is clipped a pixel
+// before its end. 0 where the room cannot be found from outside.
+int RoomOf(HWND control, krv::ControlKind kind, int dpi) {
   using krv::ControlKind;
   RECT client{};
   if (kind == ControlKind::EditableList) control = FindWindowExW(control, nullptr, L"Edit", nullptr);
   if (control == nullptr || !GetClientRect(control, &client)) return 0;
-  if (kind == ControlKind::Label) return client.right;
+  switch (kind) {
+    case ControlKind::Label: return client.right;
+    case ControlKind::Panel: return client.right - 2 * krv::PanelTitleInset(dpi) - 2;
+    case ControlKind::DropDownList: {
+      // The list's text area, where the system answers another process; otherwise as the system lays
+      // it out: 2 pixels of border, then the text, then the arrow, as wide as a scroll bar.
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      if (GetComboBoxInfo(control, &info) && info.rcItem.right > info.rcItem.left) {
+        return info.rcItem.right - info.rcItem.left - 3;
+      }
+      return client.right - 2 * 2 - GetSystemMetrics(SM_CXVSCROLL) - 3;
+    }
+    default: break;
+  }
   const auto margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
   return client.right - LOWORD(margins) - HIWORD(margins) - 2;
 }
 
-// Every shown label, box and editable list of the window: its text, in the design's font for its role, is
-// no wider than the room the control gives it. Prints what does not fit. A drop-down list's room is known
-// only inside the program (another process cannot ask a list for it), so those are left to the screenshots.
+// Every shown label's, box's, editable and closed list's text and every shown panel's title, in the
+// design's font for its role, is no wider than the room the control gives it. Prints what does not fit.
 bool TextsFit() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   int measured = 0;
-  std::string misfits;
+  std::string misfits, notes;
   for (const auto& design : krv::Design()) {
     using krv::ControlKind;
     const ControlKind kind = design.kind;
     if (kind != ControlKind::Label && kind != ControlKind::Field && kind != ControlKind::ReadOnlyBox &&
-        kind != ControlKind::EditableList) {
+        kind != ControlKind::EditableList && kind != ControlKind::DropDownList && kind != ControlKind::Panel) {
       continue;
     }
     HWND control = FindControl(g_window, kIdBase + static_cast<int>(design.id));
     bool answered = false;
     std::wstring text = control != nullptr && IsWindowVisible(control) ? WideTextOf(control, answered) : L"";
     if (text.empty()) continue;
-    const int room = RoomOf(control, kind);
+    const int room = RoomOf(control, kind, dpi);
     if (room <= 0) {
       misfits += std::string(" ") + design.designName + " (room unknown)";
       continue;
     }
-    HFONT font = krv::CreateDesignFont(design.font, dpi);
+    // A closed list may draw its entry a little smaller where it would not fit; it says so.
+    int smaller = 0;
+    if (kind == ControlKind::DropDownList) {
+      smaller = krv::SmallerToFit(design.font, dpi, screen, {text}, room);
+      if (smaller > 0) notes += std::string(" ") + design.designName + " " + std::to_string(smaller) + " px smaller;";
+    }
+    HFONT font = krv::CreateDesignFont(design.font, dpi, smaller);
     HGDIOBJ previous = SelectObject(screen, font);
     int widest = 0;
     for (std::size_t start = 0; start <= text.size();) {  // a label's lines, each on its own
@@ -313,9 +350,21 @@ bool TextsFit() {
     }
   }
   ReleaseDC(nullptr, screen);
-  if (!misfits.empty()) return Fail("texts that do not fit:" + misfits);
-  std::printf("fits: %d texts, each within its control\n", measured);
+  if (!misfits.empty()) return Fail("texts that do not fit at " + std::to_string(dpi) + " dpi:" + misfits);
+  std::printf("fits: %d texts at %d dpi, each within its control%s\n", measured, dpi,
+              notes.empty() ? "" : ("; drawn smaller to fit:" + notes).c_str());
   return true;
+}
+
+// A plain function, not a lambda: the 32-bit build needs the callback's stdcall convention.
+BOOL CALLBACK PrintShownWindow(HWND w, LPARAM) {
+  if (!IsWindowVisible(w)) return TRUE;
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  std::printf("  %s %lu %s\n", Narrow(cls).c_str(), pid, TextOf(w).c_str());
+  return TRUE;
 }
 
 bool Run(const std::string& line) {
@@ -335,7 +384,15 @@ bool Run(const std::string& line) {
     if (!found) return Fail("no window");
     GetWindowThreadProcessId(g_window, &g_process);
     FILETIME now{};
-    GetSystemTimePreciseAsFileTime(&now);
+    // The precise clock is Windows 8's; the system's own clock is as precise under wine.
+    using PreciseTime = void(WINAPI*)(FILETIME*);
+    const auto precise = reinterpret_cast<PreciseTime>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+    if (precise != nullptr) {
+      precise(&now);
+    } else {
+      GetSystemTimeAsFileTime(&now);
+    }
     const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     const unsigned long long unixMs = (ticks - 116444736000000000ULL) / 10000;  // from 1601 to 1970, in 100 ns
     std::printf("window shown after %lld ms (at unix ms %llu): %s\n", NowMs() - start, unixMs,
@@ -346,11 +403,11 @@ bool Run(const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(rest)));
     return true;
   }
-  if (command == "box" || command == "no-box") {
+  if (command == "box" || command == "no-box" || command == "box-keys" || command == "press") {
     std::istringstream args(rest);
     std::string answer;
     long long ms = 0;
-    if (command == "box") args >> answer;
+    if (command != "no-box") args >> answer;
     args >> ms;
     HWND box = nullptr;
     const bool appeared = WaitFor(ms, [&] { return (box = FindBox()) != nullptr; });
@@ -364,9 +421,22 @@ bool Run(const std::string& line) {
     std::vector<std::pair<std::string, int>> buttons;
     std::printf("box %s\n", DescribeBox(box, buttons).c_str());
     std::fflush(stdout);
+    if (command == "box-keys") {
+      std::vector<WORD> keys;
+      if (!ParseKeys(answer, keys)) return Fail("unknown key in " + answer);
+      SetForegroundWindow(box);
+      if (!WaitFor(5000, [&] { return GetForegroundWindow() == box; })) return Fail("the box does not come to the front");
+      SendKeys(keys);
+      if (!WaitFor(15000, [&] { return !IsWindow(box) || !IsWindowVisible(box); })) return Fail("the box stayed");
+      return true;
+    }
     const int id = AnswerId(answer);
     HWND button = GetDlgItem(box, id);
     if (button == nullptr) return Fail("the box has no " + answer);
+    if (command == "press") {  // a click on the button itself, as a dialog of pages takes it
+      PostMessageW(button, BM_CLICK, 0, 0);
+      return true;
+    }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     if (!WaitFor(15000, [&] { return !IsWindow(box) || !IsWindowVisible(box); })) return Fail("the box stayed");
     return true;
@@ -382,6 +452,11 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "fits") return TextsFit();
+  if (command == "windows") {  // every shown top-level window: class, process, caption
+    EnumWindows(PrintShownWindow, 0);
+    std::fflush(stdout);
+    return true;
+  }
   if (command == "ended") {
     if (!WaitFor(std::stoll(rest), [] { return !IsWindow(g_window); })) return Fail("the program did not end");
     std::printf("program ended\n");
@@ -389,12 +464,7 @@ bool Run(const std::string& line) {
   }
   if (command == "keys") {
     std::vector<WORD> keys;
-    std::istringstream names(rest);
-    for (std::string name; std::getline(names, name, '+');) {
-      const WORD vk = VirtualKey(name);
-      if (vk == 0) return Fail("unknown key " + name);
-      keys.push_back(vk);
-    }
+    if (!ParseKeys(rest, keys)) return Fail("unknown key in " + rest);
     // A menu or a dialog of the program's own may hold the keyboard; otherwise the window must.
     if (FindTopLevel<IsMenu>() == nullptr && FindTopLevel<IsFileDialog>() == nullptr && !ToFront()) {
       return Fail("the window does not come to the front");
