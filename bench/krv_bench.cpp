@@ -47,11 +47,10 @@
 #include "pty.h"
 #include "serial/discovery.h"
 #include "serial/serial_backend.h"
-#include "qt/config_krv.h"
 #include "model/host.h"
+#include "qt/main_window.h"
 #include "qt/qt_host.h"
 #include "storage/transmitter_settings_file.h"
-#include "ui_config_krv.h"
 
 namespace {
 
@@ -196,46 +195,50 @@ double ThreadCpuMs() {
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
-void RunJob(TForm1& form, Marks& m) {
-  Ui::TForm1& ui = form.ui();
-  const krv::ProgramState& st = form.model().State();
-  const auto* t1 = form.findChild<QTimer*>(QStringLiteral("Timer1"));
-  const auto* t2 = form.findChild<QTimer*>(QStringLiteral("Timer2"));
-  if (t1) QObject::connect(t1, &QTimer::timeout, &form, [&m] { m.ticks.push_back(Clock::now()); });
+void RunJob(krv::MainWindow& window, Marks& m) {
+  using krv::ControlId;
+  const auto button = [&window](ControlId id) { return static_cast<QAbstractButton*>(window.widget(id)); };
+  QAbstractButton* mainButton = button(ControlId::MainButton);
+  QAbstractButton* monitorBox = button(ControlId::MonitorBox);
+  const auto* liveValue = static_cast<QLineEdit*>(window.widget(ControlId::LiveValueBox));
+  const krv::ProgramState& st = window.model().State();
+  const QTimer* t1 = window.completionTimer();
+  const QTimer* t2 = window.liveTimer();
+  QObject::connect(t1, &QTimer::timeout, &window, [&m] { m.ticks.push_back(Clock::now()); });
 
-  form.show();
+  window.show();
   RunFor(milliseconds(300));  // shown and painted before the first press
 
   m.pressStart = Clock::now();
-  ui.BitBtn1->click();
+  mainButton->click();
   m.searchDone = Clock::now();
-  m.adapterFound = ui.BitBtn1->text() == QString::fromUtf8(krv::txt::kConnect(st.english));
+  m.adapterFound = mainButton->text() == QString::fromUtf8(krv::txt::kConnect(st.english));
   if (!m.adapterFound) return;
 
   m.pressLink = Clock::now();
-  ui.BitBtn1->click();
+  mainButton->click();
   m.panelShown = Await([&] { return st.connected; }, milliseconds(10000));
   if (!m.panelShown) return;
 
-  ui.BitBtn3->click();  // copy for editing; the write below sends that block back
+  button(ControlId::CopyButton)->click();  // copy for editing; the write below sends that block back
   m.pressSend = Clock::now();
-  ui.BitBtn4->click();
+  button(ControlId::SendButton)->click();
   m.sendReturned = Clock::now();
   m.verified = Await([&] { return !st.readPending && !st.verifyPending; }, milliseconds(10000));
 
   m.monitorOn = Clock::now();
-  ui.CheckBox1->click();
-  m.valueShown = Await([&] { return !ui.Edit21->text().isEmpty(); }, milliseconds(10000));
-  ui.CheckBox1->click();  // monitoring off again: the idle span below runs with nothing to do
+  monitorBox->click();
+  m.valueShown = Await([&] { return !liveValue->text().isEmpty(); }, milliseconds(10000));
+  monitorBox->click();  // monitoring off again: the idle span below runs with nothing to do
 
-  m.timersRunning = t1 && t2 && t1->isActive() && t2->isActive();
+  m.timersRunning = t1->isActive() && t2->isActive();
   const double cpuBefore = ThreadCpuMs();
   const TimePoint idleStart = Clock::now();
   RunFor(kIdleSpan);
   m.idleWallMs = Ms(idleStart, Clock::now());
   m.idleCpuMs = ThreadCpuMs() - cpuBefore;
 
-  ui.BitBtn1->click();  // disconnect
+  mainButton->click();  // disconnect
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -679,8 +682,8 @@ int main(int argc, char** argv) {
   };
   Marks marks;
   {
-    TForm1 form(deps, true);
-    RunJob(form, marks);
+    krv::MainWindow window(deps, true);
+    RunJob(window, marks);
   }
   krv::IniSettingsFile cliSettings(cliDir.filePath(QStringLiteral("K-config.ini")).toStdString());
   cliSettings.WritePort(sim.SlavePath());

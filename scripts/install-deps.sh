@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   libgtest-dev libgmock-dev
   fonts-liberation
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix nsis
   wine wine64 wine32:i386 gcc-multilib zip unzip imagemagick librsvg2-bin
   clang libclang-rt-14-dev

@@ -6,10 +6,10 @@ const std::array<ControlDesign, kControlCount>& Design() {
   // clang-format off
   static const std::array<ControlDesign, kControlCount> design{{
     {ControlId::LiveUnitLabel, "Label43", ControlKind::Label, ControlId::Window, {283, 32, 70, 17}, false, "", {}, -1, FontRole::Window, 0},
-    {ControlId::PolishFlagLarge, "Image1", ControlKind::Image, ControlId::Window, {368, 32, 44, 22}, true, "", {}, -1, FontRole::Window, 0},
-    {ControlId::EnglishFlagLarge, "Image2", ControlKind::Image, ControlId::Window, {426, 32, 44, 22}, false, "", {}, -1, FontRole::Window, 0},
-    {ControlId::PolishFlagSmall, "Image3", ControlKind::Image, ControlId::Window, {368, 38, 32, 16}, false, "", {}, -1, FontRole::Window, 0},
-    {ControlId::EnglishFlagSmall, "Image4", ControlKind::Image, ControlId::Window, {438, 38, 32, 16}, true, "", {}, -1, FontRole::Window, 0},
+    {ControlId::PolishFlagLarge, "Image1", ControlKind::Image, ControlId::Window, {368, 32, 44, 22}, true, "", {}, -1, FontRole::Window, 0, Picture::PolishFlag, false},
+    {ControlId::EnglishFlagLarge, "Image2", ControlKind::Image, ControlId::Window, {426, 32, 44, 22}, false, "", {}, -1, FontRole::Window, 0, Picture::EnglishFlag, false},
+    {ControlId::PolishFlagSmall, "Image3", ControlKind::Image, ControlId::Window, {368, 38, 32, 16}, false, "", {}, -1, FontRole::Window, 0, Picture::PolishFlag, true},
+    {ControlId::EnglishFlagSmall, "Image4", ControlKind::Image, ControlId::Window, {438, 38, 32, 16}, true, "", {}, -1, FontRole::Window, 0, Picture::EnglishFlag, true},
     {ControlId::SearchStatus, "Label40", ControlKind::Label, ControlId::Window, {365, 120, 200, 17}, true, "", {}, -1, FontRole::Window, 0},
     {ControlId::TransferStatus, "Label41", ControlKind::Label, ControlId::Window, {355, 216, 200, 17}, true, "", {}, -1, FontRole::Window, 0},
     {ControlId::MonitorBox, "CheckBox1", ControlKind::CheckBox, ControlId::Window, {40, 32, 97, 17}, false, "Monitoring:", {}, 3, FontRole::Window, 0},

@@ -28,7 +28,7 @@ enum class FontRole {
   Window,       // "MS Sans Serif", 14 pixels high
   DevicePanel,  // the device panel's rows, 13 pixels
   ModelName,    // the model label, 20 pixels
-  LiveValue,    // "Courier New" bold, 27 pixels, Central European character set
+  LiveValue,    // "Courier New" bold, 27 pixels
 };
 
 // The design's sans-serif face ("MS Sans Serif") is a bitmap face. At 120 pixels per inch it has the
@@ -42,6 +42,35 @@ constexpr int DesignSansSerifHeight(int designHeight) {
   }
   return height;
 }
+
+enum class CharacterSet {
+  CentralEuropean,  // carries every Polish letter of the texts in either language
+};
+
+// One font of the design as both windows ask for it.
+struct FontDesign {
+  const char* face;
+  int height;  // character height in design pixels, as drawn
+  int weight;  // 400 normal, 700 bold
+  CharacterSet characterSet;
+};
+
+constexpr FontDesign FontOf(FontRole role) {
+  switch (role) {
+    case FontRole::Window: return {"MS Sans Serif", DesignSansSerifHeight(14), 400, CharacterSet::CentralEuropean};
+    case FontRole::DevicePanel: return {"MS Sans Serif", DesignSansSerifHeight(13), 400, CharacterSet::CentralEuropean};
+    case FontRole::ModelName: return {"MS Sans Serif", DesignSansSerifHeight(20), 400, CharacterSet::CentralEuropean};
+    case FontRole::LiveValue: return {"Courier New", 27, 700, CharacterSet::CentralEuropean};
+  }
+  return {"MS Sans Serif", DesignSansSerifHeight(14), 400, CharacterSet::CentralEuropean};
+}
+
+// What an image shows, drawn at the image's size.
+enum class Picture {
+  None,
+  PolishFlag,
+  EnglishFlag,
+};
 
 // Design pixels at 120 pixels per inch, relative to the parent (the window's client area or a panel).
 struct Rect {
@@ -64,6 +93,8 @@ struct ControlDesign {
   int tabOrder;            // position in the window's tab order, -1 for none
   FontRole font;
   int maxLength;           // characters a field takes, 0 for no limit
+  Picture picture = Picture::None;  // an image's
+  bool clickable = false;           // an image the user clicks
 };
 
 // The design of every control, indexed by ControlId.
@@ -73,6 +104,10 @@ inline const ControlDesign& DesignOf(ControlId id) { return Design()[static_cast
 // The window's client area in the design (the full layout; start-up makes it compact).
 inline constexpr int kDesignClientWidth = 833;
 inline constexpr int kDesignClientHeight = 548;
+
+// A dropped list shows up to kListRowsShown rows, each kListRowHeight design pixels high.
+inline constexpr int kListRowsShown = 16;
+inline constexpr int kListRowHeight = 16;
 
 // The range of the progress bar.
 inline constexpr int kProgressMax = 110;

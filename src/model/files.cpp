@@ -33,8 +33,7 @@ std::string WindowModel::Label(FileCommand command) const { return LabelText(com
 
 bool WindowModel::Available(FileCommand command) const {
   // A panel that cannot be seen or is locked during a write offers nothing to save or load.
-  const ControlId panel =
-      command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
+  const ControlId panel = InfoOf(command).panel;
   return controls_[Index(panel)].shown && Usable(panel);
 }
 

@@ -149,6 +149,22 @@ void WindowModel::Toggle(ControlId id, bool ticked) {
 
 // ---- Start-up ----
 
+namespace {
+
+// The controls of the service rows: the compact layout hides them.
+std::vector<ControlId> ServiceRows() {
+  std::vector<ControlId> rows;
+  for (const Field& f : Fields()) {
+    if (!f.service) continue;
+    for (ControlId id : {f.editorCaption, f.editorUnit, f.editor, f.deviceCaption, f.deviceUnit, f.deviceBox}) {
+      if (id != ControlId::Window) rows.push_back(id);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
 void WindowModel::StartUp() {
   state_.english = false;
 
@@ -159,6 +175,8 @@ void WindowModel::StartUp() {
   ApplyLanguage();
   state_.rescanRequested = false;
 }
+
+void WindowModel::UseFullLayout() { SetServiceRows(true); }
 
 void WindowModel::SetMainPhase(MainPhase phase) {
   mainPhase_ = phase;
@@ -180,13 +198,8 @@ void WindowModel::SetServiceRows(bool full) {
   clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
   SetHeight(ControlId::EditorPanel, full ? DesignOf(ControlId::EditorPanel).rect.height : kCompactEditorHeight);
   SetHeight(ControlId::DevicePanel, full ? DesignOf(ControlId::DevicePanel).rect.height : kCompactDeviceHeight);
-  // The service rows. The compensation rows are not hidden in the compact layout: the panels' heights clip them.
-  for (const Field& f : Fields()) {
-    if (!f.service) continue;
-    for (ControlId id : {f.editorCaption, f.editorUnit, f.editor, f.deviceCaption, f.deviceUnit, f.deviceBox}) {
-      if (id != ControlId::Window) SetShown(id, full);
-    }
-  }
+  // The compensation rows are not hidden in the compact layout: the panels' heights clip them.
+  for (ControlId serviceRow : ServiceRows()) SetShown(serviceRow, full);
   // A control its panel clips takes no keystrokes: a tab stop no one sees could change the block unseen.
   for (const ControlDesign& design : Design()) {
     if (design.parent != ControlId::Window) SetEnabled(design.id, !Clipped(design.id));

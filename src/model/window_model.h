@@ -47,12 +47,19 @@ enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSetti
 struct FileCommandInfo {
   FileCommand command;
   const char* shortcut;  // as the platforms spell it: "Ctrl+S"
+  ControlId panel;       // whose context menu offers it; it runs while that panel is shown and enabled
 };
 inline constexpr std::array<FileCommandInfo, 3> kFileCommands{{
-    {FileCommand::SaveEditorSettings, "Ctrl+S"},
-    {FileCommand::LoadEditorSettings, "Ctrl+O"},
-    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S"},
+    {FileCommand::SaveEditorSettings, "Ctrl+S", ControlId::EditorPanel},
+    {FileCommand::LoadEditorSettings, "Ctrl+O", ControlId::EditorPanel},
+    {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S", ControlId::DevicePanel},
 }};
+constexpr const FileCommandInfo& InfoOf(FileCommand command) {
+  for (const FileCommandInfo& info : kFileCommands) {
+    if (info.command == command) return info;
+  }
+  return kFileCommands[0];
+}
 
 // The window's own commands: the live value's context menu, the shortcuts and the system menu.
 enum class WindowCommand { Trend, ServiceRows };
@@ -117,7 +124,7 @@ class WindowModel {
   void Run(WindowCommand command);
   // The full layout of the design, with every service row, or the compact one start-up chooses.
   void SetServiceRows(bool full);
-  bool ServiceRows() const { return serviceRows_; }
+  bool FullLayout() const { return serviceRows_; }
   // Lies below the bottom of its panel, so no one sees it: it is no tab stop and takes no input.
   bool Clipped(ControlId id) const;
 
@@ -136,6 +143,9 @@ class WindowModel {
   // Operations the handlers share, public so tests can drive them one by one.
   void SetActionButtons(bool visible);  // main, copy and send buttons together
   void SetMainPhase(MainPhase phase);    // the phase and the caption that tells it
+  // The design's full layout, which start-up makes compact: the client area and both panels at their
+  // designed heights, the service rows shown.
+  void UseFullLayout();
   void ShowDeviceSettings();
   void ShowEditSettings();
   void ApplyLanguage();

@@ -1,27 +1,8 @@
 #include "qt/design_fonts.h"
 
 #include <QApplication>
-#include <QFont>
-
-#include "model/controls.h"
-#include "ui_config_krv.h"
 
 namespace krv {
-namespace {
-
-QFont SansSerif(int designHeight) {
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(DesignSansSerifHeight(designHeight));
-  return font;
-}
-
-// Gives `control` its font only where it differs from the one it inherits: setting a font walks every
-// control inside, and the device panel holds forty.
-void SetFontOf(QWidget& control, const QFont& font) {
-  if (control.font() != font) control.setFont(font);
-}
-
-}  // namespace
 
 void UseDesignFont() {
   // Neither design face exists outside Windows. Liberation Sans has Arial's widths, the nearest a free
@@ -34,17 +15,17 @@ void UseDesignFont() {
     return true;
   }();
   (void)substituted;
-  const QFont window = SansSerif(14);
+  const QFont window = DesignFont(FontRole::Window);
   if (QApplication::font() != window) QApplication::setFont(window);
 }
 
-void ApplyDesignFonts(Ui::TForm1& ui) {
-  SetFontOf(*ui.GroupBox2, SansSerif(13));
-  SetFontOf(*ui.Label39, SansSerif(20));
-  QFont live(QStringLiteral("Courier New"));
-  live.setPixelSize(27);
-  live.setBold(true);
-  SetFontOf(*ui.Edit21, live);
+QFont DesignFont(FontRole role) {
+  // Qt's faces are Unicode: the design's character set needs no asking for.
+  const FontDesign design = FontOf(role);
+  QFont font(QString::fromLatin1(design.face));
+  font.setPixelSize(design.height);
+  font.setWeight(static_cast<QFont::Weight>(design.weight));
+  return font;
 }
 
 }  // namespace krv

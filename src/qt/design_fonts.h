@@ -1,10 +1,8 @@
 #pragma once
-// The window design's fonts.
-class QWidget;
+// The design's fonts on Qt.
+#include <QFont>
 
-namespace Ui {
-class TForm1;
-}
+#include "model/controls.h"
 
 namespace krv {
 
@@ -12,7 +10,7 @@ namespace krv {
 // the application's font (the boxes' too), so every control is laid out once, in the font it keeps.
 void UseDesignFont();
 
-// After they are built: the controls with a height of their own, the model label and the live value box.
-void ApplyDesignFonts(Ui::TForm1& ui);
+// The font of `role`, at the height the design draws it.
+QFont DesignFont(FontRole role);
 
 }  // namespace krv

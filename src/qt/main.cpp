@@ -5,11 +5,11 @@
 #include <QStyle>
 #include <vector>
 
+#include "qt/main_window.h"
+#include "qt/qt_host.h"
 #include "serial/clock.h"
 #include "serial/port_list.h"
 #include "serial/serial_backend.h"
-#include "qt/config_krv.h"
-#include "qt/qt_host.h"
 #include "storage/ini_settings_file.h"
 #include "storage/settings_location.h"
 
@@ -39,11 +39,11 @@ int main(int argc, char* argv[]) {
       .decimalSeparator = SystemDecimalSeparator(),
   };
 
-  TForm1 form(deps);
-  host.SetLanguage([&form] { return form.model().State().english; });
-  host.SetFont(form.font());
-  form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
-                                       form.screen()->availableGeometry()));
-  form.show();
+  krv::MainWindow window(deps);
+  host.SetLanguage([&window] { return window.model().State().english; });
+  host.SetFont(window.font());
+  window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                         window.screen()->availableGeometry()));
+  window.show();
   return app.exec();
 }

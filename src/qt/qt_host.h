@@ -22,7 +22,7 @@ class QtHost final : public Host {
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   void ProcessMessages() override;
-  void Repaint() override {}  // the window repaints what it shows (see TForm1)
+  void Repaint() override {}  // the window repaints what it shows (see MainWindow)
   void Terminate() override;
 
  private:

@@ -1,23 +1,18 @@
 #include "win32/design_fonts.h"
 
 #include <algorithm>
+#include <string>
 
 namespace krv {
 
 HFONT CreateDesignFont(FontRole role, int dpi, int smaller) {
-  // The design's heights are character heights (negative) at 120 pixels per inch. The Central European
-  // character set carries every Polish letter of the texts in either language.
-  const auto font = [dpi, smaller](int height, int weight, const wchar_t* face) {
-    return CreateFontW(-(MulDiv(height, dpi, kDesignDpi) - smaller), 0, 0, 0, weight, FALSE, FALSE, FALSE, EASTEUROPE_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
-  };
-  switch (role) {
-    case FontRole::Window: return font(DesignSansSerifHeight(14), FW_NORMAL, L"MS Sans Serif");
-    case FontRole::DevicePanel: return font(DesignSansSerifHeight(13), FW_NORMAL, L"MS Sans Serif");
-    case FontRole::ModelName: return font(DesignSansSerifHeight(20), FW_NORMAL, L"MS Sans Serif");
-    case FontRole::LiveValue: return font(27, FW_BOLD, L"Courier New");
-  }
-  return nullptr;
+  // The design's heights are character heights (negative) at 120 pixels per inch.
+  const FontDesign design = FontOf(role);
+  const std::wstring face(design.face, design.face + std::char_traits<char>::length(design.face));
+  const DWORD charset = design.characterSet == CharacterSet::CentralEuropean ? EASTEUROPE_CHARSET : DEFAULT_CHARSET;
+  return CreateFontW(-(MulDiv(design.height, dpi, kDesignDpi) - smaller), 0, 0, 0, design.weight, FALSE, FALSE, FALSE,
+                     charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                     face.c_str());
 }
 
 int SmallerToFit(FontRole role, int dpi, HDC dc, const std::vector<std::wstring>& texts, int room) {

@@ -11,6 +11,7 @@
 #include "serial/port_list.h"
 #include "serial/serial_backend.h"
 #include "storage/files.h"
+#include "storage/settings_location.h"
 #include "storage/win_profile_settings_file.h"
 #include "win32/main_window.h"
 #include "win32/win32_host.h"
@@ -37,7 +38,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   krv::SystemClock clock;
   krv::Win32Host host;
-  krv::WinProfileSettingsFile settings(krv::JoinPath(krv::ExecutableFolder(), "K-config.ini"));
+  krv::WinProfileSettingsFile settings(krv::PlaceSettingsFile(krv::ExecutableFolder()));
   krv::ModelDeps deps{
       .clock = clock,
       .host = host,

@@ -17,8 +17,6 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KrvConfigWindow";
 constexpr wchar_t kPanelClass[] = L"KrvConfigPanel";
-constexpr int kListRows = 16;        // rows a dropped list shows
-constexpr int kListItemHeight = 16;  // design pixels
 
 std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
 
@@ -64,17 +62,6 @@ void PaintPanel(HWND panel) {
 
 bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::EditableList; }
 
-// The flag each image shows, in the order of MainWindow::flagBitmaps_.
-int FlagSlot(ControlId id) {
-  switch (id) {
-    case ControlId::PolishFlagLarge: return 0;
-    case ControlId::EnglishFlagLarge: return 1;
-    case ControlId::PolishFlagSmall: return 2;
-    case ControlId::EnglishFlagSmall: return 3;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 MainWindow::MainWindow(WindowModel& model) : model_(model) {}
@@ -87,7 +74,7 @@ MainWindow::~MainWindow() {
   for (HFONT font : smallerWindowFonts_) {
     if (font != nullptr) DeleteObject(font);
   }
-  for (HBITMAP bitmap : flagBitmaps_) {
+  for (HBITMAP bitmap : pictures_) {
     if (bitmap != nullptr) DeleteObject(bitmap);
   }
   if (shortcuts_ != nullptr) DestroyAcceleratorTable(shortcuts_);
@@ -247,7 +234,7 @@ HWND MainWindow::CreateControl(ControlId id) {
       cls = L"COMBOBOX";
       style |= WS_VSCROLL |
                (design.kind == ControlKind::DropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN | CBS_AUTOHSCROLL);
-      height += Scale(kListItemHeight) * kListRows + 2;  // a combo box's height includes its dropped list
+      height += Scale(kListRowHeight) * kListRowsShown + 2;  // a combo box's height includes its dropped list
       break;
     case ControlKind::ProgressBar: cls = PROGRESS_CLASSW; break;
     case ControlKind::Panel:
@@ -267,17 +254,15 @@ HWND MainWindow::CreateControl(ControlId id) {
     case ControlKind::EditableList:
       // The closed box keeps the design's height; the rows the design's item height.
       SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(r.height) - 6);
-      SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(kListItemHeight));
+      SendMessageW(control, CB_SETITEMHEIGHT, 0, Scale(kListRowHeight));
       break;
     case ControlKind::ProgressBar: SendMessageW(control, PBM_SETRANGE32, 0, kProgressMax); break;
-    case ControlKind::Image: {
-      const int slot = FlagSlot(id);
-      if (slot >= 0) {
-        flagBitmaps_[static_cast<std::size_t>(slot)] =
-            MakeFlagBitmap(slot % 2 == 0 ? Flag::Polish : Flag::English, Scale(r.width), Scale(r.height));
+    case ControlKind::Image:
+      if (design.picture != Picture::None) {
+        pictures_[Index(id)] = MakeFlagBitmap(design.picture == Picture::PolishFlag ? Flag::Polish : Flag::English,
+                                              Scale(r.width), Scale(r.height));
       }
       break;
-    }
     default: break;
   }
   return control;
@@ -318,7 +303,7 @@ void MainWindow::PlaceControl(ControlId id) {
   const ControlDesign& design = DesignOf(id);
   HWND control = controls_[Index(id)];
   int height = Scale(r.height);
-  if (IsList(design.kind)) height += Scale(kListItemHeight) * kListRows + 2;
+  if (IsList(design.kind)) height += Scale(kListRowHeight) * kListRowsShown + 2;
   SetWindowPos(control, nullptr, Scale(r.left), Scale(r.top), Scale(r.width), height,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -472,9 +457,7 @@ void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
   HMENU menu = CreatePopupMenu();
   for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
     const FileCommand command = kFileCommands[i].command;
-    const ControlId owner =
-        command == FileCommand::SaveDeviceSettings ? ControlId::DevicePanel : ControlId::EditorPanel;
-    if (controls_[Index(owner)] != panel) continue;
+    if (controls_[Index(kFileCommands[i].panel)] != panel) continue;
     const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kFileCommands[i].shortcut);
     AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
                 static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
@@ -506,10 +489,12 @@ void MainWindow::RunFileCommand(int menuId) {
 }
 
 void MainWindow::DrawFlag(const DRAWITEMSTRUCT& item) {
-  const int slot = FlagSlot(static_cast<ControlId>(static_cast<int>(item.CtlID) - kIdBase));
-  if (slot < 0 || flagBitmaps_[static_cast<std::size_t>(slot)] == nullptr) return;
+  const int index = static_cast<int>(item.CtlID) - kIdBase;
+  if (index < 0 || index >= static_cast<int>(kControlCount) || pictures_[static_cast<std::size_t>(index)] == nullptr) {
+    return;
+  }
   HDC memory = CreateCompatibleDC(item.hDC);
-  HGDIOBJ old = SelectObject(memory, flagBitmaps_[static_cast<std::size_t>(slot)]);
+  HGDIOBJ old = SelectObject(memory, pictures_[static_cast<std::size_t>(index)]);
   BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, item.rcItem.right - item.rcItem.left,
          item.rcItem.bottom - item.rcItem.top, memory, 0, 0, SRCCOPY);
   SelectObject(memory, old);

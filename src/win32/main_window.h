@@ -66,7 +66,7 @@ class MainWindow {
   HFONT windowFont_ = nullptr, deviceFont_ = nullptr, modelFont_ = nullptr, liveFont_ = nullptr;
   std::array<int, kControlCount> smaller_{};        // pixels a closed list's font is less high than designed
   std::array<HFONT, kMostSmaller + 1> smallerWindowFonts_{};  // the window's font, so many pixels smaller
-  std::array<HBITMAP, 4> flagBitmaps_{};
+  std::array<HBITMAP, kControlCount> pictures_{};  // what each image shows
   HACCEL shortcuts_ = nullptr;
   std::wstring caption_;
   int clientWidth_ = 0, clientHeight_ = 0;

@@ -58,6 +58,25 @@ TEST_F(StartUp, compactLayoutHidesTheServiceRowsAndClipsTheCompensationRows) {
   EXPECT_GE(model()[C::DeviceCompensationBox].rect.top, model()[C::DevicePanel].rect.height);
 }
 
+TEST_F(StartUp, fullLayoutShowsEveryRowButThoseOfAQuantityOrARead) {
+  model().UseFullLayout();
+  EXPECT_EQ(model().ClientWidth(), kDesignClientWidth);
+  EXPECT_EQ(model().ClientHeight(), kDesignClientHeight);
+  for (ControlId panel : {C::EditorPanel, C::DevicePanel}) {
+    EXPECT_EQ(model()[panel].rect, DesignOf(panel).rect);
+    for (const ControlDesign& design : Design()) {
+      if (design.parent != panel) continue;
+      // The pressure rows show for ppm(V) alone, the model label after a read.
+      const bool byQuantityOrRead = design.id == C::EditorPressureCaption || design.id == C::EditorPressureUnit ||
+                                    design.id == C::PressureField || design.id == C::DevicePressureCaption ||
+                                    design.id == C::DevicePressureUnit || design.id == C::DevicePressureBox ||
+                                    design.id == C::ModelLabel || design.id == C::DeviceTypeBox;
+      EXPECT_EQ(model()[design.id].shown, !byQuantityOrRead) << design.designName;
+      EXPECT_LE(design.rect.top + design.rect.height, model()[panel].rect.height) << design.designName;
+    }
+  }
+}
+
 TEST_F(StartUp, captionIsTheSameInBothLanguages) {
   EXPECT_EQ(model().Caption(), "KRV-config (1.1)");
   Click(C::EnglishFlagSmall);

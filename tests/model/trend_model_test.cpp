@@ -138,7 +138,7 @@ TEST_F(TrendModelTest, ServiceRowsShowEveryRowAndAClippedControlTakesNoInput) {
   Linked();
   Click(C::CopyButton);
   // Compact, as at start-up: the compensation list is clipped by its panel, so it takes nothing.
-  EXPECT_FALSE(model().ServiceRows());
+  EXPECT_FALSE(model().FullLayout());
   EXPECT_TRUE(model().Clipped(C::CompensationList));
   EXPECT_FALSE(model().Usable(C::CompensationList));
   EXPECT_FALSE(model().Usable(C::DeviceCompensationBox));

@@ -19,12 +19,12 @@ namespace {
 using Binding = SimWindowFixture;
 
 // Every difference between a control on the screen and the model's state of it.
-std::vector<std::string> Differences(TForm1& form) {
+std::vector<std::string> Differences(MainWindow& window) {
   std::vector<std::string> found;
   for (const ControlDesign& design : Design()) {
-    const Control& c = form.model()[design.id];
-    QWidget* w = form.widget(design.id);
-    const auto differ = [&](const char* what) { found.push_back(std::string(design.designName) + " " + what); };
+    const Control& c = window.model()[design.id];
+    QWidget* w = window.widget(design.id);
+    const auto differ = [&](const char* what) { found.push_back(NameOf(design.id) + " " + what); };
     const QString text = Shown(c.text);
     if (w->geometry() != QRect(c.rect.left, c.rect.top, c.rect.width, c.rect.height)) differ("rect");
     if (w->isHidden() == c.shown) differ("shown");
@@ -64,41 +64,41 @@ std::vector<std::string> Differences(TForm1& form) {
         break;
     }
   }
-  if (form.size() != QSize(form.model().ClientWidth(), form.model().ClientHeight())) found.push_back("window size");
+  if (window.size() != QSize(window.model().ClientWidth(), window.model().ClientHeight())) found.push_back("window size");
   return found;
 }
 
 TEST_F(Binding, EveryControlShowsTheModelThroughTheWholeJob) {
   StartSim();
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "start-up";
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "start-up";
   FindAdapter();
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "adapter found";
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "adapter found";
 
   // Linking, with the reply still awaited: status line, progress bar, disabled monitoring box.
   host.answers.push_back(true);
-  ui().BitBtn1->click();
+  Button(ControlId::MainButton)->click();
   Ticks(3);
-  EXPECT_EQ(ui().ProgressBar1->value(), 60);
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "reading";
+  EXPECT_EQ(ProgressBar(ControlId::ProgressBar)->value(), 60);
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "reading";
   Ticks(3);
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "connected";
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "connected";
 
-  ui().BitBtn3->click();
-  Click(ui().Image4);
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "copied, English";
+  Button(ControlId::CopyButton)->click();
+  Click(Label(ControlId::EnglishFlagSmall));
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "copied, English";
 
-  ui().CheckBox1->click();
+  CheckBox(ControlId::MonitorBox)->click();
   Run([](WindowModel& m) { m.LiveTick(); });
-  EXPECT_FALSE(ui().Edit21->text().isEmpty());
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "monitoring";
+  EXPECT_FALSE(Edit(ControlId::LiveValueBox)->text().isEmpty());
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "monitoring";
 
   Send();
-  EXPECT_FALSE(ui().CheckBox1->isChecked());
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "written and verified";
+  EXPECT_FALSE(CheckBox(ControlId::MonitorBox)->isChecked());
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "written and verified";
 
-  ui().BitBtn1->click();
-  EXPECT_EQ(ui().BitBtn1->text(), "Connect");
-  EXPECT_EQ(Differences(form()), std::vector<std::string>{}) << "disconnected";
+  Button(ControlId::MainButton)->click();
+  EXPECT_EQ(Button(ControlId::MainButton)->text(), "Connect");
+  EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "disconnected";
 }
 
 TEST_F(Binding, StatusLineIsOnTheScreenBeforeTheWriteBlocks) {
@@ -109,37 +109,37 @@ TEST_F(Binding, StatusLineIsOnTheScreenBeforeTheWriteBlocks) {
   QString shownWhileWriting;
   clock.onSleep = [this, &shownWhileWriting] {
     Sim().Pump();
-    if (shownWhileWriting.isEmpty() && state().verifyPending == false && ui().ProgressBar1->isVisibleTo(&form())) {
-      shownWhileWriting = ui().Label41->text();
+    if (shownWhileWriting.isEmpty() && state().verifyPending == false && ProgressBar(ControlId::ProgressBar)->isVisibleTo(&window())) {
+      shownWhileWriting = Label(ControlId::TransferStatus)->text();
     }
   };
-  ui().BitBtn4->click();
+  Button(ControlId::SendButton)->click();
   EXPECT_EQ(shownWhileWriting, QString::fromUtf8("Zapis danych ..."));
 }
 
 TEST_F(Binding, UserEventsOnTheWidgetsReachTheModel) {
-  form();
+  window();
   // A typed field: keys, then leaving it runs its rule.
-  Type(ui().Edit1, "-150");
+  Type(Edit(ControlId::LowerField), "-150");
   EXPECT_EQ(model()[ControlId::LowerField].text, "-150");
-  Leave(ui().Edit1);
-  EXPECT_EQ(ui().Edit1->text(), "-120");
+  Leave(Edit(ControlId::LowerField));
+  EXPECT_EQ(Edit(ControlId::LowerField)->text(), "-120");
   EXPECT_EQ(state().editBlock.RangeLow(), -120.0f);
   // A list picked from.
-  Pick(ui().ComboBox1, 2);
+  Pick(List(ControlId::QuantityList), 2);
   EXPECT_EQ(model()[ControlId::QuantityList].selected, 2);
-  EXPECT_TRUE(ui().Edit20->isVisibleTo(ui().GroupBox1));
+  EXPECT_TRUE(Edit(ControlId::PressureField)->isVisibleTo(Panel(ControlId::EditorPanel)));
   // An editable list typed into, in the full layout (the compact one clips it).
   Run([](WindowModel& m) { m.Run(WindowCommand::ServiceRows); });
-  Type(ui().ComboBox8->lineEdit(), "x");
+  Type(List(ControlId::CompensationList)->lineEdit(), "x");
   EXPECT_EQ(model()[ControlId::CompensationList].selected, -1);
-  EXPECT_EQ(ui().ComboBox8->currentText(), "x");
+  EXPECT_EQ(List(ControlId::CompensationList)->currentText(), "x");
   // A flag clicked.
-  Click(ui().Image4);
+  Click(Label(ControlId::EnglishFlagSmall));
   EXPECT_TRUE(state().english);
-  EXPECT_EQ(ui().GroupBox1->title(), "Editable Settings");
+  EXPECT_EQ(Panel(ControlId::EditorPanel)->title(), "Editable Settings");
   // The main button: the search's first box is asked.
-  ui().BitBtn1->click();
+  Button(ControlId::MainButton)->click();
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, "Linking with SB-7740R");
 }

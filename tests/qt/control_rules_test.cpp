@@ -17,20 +17,20 @@ class ControlRules : public WindowFixture {
  protected:
   // The window shown and active, so that focus moves as it does on the desktop.
   void ShowActive() {
-    form().show();
-    QApplication::setActiveWindow(&form());
+    window().show();
+    QApplication::setActiveWindow(&window());
     QApplication::processEvents();
   }
 };
 
 TEST_F(ControlRules, EveryDroppedListHasRowsOf16Pixels) {
   ShowActive();
-  ui().GroupBox1->show();
-  ui().GroupBox2->show();
-  const QList<QComboBox*> lists = form().findChildren<QComboBox*>();
+  Panel(ControlId::EditorPanel)->show();
+  Panel(ControlId::DevicePanel)->show();
+  const QList<QComboBox*> lists = window().findChildren<QComboBox*>();
   ASSERT_FALSE(lists.isEmpty());
   for (QComboBox* list : lists) {
-    SCOPED_TRACE(list->objectName().toStdString());
+    SCOPED_TRACE(NameOf(list));
     if (list->count() == 0) list->addItem(QStringLiteral("COM1"));  // the port list is filled by the search
     list->show();  // the service rows' lists and the port list are shown by no step of the program
     list->showPopup();
@@ -44,17 +44,17 @@ TEST_F(ControlRules, EveryDroppedListHasRowsOf16Pixels) {
 
 TEST_F(ControlRules, HidingTheFocusedButtonLeavesNoReadOnlyBoxFocused) {
   ShowActive();
-  ui().Edit18->setText(QStringLiteral("/dev/ttyUSB0"));
-  ui().Edit18->show();
+  Edit(ControlId::PortBox)->setText(QStringLiteral("/dev/ttyUSB0"));
+  Edit(ControlId::PortBox)->show();
   // A write and a Disconnect both hide the action buttons first, the focused one among them.
-  for (QPushButton* focused : {ui().BitBtn1, ui().BitBtn4}) {
-    SCOPED_TRACE(focused->objectName().toStdString());
+  for (QPushButton* focused : {Button(ControlId::MainButton), Button(ControlId::SendButton)}) {
+    SCOPED_TRACE(NameOf(focused));
     Run([](WindowModel& m) { m.SetActionButtons(true); });
     focused->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(focused->hasFocus());
     Run([](WindowModel& m) { m.SetActionButtons(false); });
     const auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    EXPECT_FALSE(box && box->isReadOnly()) << box->objectName().toStdString() << " took the focus";
+    EXPECT_FALSE(box && box->isReadOnly()) << NameOf(box) << " took the focus";
   }
 }
 

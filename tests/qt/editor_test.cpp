@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <vector>
 
 #include "support_qt/window_fixture.h"
 
@@ -22,69 +24,96 @@ class Editor : public WindowFixture, public ::testing::WithParamInterface<char> 
 };
 
 TEST_P(Editor, TabWalksThePanelInItsOrderAndChecksEachFieldItLeaves) {
-  Pick(ui().ComboBox1, kPpm);
-  ui().GroupBox1->show();
-  form().show();
-  form().activateWindow();
-  QApplication::setActiveWindow(&form());
-  ui().ComboBox1->setFocus(Qt::OtherFocusReason);
-  ASSERT_EQ(QApplication::focusWidget(), ui().ComboBox1);
+  Pick(List(ControlId::QuantityList), kPpm);
+  Panel(ControlId::EditorPanel)->show();
+  window().show();
+  window().activateWindow();
+  QApplication::setActiveWindow(&window());
+  List(ControlId::QuantityList)->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), List(ControlId::QuantityList));
 
-  Type(ui().Edit1, "-150");
-  Type(ui().Edit20, "100");
-  QStringList order;
+  Type(Edit(ControlId::LowerField), "-150");
+  Type(Edit(ControlId::PressureField), "100");
+  std::vector<ControlId> order;
   for (int i = 0; i < 7; ++i) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
-    order << QApplication::focusWidget()->objectName();
+    order.push_back(IdOf(QApplication::focusWidget()));
   }
   // In the compact layout the pressure comes after the tag; the compensation list its panel clips is no
   // stop, so Tab leaves the panel for the main button.
-  EXPECT_EQ(order, (QStringList{"Edit1", "Edit2", "ComboBox4", "ComboBox5", "Edit5", "Edit20", "BitBtn1"}));
-  EXPECT_EQ(ui().Edit1->text(), "0");  // -150 is below MinLow 0 of ppm(V)
-  EXPECT_EQ(ui().Edit20->text(), "500");
+  using enum ControlId;
+  EXPECT_EQ(order, (std::vector<ControlId>{LowerField, UpperField, OutputList, FailureList, TagField, PressureField,
+                                           MainButton}));
+  EXPECT_EQ(Edit(ControlId::LowerField)->text(), "0");  // -150 is below MinLow 0 of ppm(V)
+  EXPECT_EQ(Edit(ControlId::PressureField)->text(), "500");
 }
 
 TEST_P(Editor, DisabledPanelIgnoresClicksOnItsFields) {
   // While a write is verified the panel is disabled: a click on a field must not re-run its rule and
   // change the block being verified.
-  Type(ui().Edit2, "30");
+  Type(Edit(ControlId::UpperField), "30");
   const SettingsBlock before = state().editBlock;
-  ui().GroupBox1->setEnabled(false);
-  Click(ui().Edit2);
+  Panel(ControlId::EditorPanel)->setEnabled(false);
+  Click(Edit(ControlId::UpperField));
   EXPECT_EQ(state().editBlock, before);
-  EXPECT_EQ(ui().Edit2->text(), "30");
+  EXPECT_EQ(Edit(ControlId::UpperField)->text(), "30");
 
-  ui().GroupBox1->setEnabled(true);
-  Click(ui().Edit2);
-  EXPECT_EQ(ui().Edit2->text(), "20");
+  Panel(ControlId::EditorPanel)->setEnabled(true);
+  Click(Edit(ControlId::UpperField));
+  EXPECT_EQ(Edit(ControlId::UpperField)->text(), "20");
 }
 
 TEST_P(Editor, ListsWriteTheirFieldWhenPickedOrTypedInto) {
   SettingsBlock& block = state().editBlock;
   Run([](WindowModel& m) { m.Run(WindowCommand::ServiceRows); });  // the lists below the tag are service rows
-  Pick(ui().ComboBox4, 1);
+  Pick(List(ControlId::OutputList), 1);
   EXPECT_TRUE(block.ConfigBit(bits::OutputInverted));
-  Pick(ui().ComboBox5, 0);
+  Pick(List(ControlId::FailureList), 0);
   EXPECT_FALSE(block.ConfigBit(bits::FailureHigh));
-  Pick(ui().ComboBox3, 5);
+  Pick(List(ControlId::TimeConstCList), 5);
   EXPECT_EQ(block.TimeConstC(), 6);
-  Pick(ui().ComboBox2, 3);
+  Pick(List(ControlId::ModeList), 3);
   EXPECT_EQ(block.ModeWord(), 8);
-  Pick(ui().ComboBox8, 1);
+  Pick(List(ControlId::CompensationList), 1);
   EXPECT_TRUE(block.ConfigBit(bits::CompensationOff));
-  Pick(ui().ComboBox8, 0);
+  Pick(List(ControlId::CompensationList), 0);
   EXPECT_FALSE(block.ConfigBit(bits::CompensationOff));
 
   // Typing into an editable list leaves it without a selection and runs its handler at once.
-  Type(ui().ComboBox7->lineEdit(), "3");
-  EXPECT_EQ(ui().ComboBox7->currentIndex(), -1);
-  EXPECT_EQ(ui().ComboBox7->currentText(), "3");
+  Type(List(ControlId::TimeConstRList)->lineEdit(), "3");
+  EXPECT_EQ(List(ControlId::TimeConstRList)->currentIndex(), -1);
+  EXPECT_EQ(List(ControlId::TimeConstRList)->currentText(), "3");
   EXPECT_EQ(block.TimeConstR(), 0);
-  Type(ui().ComboBox2->lineEdit(), "x");
+  Type(List(ControlId::ModeList)->lineEdit(), "x");
   EXPECT_EQ(block.ModeWord(), 0);
-  Type(ui().ComboBox8->lineEdit(), "On");
+  Type(List(ControlId::CompensationList)->lineEdit(), "On");
   EXPECT_TRUE(block.ConfigBit(bits::CompensationOff));
+}
+
+TEST_P(Editor, KeysTypedIntoAnEditableListStayInTheirOrder) {
+  // The full layout, where both editable lists show; the keys go where the keyboard's focus is.
+  Run([](WindowModel& m) { m.UseFullLayout(); });
+  Panel(ControlId::EditorPanel)->show();
+  window().show();
+  QApplication::setActiveWindow(&window());
+  for (ControlId id : {ControlId::CompensationList, ControlId::ModeList}) {
+    SCOPED_TRACE(NameOf(id));
+    Edit(ControlId::FilterRangeRField)->setFocus(Qt::OtherFocusReason);
+    for (int tabs = 0; tabs < 3 && QApplication::focusWidget() != List(id); ++tabs) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), List(id));
+    QTest::keyClick(List(id), Qt::Key_Up);
+    QTest::keyClick(List(id), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(List(id), QStringLiteral("xyz"));
+    EXPECT_EQ(List(id)->currentText().toStdString(), "xyz");
+    EXPECT_EQ(List(id)->lineEdit()->cursorPosition(), 3);
+    EXPECT_EQ(model()[id].text, "xyz");
+    EXPECT_EQ(model()[id].selected, -1);
+  }
+  // Typed text matches no entry: the compensation is off, the mode is the first.
+  EXPECT_TRUE(state().editBlock.ConfigBit(bits::CompensationOff));
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, Editor, ::testing::Values(',', '.'),

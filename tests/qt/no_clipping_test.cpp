@@ -78,8 +78,8 @@ class NoClipping : public WindowFixture, public ::testing::WithParamInterface<ch
   // Every control the user can see now (shown, and not below the bottom of a panel that clips it).
   void Walk(const std::string& where) {
     if (linked_) ShowLinked();
-    for (QWidget* control : form().findChildren<QWidget*>()) {
-      if (!control->isVisibleTo(&form()) || control->isWindow()) continue;
+    for (QWidget* control : window().findChildren<QWidget*>()) {
+      if (!control->isVisibleTo(&window()) || control->isWindow()) continue;
       if (!control->parentWidget()->rect().contains(control->geometry())) continue;
       Check(where, *control);
     }
@@ -110,19 +110,19 @@ class NoClipping : public WindowFixture, public ::testing::WithParamInterface<ch
     }
   }
 
-  static void Fits(const std::string& where, const QWidget& control, const QString& text, int room) {
+  void Fits(const std::string& where, const QWidget& control, const QString& text, int room) {
     if (text.isEmpty()) return;
     const int needed = TextWidth(control, text);
-    EXPECT_LE(needed, room) << where << ": " << control.objectName().toStdString() << " cuts off \""
+    EXPECT_LE(needed, room) << where << ": " << NameOf(&control) << " cuts off \""
                             << text.toStdString() << "\" (" << needed << " pixels in " << room << ")";
   }
 
   // Both languages, the language switched by its flag as the user does.
   void WalkBothLanguages(const std::string& where) {
     Walk(where + ", Polish");
-    Click(ui().Image4);
+    Click(Label(ControlId::EnglishFlagSmall));
     Walk(where + ", English");
-    Click(ui().Image3);
+    Click(Label(ControlId::PolishFlagSmall));
   }
 
   // After the read of `image`: the device panel filled and copied into the editor, with a live value.
@@ -140,12 +140,12 @@ class NoClipping : public WindowFixture, public ::testing::WithParamInterface<ch
   // The controls a link shows, shown here directly (how the link is made is not what is measured), again
   // after every event, which shows only what the model changed.
   void ShowLinked() {
-    ui().Edit18->setText(QStringLiteral("/dev/ttyUSB10"));
-    ui().Edit21->setText(liveText_);
-    ui().BitBtn1->setText(QString::fromUtf8(txt::kDisconnect(state().english)));
-    for (QWidget* shown : std::initializer_list<QWidget*>{ui().Edit18, ui().Label39, ui().CheckBox1, ui().Edit21,
-                                                           ui().Label43, ui().BitBtn1, ui().BitBtn3, ui().BitBtn4,
-                                                           ui().GroupBox1, ui().GroupBox2}) {
+    Edit(ControlId::PortBox)->setText(QStringLiteral("/dev/ttyUSB10"));
+    Edit(ControlId::LiveValueBox)->setText(liveText_);
+    Button(ControlId::MainButton)->setText(QString::fromUtf8(txt::kDisconnect(state().english)));
+    for (QWidget* shown : std::initializer_list<QWidget*>{Edit(ControlId::PortBox), Label(ControlId::ModelLabel), CheckBox(ControlId::MonitorBox), Edit(ControlId::LiveValueBox),
+                                                           Label(ControlId::LiveUnitLabel), Button(ControlId::MainButton), Button(ControlId::CopyButton), Button(ControlId::SendButton),
+                                                           Panel(ControlId::EditorPanel), Panel(ControlId::DevicePanel)}) {
       shown->show();
     }
   }
@@ -158,19 +158,19 @@ class NoClipping : public WindowFixture, public ::testing::WithParamInterface<ch
 TEST_P(NoClipping, StartUp) { WalkBothLanguages("start-up"); }
 
 TEST_P(NoClipping, StatusLinesAndMainButtonPhases) {
-  form();
+  window();
   const krv::Text statuses[] = {txt::kSearchingAdapter, txt::kLinkingDevice, txt::kReadingData, txt::kVerifyingWrite,
                            txt::kWritingData};
   for (bool english : {false, true}) {
     for (const krv::Text& status : statuses) {
-      for (QLabel* line : {ui().Label40, ui().Label41}) {
+      for (QLabel* line : {Label(ControlId::SearchStatus), Label(ControlId::TransferStatus)}) {
         line->setText(QString::fromUtf8(status(english)));
         line->show();
       }
       Walk(status(english));
     }
     for (const krv::Text& phase : {txt::kConnect, txt::kDisconnect}) {
-      ui().BitBtn1->setText(QString::fromUtf8(phase(english)));
+      Button(ControlId::MainButton)->setText(QString::fromUtf8(phase(english)));
       Walk(phase(english));
     }
   }
@@ -214,10 +214,10 @@ TEST_P(NoClipping, EditorAfterEachQuantityPicked) {
   ResetEditBlock(block);
   ShowRead(MakeImage(block, kTypeKrv62, 610042), 0);
   for (bool english : {false, true}) {
-    Click(english ? ui().Image4 : ui().Image3);
-    for (int row = 0; row < ui().ComboBox1->count(); ++row) {
-      Pick(ui().ComboBox1, row);
-      Walk(ui().ComboBox1->itemText(row).toStdString());
+    Click(english ? Label(ControlId::EnglishFlagSmall) : Label(ControlId::PolishFlagSmall));
+    for (int row = 0; row < List(ControlId::QuantityList)->count(); ++row) {
+      Pick(List(ControlId::QuantityList), row);
+      Walk(List(ControlId::QuantityList)->itemText(row).toStdString());
     }
   }
 }

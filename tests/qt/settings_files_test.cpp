@@ -15,7 +15,7 @@ namespace {
 class SettingsFiles : public SimWindowFixture {
  protected:
   QAction* ActionFor(const char* shortcut) {
-    for (QAction* action : form().actions()) {
+    for (QAction* action : window().actions()) {
       if (action->shortcut() == QKeySequence(QString::fromLatin1(shortcut))) return action;
     }
     return nullptr;
@@ -28,13 +28,13 @@ TEST_F(SettingsFiles, PanelMenusOfferTheCommandsOnceThePanelsShow) {
   StartSim();
   ASSERT_TRUE(ActionFor("Ctrl+S") && ActionFor("Ctrl+O") && ActionFor("Ctrl+Shift+S"));
   EXPECT_FALSE(ActionFor("Ctrl+S")->isEnabled());  // nothing to save before a read
-  EXPECT_TRUE(ui().GroupBox1->actions().contains(ActionFor("Ctrl+O")));
-  EXPECT_TRUE(ui().GroupBox2->actions().contains(ActionFor("Ctrl+Shift+S")));
+  EXPECT_TRUE(Panel(ControlId::EditorPanel)->actions().contains(ActionFor("Ctrl+O")));
+  EXPECT_TRUE(Panel(ControlId::DevicePanel)->actions().contains(ActionFor("Ctrl+Shift+S")));
   FindAdapter();
   Link();
   EXPECT_TRUE(ActionFor("Ctrl+S")->isEnabled());
   EXPECT_EQ(ActionFor("Ctrl+O")->text(), QString::fromUtf8("Wczytaj ustawienia do edycji..."));
-  Click(ui().Image4);
+  Click(Label(ControlId::EnglishFlagSmall));
   EXPECT_EQ(ActionFor("Ctrl+O")->text(), "Load Settings for Editing...");
 }
 
@@ -56,7 +56,7 @@ TEST_F(SettingsFiles, ShortcutsRunTheCommandsAndTheWindowShowsTheOutcome) {
   host.files = {File("outside.krv")};
   host.answers.push_back(true);
   ActionFor("Ctrl+O")->trigger();
-  EXPECT_EQ(ui().Edit1->text(), "-120");
+  EXPECT_EQ(Edit(ControlId::LowerField)->text(), "-120");
   EXPECT_FALSE(host.unexpected);
 }
 

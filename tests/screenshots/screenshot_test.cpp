@@ -27,14 +27,14 @@ class Screenshot : public SimWindowFixture {
 
   // Shows the window, lets the window system map and paint it, and saves what it shows.
   void Save(const QString& name) {
-    form().show();
+    window().show();
     QElapsedTimer waited;
     waited.start();
-    while ((!form().windowHandle() || !form().windowHandle()->isExposed()) && waited.elapsed() < 5000) {
+    while ((!window().windowHandle() || !window().windowHandle()->isExposed()) && waited.elapsed() < 5000) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     QApplication::processEvents();
-    const QPixmap shot = form().grab();
+    const QPixmap shot = window().grab();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QDir(outDir_).filePath(name))) << name.toStdString();
   }
@@ -56,8 +56,8 @@ class Screenshot : public SimWindowFixture {
     StartSim(std::move(options));
     FindAdapter();
     Link();
-    ui().BitBtn3->click();
-    ui().CheckBox1->click();
+    Button(ControlId::CopyButton)->click();
+    CheckBox(ControlId::MonitorBox)->click();
     Run([](WindowModel& m) { m.LiveTick(); });
   }
 
@@ -74,7 +74,7 @@ TEST_F(Screenshot, PanelsInPolish) {
 
 TEST_F(Screenshot, PanelsInEnglish) {
   ShowConnected();
-  Click(ui().Image4);
+  Click(Label(ControlId::EnglishFlagSmall));
   Save(QStringLiteral("panels-en.png"));
 }
 

@@ -76,17 +76,17 @@ class TrendScreenshot : public SimWindowFixture {
 
 TEST_F(TrendScreenshot, TrendInPolish) {
   MonitorASettlingDewPoint();
-  form().commands().OpenTrend();
+  window().commands().OpenTrend();
   EXPECT_EQ(model().Trend().CueText(false).rfind("stabilny od ", 0), 0u) << model().Trend().CueText(false);
-  Save(*form().commands().Trend(), QStringLiteral("trend-pl.png"));
+  Save(*window().commands().Trend(), QStringLiteral("trend-pl.png"));
 }
 
 TEST_F(TrendScreenshot, TrendInEnglishOverAllSamples) {
   MonitorASettlingDewPoint();
   Run([](WindowModel& m) { m.Click(ControlId::EnglishFlagSmall); });
   model().Trend().SetSpan(TrendSpan::All);
-  form().commands().OpenTrend();
-  Save(*form().commands().Trend(), QStringLiteral("trend-en.png"));
+  window().commands().OpenTrend();
+  Save(*window().commands().Trend(), QStringLiteral("trend-en.png"));
 }
 
 TEST_F(TrendScreenshot, ServiceRowsInBothLanguages) {
@@ -97,10 +97,10 @@ TEST_F(TrendScreenshot, ServiceRowsInBothLanguages) {
     m.Click(ControlId::CopyButton);
     m.Run(WindowCommand::ServiceRows);
   });
-  EXPECT_EQ(form().height(), kDesignClientHeight);
-  Save(form(), QStringLiteral("service-rows-pl.png"));
+  EXPECT_EQ(window().height(), kDesignClientHeight);
+  Save(window(), QStringLiteral("service-rows-pl.png"));
   Run([](WindowModel& m) { m.Click(ControlId::EnglishFlagSmall); });
-  Save(form(), QStringLiteral("service-rows-en.png"));
+  Save(window(), QStringLiteral("service-rows-en.png"));
 }
 
 }  // namespace

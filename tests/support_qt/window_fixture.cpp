@@ -13,19 +13,31 @@ namespace krv::test {
 WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() = default;
 
-TForm1& WindowFixture::form() {
+ControlId IdOf(const MainWindow& window, const QWidget* widget) {
+  for (const ControlDesign& design : Design()) {
+    if (window.widget(design.id) == widget) return design.id;
+  }
+  return ControlId::Window;
+}
+
+std::string NameOf(const MainWindow& window, const QWidget* widget) {
+  const ControlId id = IdOf(window, widget);
+  return id == ControlId::Window ? "?" : NameOf(id);
+}
+
+MainWindow& WindowFixture::window() {
   model();
-  return *form_;
+  return *window_;
 }
 
 WindowModel& WindowFixture::BuildModel(const ModelDeps& deps) {
-  form_ = std::make_unique<TForm1>(deps, runTimers);
-  return form_->model();
+  window_ = std::make_unique<MainWindow>(deps, runTimers);
+  return window_->model();
 }
 
 void WindowFixture::PressButton(ControlId button) {
-  auto* widget = qobject_cast<QAbstractButton*>(form().widget(button));
-  ASSERT_NE(widget, nullptr) << DesignOf(button).designName << " is no button";
+  auto* widget = qobject_cast<QAbstractButton*>(window().widget(button));
+  ASSERT_NE(widget, nullptr) << NameOf(button) << " is no button";
   widget->click();
 }
 

@@ -1,30 +1,61 @@
 #pragma once
 // The real window on the model fixture's seams: the window is built around the model on first use, so a
-// test can choose the decimal separator and the seams before. The user acts on the real widgets.
+// test can choose the decimal separator and the seams before. The user acts on the real widgets, each
+// reached by its ControlId.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <memory>
+#include <string>
 
-#include "qt/config_krv.h"
+#include "qt/main_window.h"
 #include "support/model_fixture.h"
 
-class QComboBox;
-class QLineEdit;
-class QWidget;
-
 namespace krv::test {
+
+// The control's name in messages: its design's.
+inline std::string NameOf(ControlId id) { return DesignOf(id).designName; }
+
+// The control of `id` as the class its kind is built as; null (and a failure) for another class.
+template <typename Widget>
+Widget* ControlOf(const MainWindow& window, ControlId id) {
+  auto* control = qobject_cast<Widget*>(window.widget(id));
+  if (control == nullptr) ADD_FAILURE() << NameOf(id) << " is no " << Widget::staticMetaObject.className();
+  return control;
+}
+
+// The control a widget of the window is; ControlId::Window for a widget that is none.
+ControlId IdOf(const MainWindow& window, const QWidget* widget);
+// Its name for messages, "?" for a widget that is no control.
+std::string NameOf(const MainWindow& window, const QWidget* widget);
 
 class WindowFixture : public virtual ModelFixture {
  protected:
   WindowFixture();
   ~WindowFixture() override;
 
-  TForm1& form();  // builds the window (running its start-up) on first use
-  Ui::TForm1& ui() { return form().ui(); }
+  MainWindow& window();  // builds the window (running its start-up) on first use
+  QLabel* Label(ControlId id) { return ControlOf<QLabel>(window(), id); }  // labels and images
+  QPushButton* Button(ControlId id) { return ControlOf<QPushButton>(window(), id); }
+  QCheckBox* CheckBox(ControlId id) { return ControlOf<QCheckBox>(window(), id); }
+  QLineEdit* Edit(ControlId id) { return ControlOf<QLineEdit>(window(), id); }  // fields and read-only boxes
+  QComboBox* List(ControlId id) { return ControlOf<QComboBox>(window(), id); }
+  QProgressBar* ProgressBar(ControlId id) { return ControlOf<QProgressBar>(window(), id); }
+  QGroupBox* Panel(ControlId id) { return ControlOf<QGroupBox>(window(), id); }
+  ControlId IdOf(const QWidget* widget) { return test::IdOf(window(), widget); }
+  std::string NameOf(const QWidget* widget) { return test::NameOf(window(), widget); }
+  static std::string NameOf(ControlId id) { return test::NameOf(id); }
+
   // A model operation or timer tick run directly, then shown, as the window does after an event.
   template <typename Action>
   void Run(Action&& action) {
     action(model());
-    form().Refresh();
+    window().Refresh();
   }
 
   // The user, through the real widgets.
@@ -41,11 +72,11 @@ class WindowFixture : public virtual ModelFixture {
     Run([](WindowModel& m) { m.CompletionTick(); });
   }
 
-  // A seam besides the model's; change it before the first form().
+  // A seam besides the model's; change it before the first window().
   bool runTimers = false;
 
  private:
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace krv::test

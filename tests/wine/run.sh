@@ -224,18 +224,18 @@ echo "== the whole job (dew point transmitter, serial 61001)"
 start_scenario job
 drive start <<'SCRIPT'
 window 30000
-text BitBtn1 Start
-click BitBtn1
+text MainButton Start
+click MainButton
 box ok 5000
-text BitBtn1 Połącz within 15000
-text Edit18 VCP0:COM3
-click BitBtn1
+text MainButton Połącz within 15000
+text PortBox VCP0:COM3
+click MainButton
 box ok 5000
-text BitBtn1 Rozłącz within 15000
-text Label39 KRV-61
-text Edit7 61001
-text Edit14 KRV-TEST
-text Edit10 -60
+text MainButton Rozłącz within 15000
+text ModelLabel KRV-61
+text SerialBox 61001
+text DeviceTagBox KRV-TEST
+text DeviceLowerBox -60
 SCRIPT
 check "search through the registry (VCP0:COM3), link, device panel" $?
 
@@ -264,7 +264,7 @@ window 5000
 keys CTRL+O
 file $win_dir\outside.krv 5000
 box ok 5000
-text Edit1 -120
+text LowerField -120
 SCRIPT
 [ $? = 0 ] && grep -qF 'file dialog Wczytaj ustawienia do edycji' "$scenario/load.out" &&
   grep -qF 'box Plik ustawień | Wartości spoza zakresu zmieniono tak, jak robi to edytor:\rLower Range Value: -150 [°Cdp] -> -120 [°Cdp] (-120 .. 0 [°Cdp]) | [OK] | default [OK] | no icon' "$scenario/load.out"
@@ -274,12 +274,12 @@ check "the load sent nothing to the transmitter" $?
 
 drive edit <<SCRIPT
 window 5000
-click BitBtn3
-text Edit1 -60
-type Edit5 WINE-7
-type Edit2 15
-click Edit1
-text Edit2 15
+click CopyButton
+text LowerField -60
+type TagField WINE-7
+type UpperField 15
+click LowerField
+text UpperField 15
 keys CTRL+S
 file $win_dir\editor.krv 5000
 no-box 500
@@ -292,7 +292,7 @@ printf 'window 5000\nfits\n' | drive fits-pl
 check "Polish: every shown text fits its control" $?
 drive menu >/dev/null <<'SCRIPT'
 window 5000
-menu GroupBox1
+menu EditorPanel
 sleep 300
 SCRIPT
 menu_opened=$?
@@ -301,26 +301,26 @@ drive menu-keys >/dev/null <<'SCRIPT'
 window 5000
 keys ESC
 sleep 300
-click ComboBox1
+click QuantityList
 sleep 300
 keys ESC
 keys APPS
-popup GroupBox1 5000
+popup EditorPanel 5000
 keys ESC
 SCRIPT
 [ $? = 0 ] && [ "$menu_opened" = 0 ]
 check "the editor panel's context menu: on a right-click, and from the menu key at the panel's corner" $?
 drive send <<'SCRIPT'
 window 5000
-click BitBtn4
+click SendButton
 no-box 14000
-text Edit14 WINE-7 within 4000
-text Edit11 15
-tick CheckBox1
-text Edit21 -4.6 within 8000
-click Image4
-text BitBtn1 Disconnect
-text GroupBox1 Editable Settings
+text DeviceTagBox WINE-7 within 4000
+text DeviceUpperBox 15
+tick MonitorBox
+text LiveValueBox -4.6 within 8000
+click EnglishFlagSmall
+text MainButton Disconnect
+text EditorPanel Editable Settings
 SCRIPT
 check "send, verify (panel reads WINE-7 and 15 back), monitoring (-4.6), English flag" $?
 screenshot "$shots/windows-en.png"
@@ -328,12 +328,12 @@ printf 'window 5000\nfits\n' | drive fits-en
 check "English: every shown text fits its control" $?
 drive stop <<'SCRIPT'
 window 5000
-tick CheckBox1
+tick MonitorBox
 sleep 500
-click BitBtn1
-text BitBtn1 Connect within 5000
-hidden GroupBox1 1000
-hidden GroupBox2 1000
+click MainButton
+text MainButton Connect within 5000
+hidden EditorPanel 1000
+hidden DevicePanel 1000
 close
 ended 15000
 SCRIPT
@@ -405,7 +405,7 @@ echo "== faults, and the boxes' buttons in the window's language"
 start_scenario no-adapter --no-adapter
 drive faults <<'SCRIPT'
 window 30000
-click BitBtn1
+click MainButton
 box ok 5000
 box-keys ESC 15000
 ended 15000
@@ -422,9 +422,9 @@ end_scenario
 start_scenario no-adapter-en --no-adapter
 drive faults <<'SCRIPT'
 window 30000
-click Image4
-text BitBtn1 Start
-click BitBtn1
+click EnglishFlagSmall
+text MainButton Start
+click MainButton
 box ok 5000
 box-keys R 15000
 box ok 15000
@@ -441,11 +441,11 @@ end_scenario
 start_scenario silent --silent
 drive faults <<'SCRIPT'
 window 30000
-click Image4
-click BitBtn1
+click EnglishFlagSmall
+click MainButton
 box ok 5000
-text BitBtn1 Connect within 15000
-click BitBtn1
+text MainButton Connect within 15000
+click MainButton
 box ok 5000
 box-keys ESC 15000
 ended 15000
@@ -460,10 +460,10 @@ end_scenario
 start_scenario short-reply --short-reply 50
 drive faults <<'SCRIPT'
 window 30000
-click BitBtn1
+click MainButton
 box ok 5000
-text BitBtn1 Połącz within 15000
-click BitBtn1
+text MainButton Połącz within 15000
+click MainButton
 box ok 5000
 SCRIPT
 drive_ok=$?
@@ -483,14 +483,14 @@ end_scenario
 start_scenario repeat-writing --alter-verify
 drive faults <<'SCRIPT'
 window 30000
-click BitBtn1
+click MainButton
 box ok 5000
-text BitBtn1 Połącz within 15000
-click BitBtn1
+text MainButton Połącz within 15000
+click MainButton
 box ok 5000
-text BitBtn1 Rozłącz within 15000
-click BitBtn3
-click BitBtn4
+text MainButton Rozłącz within 15000
+click CopyButton
+click SendButton
 SCRIPT
 drive_ok=$?
 box_screenshot "$shots/windows-box-pl.png" "Błąd zapisu danych!"
@@ -499,9 +499,9 @@ window 5000
 box-keys T 30000
 box-keys N 30000
 no-box 1000
-click Image4
-text BitBtn1 Disconnect
-click BitBtn4
+click EnglishFlagSmall
+text MainButton Disconnect
+click SendButton
 SCRIPT
 [ $? = 0 ] && [ "$drive_ok" = 0 ]; drive_ok=$?
 box_screenshot "$shots/windows-box-en.png" "Data error!"
@@ -529,14 +529,14 @@ PY
 start_scenario dropped --drop-after "$drop"
 drive faults <<'SCRIPT'
 window 30000
-click BitBtn1
+click MainButton
 box ok 5000
-text BitBtn1 Połącz within 15000
-click BitBtn1
+text MainButton Połącz within 15000
+click MainButton
 box ok 5000
-text BitBtn1 Rozłącz within 15000
-click BitBtn3
-click BitBtn4
+text MainButton Rozłącz within 15000
+click CopyButton
+click SendButton
 box no 30000
 no-box 3000
 close
@@ -548,10 +548,10 @@ end_scenario
 start_scenario unwritable --unwritable-settings
 drive faults <<'SCRIPT'
 window 30000
-click BitBtn1
+click MainButton
 box ok 5000
 box ok 15000
-text BitBtn1 Połącz within 5000
+text MainButton Połącz within 5000
 close
 ended 15000
 SCRIPT
@@ -652,14 +652,14 @@ for dpi in 96 144 192; do
   app_pid=$!
   drive link <<'SCRIPT'
 window 30000
-click BitBtn1
+click MainButton
 box ok 5000
-text BitBtn1 Połącz within 15000
-click BitBtn1
+text MainButton Połącz within 15000
+click MainButton
 box ok 5000
-text BitBtn1 Rozłącz within 15000
-click BitBtn3
-text Edit5 KRV-TEST
+text MainButton Rozłącz within 15000
+click CopyButton
+text TagField KRV-TEST
 fits
 SCRIPT
   check "$dpi dpi, Polish: every shown text fits its control, the panels' titles and the closed lists too" $?
@@ -670,8 +670,8 @@ SCRIPT
   check "$dpi dpi: the client area is 833 x 342 scaled, $want (got $size)" $?
   drive english <<'SCRIPT'
 window 5000
-click Image4
-text BitBtn1 Disconnect
+click EnglishFlagSmall
+text MainButton Disconnect
 fits
 SCRIPT
   check "$dpi dpi, English: every shown text fits its control, the panels' titles and the closed lists too" $?

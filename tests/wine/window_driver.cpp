@@ -1,5 +1,5 @@
 // krv-win-driver: drives a running Conf_KRV.exe from outside, as a user would, in the same wine prefix.
-// It finds controls by their design names (the window gives each the identifier ControlId + 100), reads
+// It finds controls by the names of their ControlIds (the window gives each the identifier ControlId + 100), reads
 // their texts, presses buttons, types into fields, picks list entries and answers message boxes.
 //
 // Usage: krv-win-driver SCRIPT   one command a line (UTF-8), '#' starts a comment:
@@ -39,6 +39,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/controls.h"
@@ -105,11 +106,32 @@ HWND FindControl(HWND parent, int id) {
   return search.found;
 }
 
+// The controls a script names, by their ControlId.
 bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
-  for (const auto& design : krv::Design()) {
-    if (name == design.designName) {
-      id = design.id;
-      control = FindControl(g_window, kIdBase + static_cast<int>(design.id));
+  static const std::pair<const char*, krv::ControlId> kNamed[] = {
+    {"MainButton", krv::ControlId::MainButton},
+    {"PortBox", krv::ControlId::PortBox},
+    {"ModelLabel", krv::ControlId::ModelLabel},
+    {"SerialBox", krv::ControlId::SerialBox},
+    {"DeviceTagBox", krv::ControlId::DeviceTagBox},
+    {"DeviceLowerBox", krv::ControlId::DeviceLowerBox},
+    {"LowerField", krv::ControlId::LowerField},
+    {"CopyButton", krv::ControlId::CopyButton},
+    {"TagField", krv::ControlId::TagField},
+    {"UpperField", krv::ControlId::UpperField},
+    {"EditorPanel", krv::ControlId::EditorPanel},
+    {"QuantityList", krv::ControlId::QuantityList},
+    {"SendButton", krv::ControlId::SendButton},
+    {"DeviceUpperBox", krv::ControlId::DeviceUpperBox},
+    {"MonitorBox", krv::ControlId::MonitorBox},
+    {"LiveValueBox", krv::ControlId::LiveValueBox},
+    {"EnglishFlagSmall", krv::ControlId::EnglishFlagSmall},
+    {"DevicePanel", krv::ControlId::DevicePanel},
+  };
+  for (const auto& [named, namedId] : kNamed) {
+    if (name == named) {
+      id = namedId;
+      control = FindControl(g_window, kIdBase + static_cast<int>(namedId));
       return control != nullptr;
     }
   }

@@ -2,10 +2,9 @@
 // size the window shows them (NAME.argb) and once at twice that for screens that scale by two
 // (NAME@2x.argb), as raw premultiplied 32-bit pixels, row by row. The window takes them as they are: it
 // needs neither the SVG module nor an image decoder while it starts.
-//   krv-render-flags OUTDIR NAME.svg WIDTH HEIGHT [NAME.svg WIDTH HEIGHT ...]
+//   krv-render-flags OUTDIR NAME SOURCE.svg WIDTH HEIGHT [NAME SOURCE.svg WIDTH HEIGHT ...]
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -38,20 +37,20 @@ bool Render(const QString& svg, const QSize& size, const QString& path) {
 int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc < 5 || (argc - 2) % 3 != 0) {
-    std::fprintf(stderr, "usage: krv-render-flags OUTDIR NAME.svg WIDTH HEIGHT ...\n");
+  if (argc < 6 || (argc - 2) % 4 != 0) {
+    std::fprintf(stderr, "usage: krv-render-flags OUTDIR NAME SOURCE.svg WIDTH HEIGHT ...\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (!out.mkpath(QStringLiteral("."))) return 1;
-  for (int i = 2; i < argc; i += 3) {
-    const QString svg = QString::fromLocal8Bit(argv[i]);
-    const QSize size(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
-    const QString name = QFileInfo(svg).completeBaseName();
+  for (int i = 2; i < argc; i += 4) {
+    const QString name = QString::fromLocal8Bit(argv[i]);
+    const QString svg = QString::fromLocal8Bit(argv[i + 1]);
+    const QSize size(std::atoi(argv[i + 2]), std::atoi(argv[i + 3]));
     for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "@2x"}}) {
       const QString file = name + QString::fromLatin1(suffix) + QStringLiteral(".argb");
       if (!Render(svg, size * scale, out.filePath(file))) {
-        std::fprintf(stderr, "krv-render-flags: cannot render %s\n", argv[i]);
+        std::fprintf(stderr, "krv-render-flags: cannot render %s\n", argv[i + 1]);
         return 1;
       }
     }

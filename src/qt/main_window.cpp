@@ -1,54 +1,31 @@
-#include "qt/config_krv.h"
+#include "qt/main_window.h"
 
-#include <QComboBox>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResource>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
-#include "qt/control_rules.h"
+#include "qt/control_factory.h"
 #include "qt/design_fonts.h"
 #include "qt/trend_window.h"
 #include "qt/shown_text.h"
 
-// Q_INIT_RESOURCE declares the registration function in the scope it is used in: keep it global.
-static void InitFlagResources() { Q_INIT_RESOURCE(flags); }
-
-using krv::ControlId;
-using krv::ControlKind;
-
+namespace krv {
 namespace {
-
-// The flag's pixels as rendered at build time for this screen's scale, `size` or twice it (see
-// src/qt/flags); a null picture when they are missing or of another size.
-QPixmap FlagPixmap(const QString& name, const QSize& size, qreal ratio) {
-  const int scale = ratio > 1 ? 2 : 1;
-  const QString suffix = scale > 1 ? QStringLiteral("@2x") : QString();
-  const QResource raw(QStringLiteral(":/flags/%1%2.argb").arg(name, suffix));
-  const QSize pixels = size * scale;
-  if (raw.compressionAlgorithm() != QResource::NoCompression ||
-      raw.size() != qint64{pixels.width()} * pixels.height() * 4) {
-    return {};
-  }
-  QPixmap pixmap = QPixmap::fromImage(
-      QImage(raw.data(), pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied));
-  pixmap.setDevicePixelRatio(scale);
-  return pixmap;
-}
 
 QStringList ShownItems(const std::vector<std::string>& items) {
   QStringList shown;
-  for (const std::string& item : items) shown << krv::Shown(item);
+  for (const std::string& item : items) shown << Shown(item);
   return shown;
 }
 
@@ -62,53 +39,46 @@ QStringList ItemsOf(const QComboBox* list) {
 
 // Shows the model's state before every box and every message turn, so what a handler changed is on the
 // screen while it waits for the user or blocks on the line.
-class TForm1::RefreshingHost final : public krv::Host {
+class MainWindow::RefreshingHost final : public Host {
  public:
-  RefreshingHost(TForm1& form, krv::Host& host) : form_(form), host_(host) {}
-  bool Ask(const std::string& caption, const std::string& text, krv::Buttons buttons) override {
-    form_.Refresh();
+  RefreshingHost(MainWindow& window, Host& host) : window_(window), host_(host) {}
+  bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override {
+    window_.Refresh();
     return host_.Ask(caption, text, buttons);
   }
   void ErrorBox(const std::string& text) override {
-    form_.Refresh();
+    window_.Refresh();
     host_.ErrorBox(text);
   }
   void ProcessMessages() override {
-    form_.Refresh();
+    window_.Refresh();
     host_.ProcessMessages();
   }
-  std::string ChooseFile(krv::FileDialog kind, const std::string& title, const std::string& suggestedName) override {
-    form_.Refresh();
+  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+    window_.Refresh();
     return host_.ChooseFile(kind, title, suggestedName);
   }
-  std::string ChooseRecording(krv::FileDialog kind, const std::string& title, const std::string& suggestedName) override {
-    form_.Refresh();
+  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+    window_.Refresh();
     return host_.ChooseRecording(kind, title, suggestedName);
   }
   void Repaint() override {
-    form_.Refresh();
-    form_.repaint();  // painted now, with no event handled
+    window_.Refresh();
+    window_.repaint();  // painted now, with no event handled
   }
   void Terminate() override { host_.Terminate(); }
 
  private:
-  TForm1& form_;
-  krv::Host& host_;
+  MainWindow& window_;
+  Host& host_;
 };
 
-TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QWidget(parent) {
-  krv::UseDesignFont();
-  ui_.setupUi(this);
-  for (const krv::ControlDesign& design : krv::Design()) {
-    widgets_[static_cast<std::size_t>(design.id)] = findChild<QWidget*>(QString::fromLatin1(design.designName));
-    Q_ASSERT(widgets_[static_cast<std::size_t>(design.id)]);
-  }
-  krv::ApplyDesignFonts(ui_);
-  krv::ApplyControlRules(*this);
-  LoadFlags();
+MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) : QWidget(parent) {
+  UseDesignFont();
+  BuildControls();
 
   host_ = std::make_unique<RefreshingHost>(*this, deps.host);
-  model_ = std::make_unique<krv::WindowModel>(krv::ModelDeps{
+  model_ = std::make_unique<WindowModel>(ModelDeps{
       .clock = deps.clock,
       .host = *host_,
       .backendFactory = deps.backendFactory,
@@ -117,73 +87,78 @@ TForm1::TForm1(const krv::ModelDeps& deps, bool runTimers, QWidget* parent) : QW
       .decimalSeparator = deps.decimalSeparator,
       .now = deps.now,
   });
-  setWindowTitle(krv::Shown(model_->Caption()));
+  setWindowTitle(Shown(model_->Caption()));
   AddFileCommands();
   commands_ = std::make_unique<krv::WindowCommands>(this, widget(ControlId::LiveValueBox), *model_, [this] { Refresh(); });
   Refresh();
   ConnectControls();
 
   completionTimer_ = new QTimer(this);
-  completionTimer_->setObjectName(QStringLiteral("Timer1"));
-  completionTimer_->setInterval(krv::kCompletionTickPeriod);
-  connect(completionTimer_, &QTimer::timeout, this, [this] { Forward([](krv::WindowModel& m) { m.CompletionTick(); }); });
+  completionTimer_->setInterval(kCompletionTickPeriod);
+  connect(completionTimer_, &QTimer::timeout, this, [this] { Forward([](WindowModel& m) { m.CompletionTick(); }); });
   liveTimer_ = new QTimer(this);
-  liveTimer_->setObjectName(QStringLiteral("Timer2"));
-  liveTimer_->setInterval(krv::kLiveTickPeriod);
-  connect(liveTimer_, &QTimer::timeout, this, [this] { Forward([](krv::WindowModel& m) { m.LiveTick(); }); });
+  liveTimer_->setInterval(kLiveTickPeriod);
+  connect(liveTimer_, &QTimer::timeout, this, [this] { Forward([](WindowModel& m) { m.LiveTick(); }); });
   if (runTimers) {
     completionTimer_->start();
     liveTimer_->start();
   }
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::LoadFlags() {
-  InitFlagResources();
-  const qreal ratio = devicePixelRatioF();
-  ui_.Image1->setPixmap(FlagPixmap(QStringLiteral("pl-large"), ui_.Image1->size(), ratio));
-  ui_.Image2->setPixmap(FlagPixmap(QStringLiteral("en-large"), ui_.Image2->size(), ratio));
-  ui_.Image3->setPixmap(FlagPixmap(QStringLiteral("pl-small"), ui_.Image3->size(), ratio));
-  ui_.Image4->setPixmap(FlagPixmap(QStringLiteral("en-small"), ui_.Image4->size(), ratio));
+void MainWindow::BuildControls() {
+  // The design lists panels before the controls inside them, so every parent exists when it is needed.
+  for (const ControlDesign& design : Design()) {
+    QWidget* parent = design.parent == ControlId::Window ? this : widget(design.parent);
+    widgets_[static_cast<std::size_t>(design.id)] = MakeControl(design, parent);
+  }
+  // Tab goes through the controls in the design's order.
+  std::vector<ControlId> tabbed;
+  for (const ControlDesign& design : Design()) {
+    if (design.tabOrder >= 0) tabbed.push_back(design.id);
+  }
+  std::sort(tabbed.begin(), tabbed.end(),
+            [](ControlId a, ControlId b) { return DesignOf(a).tabOrder < DesignOf(b).tabOrder; });
+  for (std::size_t i = 1; i < tabbed.size(); ++i) setTabOrder(widget(tabbed[i - 1]), widget(tabbed[i]));
 }
 
 template <typename Event>
-void TForm1::Forward(Event&& event) {
+void MainWindow::Forward(Event&& event) {
   event(*model_);
   Refresh();
 }
 
-void TForm1::AddFileCommands() {
-  for (std::size_t i = 0; i < krv::kFileCommands.size(); ++i) {
-    const krv::FileCommandInfo info = krv::kFileCommands[i];
+void MainWindow::AddFileCommands() {
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    const FileCommandInfo info = kFileCommands[i];
     auto* action = new QAction(this);
     action->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
     // The shortcut works wherever the focus is in the window, the panel's menu offers the same entry.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    QWidget* panel = info.command == krv::FileCommand::SaveDeviceSettings ? ui_.GroupBox2 : ui_.GroupBox1;
+    QWidget* panel = widget(info.panel);
     panel->setContextMenuPolicy(Qt::ActionsContextMenu);
     panel->addAction(action);
     connect(action, &QAction::triggered, this,
-            [this, command = info.command] { Forward([command](krv::WindowModel& m) { m.Run(command); }); });
+            [this, command = info.command] { Forward([command](WindowModel& m) { m.Run(command); }); });
     fileActions_[i] = action;
   }
 }
 
-void TForm1::ConnectControls() {
-  for (const krv::ControlDesign& design : krv::Design()) {
+void MainWindow::ConnectControls() {
+  for (const ControlDesign& design : Design()) {
     const ControlId id = design.id;
     QWidget* w = widget(id);
     switch (design.kind) {
       case ControlKind::Button:
         connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this,
-                [this, id] { Forward([id](krv::WindowModel& m) { m.Click(id); }); });
+                [this, id] { Forward([id](WindowModel& m) { m.Click(id); }); });
         break;
       case ControlKind::CheckBox:
         // toggled comes from the user alone here: the window's own updates are made with signals blocked.
         connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
-                [this, id](bool ticked) { Forward([id, ticked](krv::WindowModel& m) { m.Toggle(id, ticked); }); });
+                [this, id](bool ticked) { Forward([id, ticked](WindowModel& m) { m.Toggle(id, ticked); }); });
         break;
       case ControlKind::Image:
         w->installEventFilter(this);
@@ -192,7 +167,7 @@ void TForm1::ConnectControls() {
         auto* field = static_cast<QLineEdit*>(w);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-          Forward([id, text](krv::WindowModel& m) { m.Type(id, text.toStdString()); });
+          Forward([id, text](WindowModel& m) { m.Type(id, text.toStdString()); });
         });
         break;
       }
@@ -201,11 +176,10 @@ void TForm1::ConnectControls() {
         auto* list = static_cast<QComboBox*>(w);
         // activated comes from the user alone; the window's own selections do not raise it.
         connect(list, &QComboBox::activated, this,
-                [this, id](int position) { Forward([id, position](krv::WindowModel& m) { m.Pick(id, position); }); });
+                [this, id](int position) { Forward([id, position](WindowModel& m) { m.Pick(id, position); }); });
         if (list->isEditable()) {
-          list->setCompleter(nullptr);
           connect(list->lineEdit(), &QLineEdit::textEdited, this, [this, id](const QString& text) {
-            Forward([id, text](krv::WindowModel& m) { m.Type(id, text.toStdString()); });
+            Forward([id, text](WindowModel& m) { m.Type(id, text.toStdString()); });
           });
         }
         break;
@@ -216,7 +190,7 @@ void TForm1::ConnectControls() {
   }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto* w = static_cast<QWidget*>(watched);
   // Qt hands a disabled control's mouse events to its filters too.
   if (!w->isEnabled()) return QWidget::eventFilter(watched, event);
@@ -228,26 +202,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     // A click is a left-button release over the control that was pressed.
     if (mouse->button() == Qt::LeftButton && w->rect().contains(mouse->position().toPoint())) {
-      Forward([id](krv::WindowModel& m) { m.Click(id); });
+      Forward([id](WindowModel& m) { m.Click(id); });
     }
   } else if (event->type() == QEvent::FocusOut) {
     // Leaving a field means moving to another control. A message box or another window taking the
     // focus is no exit: the conversion error box of the upper range would otherwise run it again.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-      Forward([id](krv::WindowModel& m) { m.Leave(id); });
+      Forward([id](WindowModel& m) { m.Leave(id); });
     }
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::Refresh() {
+void MainWindow::Refresh() {
   if (!model_) return;
   const std::vector<ControlId> changed = model_->TakeChanges();
   for (ControlId id : changed) ShowControl(id);
-  for (std::size_t i = 0; i < krv::kFileCommands.size(); ++i) {
-    const krv::FileCommand command = krv::kFileCommands[i].command;
-    fileActions_[i]->setText(krv::Shown(model_->Label(command)));
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    const FileCommand command = kFileCommands[i].command;
+    fileActions_[i]->setText(Shown(model_->Label(command)));
     fileActions_[i]->setEnabled(model_->Available(command));
   }
   if (commands_) commands_->Refresh();
@@ -255,12 +229,12 @@ void TForm1::Refresh() {
   if (size() != client) resize(client);
 }
 
-void TForm1::ShowControl(ControlId id) {
-  const krv::Control& c = model()[id];
-  const krv::ControlDesign& design = krv::DesignOf(id);
+void MainWindow::ShowControl(ControlId id) {
+  const Control& c = model()[id];
+  const ControlDesign& design = DesignOf(id);
   QWidget* w = widget(id);
   const QSignalBlocker quiet(w);
-  const QString text = krv::Shown(c.text);
+  const QString text = Shown(c.text);
 
   switch (design.kind) {
     case ControlKind::Label:
@@ -271,9 +245,12 @@ void TForm1::ShowControl(ControlId id) {
     case ControlKind::Button:
       static_cast<QPushButton*>(w)->setText(text);
       break;
-    case ControlKind::CheckBox:
-      static_cast<QCheckBox*>(w)->setChecked(c.ticked);
+    case ControlKind::CheckBox: {
+      auto* box = static_cast<QCheckBox*>(w);
+      box->setText(text);
+      box->setChecked(c.ticked);
       break;
+    }
     case ControlKind::Field:
     case ControlKind::ReadOnlyBox: {
       auto* field = static_cast<QLineEdit*>(w);
@@ -284,15 +261,16 @@ void TForm1::ShowControl(ControlId id) {
     case ControlKind::DropDownList:
     case ControlKind::EditableList: {
       auto* list = static_cast<QComboBox*>(w);
+      QLineEdit* line = list->isEditable() ? list->lineEdit() : nullptr;
+      // Where the user is typing, taken before a change of entry or selection empties the line.
+      const int cursor = line != nullptr ? line->cursorPosition() : 0;
       const QStringList items = ShownItems(c.items);
       if (ItemsOf(list) != items) {
         list->clear();
         list->addItems(items);
       }
       if (list->currentIndex() != c.selected) list->setCurrentIndex(c.selected);
-      if (list->isEditable() && list->currentText() != text) {
-        QLineEdit* line = list->lineEdit();
-        const int cursor = line->cursorPosition();
+      if (line != nullptr && line->text() != text) {
         line->setText(text);
         line->setCursorPosition(cursor);
       }
@@ -311,3 +289,5 @@ void TForm1::ShowControl(ControlId id) {
   // setVisible on a control inside a hidden panel would not tell; isHidden is the control's own flag.
   if (w->isHidden() == c.shown) w->setVisible(c.shown);
 }
+
+}  // namespace krv

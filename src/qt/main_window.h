@@ -1,0 +1,59 @@
+#pragma once
+// The program's window on Qt: a thin front end on the window model. It builds a real control for each
+// control of the design (Design()), forwards the user's events and the two timer ticks to the model, and
+// shows what the model changed after each event and whenever the model lets messages through.
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "model/window_model.h"
+
+class QAction;
+class QTimer;
+
+namespace krv {
+class WindowCommands;
+}
+
+namespace krv {
+
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The deps' host gets every box and message turn after the window has shown the model's state.
+  MainWindow(const ModelDeps& deps, bool runTimers = true, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  WindowModel& model() { return *model_; }
+  WindowCommands& commands() { return *commands_; }
+  QWidget* widget(ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
+  QTimer* completionTimer() const { return completionTimer_; }
+  QTimer* liveTimer() const { return liveTimer_; }
+  // Shows every control the model changed since the last call.
+  void Refresh();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class RefreshingHost;
+
+  void BuildControls();
+  void ConnectControls();
+  void ShowControl(ControlId id);
+  void AddFileCommands();  // the panels' context menus and the window's shortcuts
+  // Runs a model event and shows its outcome.
+  template <typename Event>
+  void Forward(Event&& event);
+
+  std::array<QWidget*, kControlCount> widgets_{};
+  std::unique_ptr<RefreshingHost> host_;
+  std::unique_ptr<WindowModel> model_;
+  std::unique_ptr<WindowCommands> commands_;  // the trend window and the service rows
+  std::array<QAction*, kFileCommands.size()> fileActions_{};
+  QTimer* completionTimer_ = nullptr;
+  QTimer* liveTimer_ = nullptr;
+};
+
+}  // namespace krv
