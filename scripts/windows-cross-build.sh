@@ -18,8 +18,11 @@ for arch in i686 x86_64; do
     exit 1
   fi
   build="$root/build/windows-$arch"
-  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" \
+  # Every flag is given here: a host's flags from the environment (a Debian build's LDFLAGS with -z relro,
+  # say) would break the mingw linker; -U drops linker flags that a cache once took from them.
+  env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
+    cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DKRV_GUI=OFF -DKRV_TESTS=ON -DCMAKE_CXX_FLAGS="-Werror" >/dev/null
+    -DKRV_GUI=OFF -DKRV_TESTS=ON -DCMAKE_CXX_FLAGS="-Werror" -U "CMAKE_*_LINKER_FLAGS" >/dev/null
   cmake --build "$build" -j "${KRV_JOBS:-2}"
 done

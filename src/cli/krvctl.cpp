@@ -1,18 +1,17 @@
 #include "cli/krvctl.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 
-#include "cli/device_line.h"
 #include "cli/progress.h"
 #include "presentation/fields.h"
 #include "presentation/live_format.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
-#include "serial/discovery.h"
+#include "protocol/transmitter_session.h"
+#include "serial/port_list.h"
 #include "storage/recording.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
@@ -182,7 +181,8 @@ class Session {
  public:
   Session(CliWorld& world, const Options& options)
       : w_(world), o_(options), bar_(world.err, world.errIsTerminal), clock_(world.clock, bar_),
-        line_(clock_, world.backendFactory) {}
+        link_(clock_, world.backendFactory), line_(link_, clock_) {}
+  ~Session() { line_.Close(); }
 
   int Run() {
     if (o_.command == "ports") return Ports();
@@ -214,24 +214,40 @@ class Session {
       return Fail(kNoAdapter, "no port remembered in " + w_.settings.Path() +
                                   ": name the adapter's port with --port (krvctl ports lists the candidates)");
     }
-    switch (line_.Open(entry)) {
-      case DeviceLine::Opened::Ready: return kOk;
-      case DeviceLine::Opened::NoPermission:
-        return Fail(kNoAdapter, txt::kNoPermissionPrefix.en + entry + txt::kNoPermissionSuffix.en);
-      case DeviceLine::Opened::CannotOpen:
-        return Fail(kNoAdapter, txt::kCannotOpenPortPrefix.en + entry + ": close the program that holds it");
-      case DeviceLine::Opened::NoAdapter: break;
+    // The handshake first, so a missing adapter and a silent transmitter end differently.
+    if (!line_.FindAdapter(entry)) {
+      switch (line_.LastOpenFailure()) {
+        case OpenFailure::NoSuchPort:
+          return Fail(kNoAdapter, "no such port: " + entry +
+                                      " (krvctl ports lists the candidates; plug the SB-7740R in, or name its port "
+                                      "with --port)");
+        case OpenFailure::NoPermission:
+          return Fail(kNoAdapter, txt::kNoPermissionPrefix.en + entry + txt::kNoPermissionSuffix.en);
+        default:
+          return Fail(kNoAdapter, "no answer from the SB-7740R on " + entry +
+                                      ": plug it in (or out and in again), or name its port with --port "
+                                      "(krvctl ports lists the candidates)");
+      }
     }
-    return Fail(kNoAdapter, "no answer from the SB-7740R on " + entry +
-                                ": plug it in (or out and in again), or name its port with --port "
-                                "(krvctl ports lists the candidates)");
+    if (!line_.Open(entry)) {
+      line_.Close();
+      return Fail(kNoAdapter, txt::kCannotOpenPortPrefix.en + entry + ": close the program that holds it");
+    }
+    return kOk;
+  }
+
+  // Monitoring off, the request, and the reply taken as soon as all of it is there.
+  bool Read(DeviceImage& image) {
+    line_.StopMonitoring();
+    line_.RequestSettings();
+    return line_.AwaitSettingsReply(image);
   }
 
   int LinkAndRead(DeviceImage& image) {
     if (w_.interrupted()) return Interrupted();
     bar_.Begin(txt::kReadingData.en, std::chrono::milliseconds(1750));
-    line_.Link();
-    const bool ok = line_.Read(image);
+    line_.SendConnect();
+    const bool ok = Read(image);
     bar_.End();
     if (!ok) {
       line_.Close();
@@ -293,10 +309,12 @@ class Session {
   int WriteVerifyLog(const DeviceImage& before, SettingsBlock block) {
     TakeOverPreserved(before, block);
     bar_.Begin(txt::kWritingData.en, std::chrono::milliseconds(4380));
-    line_.Write(block);
+    line_.StopMonitoring();
+    line_.PauseBeforeWrite();
+    line_.SendBlock(block);
     bar_.Begin(txt::kVerifyingWriteProgress, std::chrono::milliseconds(1750));
     DeviceImage after;
-    const bool replied = line_.Read(after);
+    const bool replied = Read(after);
     bar_.End();
     line_.Close();
 
@@ -332,28 +350,22 @@ class Session {
       entries.push_back(*o_.port);
     } else {
       if (!remembered.empty()) entries.push_back(remembered);
-      std::vector<std::string> listed;
-      if (!w_.listPorts || !w_.listPorts(listed)) {
-        for (int i = 1; i <= 255; ++i) listed.push_back("COM" + std::to_string(i));
-      }
-      for (const auto& e : listed) {
+      for (const auto& e : SearchCandidates(w_.listPorts)) {
         if (std::find(entries.begin(), entries.end(), e) == entries.end()) entries.push_back(e);
       }
     }
     if (entries.empty()) return Fail(kNoAdapter, "no USB serial port found: plug the SB-7740R in");
     bool found = false;
-    SerialLink link(clock_, w_.backendFactory);
     for (const auto& entry : entries) {
       if (w_.interrupted()) return Interrupted();
-      const bool answers = ProbeInterface(link, clock_, entry);
+      const bool answers = line_.FindAdapter(entry);
       found = found || answers;
       std::string state = answers ? "SB-7740R answers" : "no answer";
-#ifndef _WIN32
-      if (!answers && link.LastOpenStatus() == OpenStatus::Failed &&
-          (link.LastOpenError() == EACCES || link.LastOpenError() == EPERM)) {
+      if (!answers && line_.LastOpenFailure() == OpenFailure::NoPermission) {
         state = "no permission: add the user to the dialout group and log in again";
+      } else if (!answers && line_.LastOpenFailure() == OpenFailure::NoSuchPort) {
+        state = "no such port";
       }
-#endif
       w_.out << entry << "\t" << state << (entry == remembered ? "\t(remembered)" : "") << "\n";
     }
     return found ? kOk : Fail(kNoAdapter, "the SB-7740R answers on none of these ports");
@@ -442,7 +454,7 @@ class Session {
       w_.clock.Sleep(gap);
       if (w_.interrupted()) break;
       LiveSample sample;
-      const bool got = line_.Poll(sample);
+      const bool got = line_.PollLive(sample);
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, row), row, '.') : "";
       if (o_.csv) {
@@ -515,7 +527,8 @@ class Session {
   const Options& o_;
   ProgressBar bar_;
   ProgressClock clock_;
-  DeviceLine line_;
+  SerialLink link_;
+  TransmitterSession line_;  // the transmitter on the adapter: every step on the line
 };
 
 }  // namespace

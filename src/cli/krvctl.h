@@ -10,6 +10,7 @@
 
 #include "storage/settings_file.h"
 #include "serial/clock.h"
+#include "serial/port_list.h"
 #include "serial/serial_link.h"
 
 namespace krv {
@@ -32,7 +33,7 @@ struct CliWorld {
   bool errIsTerminal = false;
   Clock& clock;
   SerialLink::BackendFactory backendFactory;
-  std::function<bool(std::vector<std::string>&)> listPorts;
+  PortLister listPorts;
   SettingsFile& settings;  // "K-config.ini": the remembered port; the service log lies beside it
   std::function<bool()> interrupted = [] { return false; };
   std::function<std::time_t()> now = [] { return std::time(nullptr); };

@@ -4,8 +4,8 @@
 #include "presentation/live_format.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
-#include "protocol/commands.h"
 #include "protocol/records.h"
+#include "protocol/transmitter_session.h"
 
 namespace krv {
 
@@ -25,7 +25,7 @@ void WindowModel::OnMainButton() {
     ConnectDevice();
     return;
   }
-  link_.Close();
+  session_.Close();
   SetMainPhase(MainPhase::Connect);
   state_.connected = false;
   SetShown(ControlId::MainButton, true);
@@ -46,15 +46,15 @@ void WindowModel::ConnectDevice() {
     return;
   }
   const std::string entry = controls_[Index(ControlId::PortBox)].text;
-  if (!link_.OpenPort(entry)) {
+  if (!session_.Open(entry)) {
     // Say what failed and keep the main button, instead of leaving a window with nothing to click.
-    link_.Close();
+    session_.Close();
     deps_.host.Ask(txt::kLinkDevice.caption(en), txt::kCannotOpenPortPrefix(en) + entry, Buttons::Ok);
     SetShown(ControlId::MainButton, true);
     return;
   }
   ShowStatus(ControlId::TransferStatus, txt::kLinkingDevice(en));
-  SendCommand(cmd::kLink);
+  session_.SendConnect();
   RequestRead();
   SyncMonitorBox();
 }
@@ -123,13 +123,13 @@ void WindowModel::CompletionTick() {
   if (deps_.host.Ask(txt::kNoDeviceResponse.caption(en), txt::kNoDeviceResponse.text(en), Buttons::RetryCancel)) {
     const bool again =
         deps_.host.Ask(txt::kDisconnectDevice.caption(en), txt::kDisconnectDevice.text(en), Buttons::OkCancel);
-    link_.Close();
+    session_.Close();
     if (again) {
       ConnectDevice();
       return;
     }
   } else {
-    link_.Close();
+    session_.Close();
   }
   deps_.host.Terminate();
 }
@@ -149,14 +149,11 @@ void WindowModel::OnMonitorBox() {
 
 // ---- Transfers ----
 
-void WindowModel::SendCommand(char letter) { krv::SendCommand(link_, letter); }
-
 void WindowModel::RequestRead() {
   StopMonitoring();
-  link_.PurgeReceive();
   ShowStatus(ControlId::TransferStatus,
              state_.verifyPending ? txt::kVerifyingWrite(English()) : txt::kReadingData(English()));
-  SendCommand(cmd::kReadSettings);
+  session_.RequestSettings();
   SetShown(ControlId::ProgressBar, true);
   state_.readPending = true;
 }
@@ -165,7 +162,7 @@ bool WindowModel::ReceiveDeviceImage() {
   // Only a whole reply is an image: a short one would mix in bytes of an older reply, and junk ahead of
   // it would shift it. The copy button would write either to the transmitter; the user is asked to read
   // again instead.
-  if (!TakeDeviceImage(link_, state_.deviceImage)) return false;
+  if (!session_.TakeSettingsReply(state_.deviceImage)) return false;
   TakeOverPreserved(state_.deviceImage, state_.editBlock);
   return true;
 }
@@ -176,15 +173,14 @@ void WindowModel::WriteSettings() {
   SetEnabled(ControlId::EditorPanel, false);
   SetActionButtons(false);
   StopMonitoring();
-  deps_.clock.Sleep(kWritePause);
+  session_.PauseBeforeWrite();
 
   ShowStatus(ControlId::TransferStatus, txt::kWritingData(English()));
   SetProgress(0);
   SetShown(ControlId::ProgressBar, true);
   LetMessagesThrough();
 
-  SendCommand(cmd::kWriteSettings);
-  SendSettingsBlock(link_, state_.editBlock, [this](std::size_t i) {
+  session_.SendBlock(state_.editBlock, [this](std::size_t i) {
     if (i % 8 != 7) return;
     SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
     // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
@@ -198,7 +194,7 @@ void WindowModel::WriteSettings() {
 }
 
 void WindowModel::StartMonitoring() {
-  SendCommand(cmd::kMonitorOn);
+  session_.StartMonitoring();
   state_.monitorActive = true;
   SetText(ControlId::LiveValueBox, "");
   SetShown(ControlId::LiveValueBox, true);
@@ -212,18 +208,13 @@ void WindowModel::StopMonitoring() {
   LetMessagesThrough();
   state_.monitorActive = false;
   trend_.MonitoringStopped();
-  deps_.clock.Sleep(kStopPause);
-  SendCommand(cmd::kMonitorOff);
+  session_.StopMonitoring();
 }
 
 void WindowModel::LiveTick() {
   if (!state_.monitorActive) return;
-  link_.PurgeReceive();
-  SendCommand(cmd::kLiveValue);
-  deps_.clock.Sleep(kLiveAnswerPause);
-
   // A partial sample would borrow bytes of an older one: keep the last value shown instead.
-  if (!TakeLiveSample(link_, state_.liveSample)) return;
+  if (!session_.PollLive(state_.liveSample)) return;
   // The live value is in the transmitter's quantity, the one the device panel shows.
   const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(state_.deviceImage.Block().ConfigWord()))];
   const float value = DecodeLiveValue(state_.liveSample, row);

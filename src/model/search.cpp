@@ -1,34 +1,21 @@
 // The adapter search: the remembered port first, then every candidate port, each by the handshake.
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "model/window_model.h"
 #include "presentation/texts.h"
-#include "serial/discovery.h"
+#include "protocol/transmitter_session.h"
+#include "serial/port_list.h"
 
 namespace krv {
 
 namespace {
-
 constexpr std::chrono::milliseconds kSearchPause{2000};
-constexpr int kComFallbackCount = 255;
-
-bool DeniedForPermission(const SerialLink& link) {
-#ifdef _WIN32
-  (void)link;
-  return false;
-#else
-  return link.LastOpenStatus() == OpenStatus::Failed &&
-         (link.LastOpenError() == EACCES || link.LastOpenError() == EPERM);
-#endif
-}
-
 }  // namespace
 
 bool WindowModel::ProbeEntry(const std::string& entry) {
-  const bool found = ProbeInterface(link_, deps_.clock, entry);
-  if (!found && DeniedForPermission(link_)) deniedPorts_.push_back(entry);
+  const bool found = session_.FindAdapter(entry);
+  if (!found && session_.LastOpenFailure() == OpenFailure::NoPermission) deniedPorts_.push_back(entry);
   return found;
 }
 
@@ -56,12 +43,7 @@ void WindowModel::FindInterface() {
   }
 
   if (!found) {
-    std::vector<std::string> entries;
-    if (!deps_.listPorts || !deps_.listPorts(entries)) {
-      entries.clear();
-      for (int i = 1; i <= kComFallbackCount; ++i) entries.push_back("COM" + std::to_string(i));
-    }
-    SetItems(ControlId::PortList, std::move(entries));
+    SetItems(ControlId::PortList, SearchCandidates(deps_.listPorts));
     Select(ControlId::PortList, 0);
     fromFile = false;
     const int count = static_cast<int>(controls_[Index(ControlId::PortList)].items.size());

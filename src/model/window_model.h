@@ -21,6 +21,8 @@
 #include "presentation/quantity_table.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
+#include "protocol/transmitter_session.h"
+#include "serial/port_list.h"
 #include "serial/serial_link.h"
 #include "storage/service_log.h"
 
@@ -36,7 +38,7 @@ struct ModelDeps {
   Host& host;
   SerialLink::BackendFactory backendFactory;
   // Fills the candidate port entries; false when the system cannot list its ports.
-  std::function<bool(std::vector<std::string>&)> listPorts;
+  PortLister listPorts;
   SettingsFile& settingsFile;  // "K-config.ini"; the service log lies beside it
   char decimalSeparator = ',';  // the system locale's
   std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
@@ -76,7 +78,7 @@ inline constexpr std::array<WindowCommandInfo, 2> kWindowCommands{{
 enum class TrendCommand { Record, OpenRecording, ShowLive };
 
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
-inline constexpr std::chrono::milliseconds kLiveTickPeriod{3000};
+inline constexpr std::chrono::milliseconds kLiveTickPeriod = kLivePeriod;
 
 // The compact layout start-up chooses: the window's client area and the two panels' heights. Rows below
 // a panel's height are clipped by it.
@@ -156,7 +158,6 @@ class WindowModel {
   void WriteSettings();  // the send button
   void StartMonitoring();
   void StopMonitoring();
-  void SendCommand(char letter);
 
  private:
   static std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
@@ -202,6 +203,7 @@ class WindowModel {
   ModelDeps deps_;
   ProgramState state_;
   SerialLink link_;
+  TransmitterSession session_{link_, deps_.clock};  // every step on the line goes through it
   std::array<Control, kControlCount> controls_;
   std::bitset<kControlCount> changed_;
   int clientWidth_ = kDesignClientWidth;

@@ -580,8 +580,4 @@ std::vector<ForcedField> ForceIntoLimits(SettingsBlock& block) {
   return changed;
 }
 
-std::string ModelName(uint16_t deviceType) {
-  return deviceType == kTypeKrv61 ? "KRV-61" : deviceType == kTypeKrv62 ? "KRV-62" : "";
-}
-
 }  // namespace krv

@@ -160,7 +160,4 @@ struct ForcedField {
 // value against the forced lower one, the pressure only for ppm(V)); returns the fields that changed.
 std::vector<ForcedField> ForceIntoLimits(SettingsBlock& block);
 
-// The transmitter's model name for its device type, "" for a type that is neither.
-std::string ModelName(uint16_t deviceType);
-
 }  // namespace krv

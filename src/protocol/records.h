@@ -31,6 +31,11 @@ inline constexpr uint16_t ModeMask = 0x000E;
 inline constexpr uint16_t kTypeKrv61 = 13024;
 inline constexpr uint16_t kTypeKrv62 = 13025;
 
+// The model a device type names, "KRV-61" or "KRV-62"; empty for any other type.
+constexpr const char* ModelName(uint16_t deviceType) {
+  return deviceType == kTypeKrv61 ? "KRV-61" : deviceType == kTypeKrv62 ? "KRV-62" : "";
+}
+
 struct SettingsBlock {
   std::array<uint8_t, kBlockSize> bytes{};
 

@@ -58,6 +58,15 @@ std::vector<std::string> ListUsbSerialPorts(const std::string& sysClassTty, cons
   return ports;
 }
 
+std::vector<std::string> SearchCandidates(const PortLister& lister) {
+  constexpr int kComFallbackCount = 255;
+  std::vector<std::string> ports;
+  if (lister && lister(ports)) return ports;
+  ports.clear();
+  for (int i = 1; i <= kComFallbackCount; ++i) ports.push_back("COM" + std::to_string(i));
+  return ports;
+}
+
 #ifdef _WIN32
 
 bool ListSerialPorts(std::vector<std::string>& list) {

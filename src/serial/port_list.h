@@ -1,5 +1,6 @@
 #pragma once
 // The candidate ports of the adapter search.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace krv {
 // true also when there are none. Legacy ports are left out: the adapter is a USB device, and the search
 // must not send its query to unrelated equipment.
 bool ListSerialPorts(std::vector<std::string>& list);
+
+// A way to list the ports: ListSerialPorts, or a test's own.
+using PortLister = std::function<bool(std::vector<std::string>&)>;
+
+// The ports an adapter search tries after the remembered one: what `lister` lists, or COM1 to COM255 when
+// it cannot list them (or there is no lister), rather than a search with nothing to try.
+std::vector<std::string> SearchCandidates(const PortLister& lister);
 
 // The Linux scan behind ListSerialPorts, with its two directories as parameters so it can run on a
 // made-up tree: every entry of `sysClassTty` (normally /sys/class/tty) named ttyUSB* or ttyACM*, or

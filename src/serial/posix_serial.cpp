@@ -148,4 +148,16 @@ void PosixSerialBackend::PurgeReceive() {
 
 std::unique_ptr<SerialBackend> MakeSystemSerialBackend() { return std::make_unique<PosixSerialBackend>(); }
 
+OpenFailure ClassifyOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return OpenFailure::NoSuchPort;
+    case EACCES:
+    case EPERM: return OpenFailure::NoPermission;
+    default: return OpenFailure::Other;
+  }
+}
+
 }  // namespace krv

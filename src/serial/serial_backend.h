@@ -15,6 +15,18 @@ enum class OpenStatus {
   Ready,       // open at 2400 8N1, raw, no flow control, DTR/RTS cleared
 };
 
+// Why a port could not be opened, as far as the user can act on it.
+enum class OpenFailure {
+  None,          // the last open did not fail
+  NoSuchPort,    // no device of that name (unplugged, or mistyped)
+  NoPermission,  // Linux refuses the device to users outside its group
+  Other,         // in use, or anything else
+};
+
+// The platform's reading of an error of LastOpenError() (errno, or GetLastError on Windows, where a port
+// that is refused is one in use, never a question of permission).
+OpenFailure ClassifyOpenError(int error);
+
 class SerialBackend {
  public:
   virtual ~SerialBackend() = default;

@@ -27,6 +27,10 @@ class SerialLink {
   bool OpenPort(const std::string& entry);
   OpenStatus LastOpenStatus() const { return lastStatus_; }
   int LastOpenError() const { return lastError_; }
+  // Why the last OpenPort opened nothing; None when it opened the port.
+  OpenFailure LastOpenFailure() const {
+    return lastStatus_ == OpenStatus::Failed ? ClassifyOpenError(lastError_) : OpenFailure::None;
+  }
   bool Valid() const;  // a port is open
   void Close();        // closes and invalidates; harmless when nothing is open
 

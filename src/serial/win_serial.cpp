@@ -161,4 +161,9 @@ void WinSerialBackend::PurgeReceive() {
 
 std::unique_ptr<SerialBackend> MakeSystemSerialBackend() { return std::make_unique<WinSerialBackend>(); }
 
+OpenFailure ClassifyOpenError(int error) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return OpenFailure::NoSuchPort;
+  return OpenFailure::Other;
+}
+
 }  // namespace krv

@@ -130,7 +130,7 @@ std::optional<std::time_t> ParseIso8601(std::string_view text) {
 }
 
 std::string ServiceLogLine(const ServiceLogEntry& e) {
-  const char* model = e.deviceType == kTypeKrv61 ? "KRV-61" : e.deviceType == kTypeKrv62 ? "KRV-62" : "";
+  const char* model = ModelName(e.deviceType);
   return Iso8601Local(e.when) + "," + std::to_string(e.serialNumber) + "," + std::to_string(e.deviceType) + "," +
          model + "," + BlockHex(e.before) + "," + BlockHex(e.written) + "," + OutcomeText(e.outcome) + "\r\n";
 }

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "storage/files.h"
 
 #ifndef _WIN32
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -20,13 +22,33 @@ std::optional<std::string> Environment(const char* name) {
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
+
+std::optional<std::string> HomeFolder() {
+  if (auto home = Environment("HOME")) return home;
+  // A service or a bare `env -i` may run without HOME; the account still has its folder.
+  const passwd* entry = ::getpwuid(::getuid());
+  if (entry == nullptr || entry->pw_dir == nullptr) return std::nullopt;
+  return std::string(entry->pw_dir);
+}
 #endif
 
 }  // namespace
 
+bool IsInstalledProgramFolder(const std::string& programDir) {
+  for (const std::string_view top : {"/usr", "/bin", "/sbin", "/opt", "/snap"}) {
+    if (programDir.starts_with(top) &&
+        (programDir.size() == top.size() || programDir[top.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string SettingsFilePath(const SettingsPlaceFacts& facts) {
   const std::string beside = JoinPath(facts.programDir, kSettingsFileName);
-  if (facts.programDirWritable || (facts.besideFileExists && facts.besideFileWritable)) return beside;
+  const bool besideAllowed = !IsInstalledProgramFolder(facts.programDir) &&
+                             (facts.programDirWritable || (facts.besideFileExists && facts.besideFileWritable));
+  if (besideAllowed) return beside;
 
   std::string configHome;
   if (facts.xdgConfigHome && facts.xdgConfigHome->starts_with('/')) {
@@ -52,7 +74,7 @@ SettingsPlaceFacts GatherSettingsPlaceFacts(const std::string& programDir) {
   facts.besideFileExists = access(beside.c_str(), F_OK) == 0;
   facts.besideFileWritable = facts.besideFileExists && access(beside.c_str(), W_OK) == 0;
   facts.xdgConfigHome = Environment("XDG_CONFIG_HOME");
-  facts.home = Environment("HOME");
+  facts.home = HomeFolder();
 #endif
   return facts;
 }

@@ -237,7 +237,9 @@ TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
   struct Case {
     const char* name;
     std::function<void(sim::Options&)> fault;
-    std::vector<std::string> args;  // "FILE" stands for the prepared settings file, "OUTSIDE" for one outside the limits
+    // "FILE" stands for the prepared settings file, "OUTSIDE" for one outside the limits, "NOPORT" for a
+    // device that does not exist
+    std::vector<std::string> args;
     int exit;
     const char* message;
     std::function<Bytes()> wire;
@@ -246,6 +248,8 @@ TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
   const Case cases[] = {
       {"no adapter", [](sim::Options& o) { o.adapterPresent = false; }, {"read"}, code::kNoAdapter,
        "krvctl: no answer from the SB-7740R on ", [] { return Bytes{'?'}; }, nullptr},
+      {"a port that does not exist", nullptr, {"--port", "NOPORT", "read"}, code::kNoAdapter,
+       "krvctl: no such port: NOPORT (krvctl ports lists the candidates", [] { return Bytes{}; }, nullptr},
       {"wrong adapter answer", [](sim::Options& o) { o.adapterAnswer2 = 'X'; }, {"read"}, code::kNoAdapter,
        "krvctl: no answer from the SB-7740R on ", [] { return Handshake(); }, nullptr},
       {"silent transmitter", [](sim::Options& o) { o.transmitterSilent = true; }, {"read"}, code::kNoReply,
@@ -291,12 +295,14 @@ TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
     for (std::string a : c.args) {
       if (a == "FILE") a = file;
       if (a == "OUTSIDE") a = outsideFile;
+      if (a == "NOPORT") a = folder.File("ttyUSB7");
       if (a.ends_with(".krv") || a.ends_with(".ini")) {
         if (a == "none.krv" || a == "K-config.ini" || a == "out.krv") a = folder.File(a);
       }
       args.push_back(a);
     }
     if (auto at = message.find("OUTSIDE"); at != std::string::npos) message.replace(at, 7, outsideFile);
+    if (auto at = message.find("NOPORT"); at != std::string::npos) message.replace(at, 6, folder.File("ttyUSB7"));
     if (auto at = message.find("K-config.ini"); at != std::string::npos) message.replace(at, 12, settings.Path());
     if (auto at = message.find("none.krv"); at != std::string::npos) message.replace(at, 8, folder.File("none.krv"));
     EXPECT_EQ(Run(args), c.exit);
@@ -343,7 +349,7 @@ TEST_F(Krvctl, NoRememberedPortAndPortsThatDoNotAnswer) {
   settings.WritePort(Sim().SlavePath());
   ASSERT_EQ(Run({"ports"}), code::kOk) << err.str();
   EXPECT_EQ(out.str(), Sim().SlavePath() + "\tSB-7740R answers\t(remembered)\n" + folder.File("ttyUSB9") +
-                           "\tno answer\n");
+                           "\tno such port\n");
   Sim().Dev().MutableOptions().adapterPresent = false;
   EXPECT_EQ(Run({"ports"}), code::kNoAdapter);
   EXPECT_EQ(err.str(), "krvctl: the SB-7740R answers on none of these ports\n");

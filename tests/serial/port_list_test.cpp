@@ -69,5 +69,24 @@ TEST(ListSerialPorts, ThisMachineGivesDevicePaths) {
   for (const std::string& entry : list) EXPECT_EQ(entry.rfind("/dev/tty", 0), 0u) << entry;
 }
 
+// A system that cannot list its ports (a Windows registry key missing) still gets a search: COM1..COM255.
+TEST(SearchCandidates, TheListedPortsOrTheComFallback) {
+  const auto coms = SearchCandidates([](std::vector<std::string>& list) {
+    list = {"half-filled"};
+    return false;
+  });
+  ASSERT_EQ(coms.size(), 255u);
+  EXPECT_EQ(coms.front(), "COM1");
+  EXPECT_EQ(coms.back(), "COM255");
+  EXPECT_EQ(SearchCandidates(nullptr), coms);
+  EXPECT_EQ(SearchCandidates([](std::vector<std::string>& list) {
+              list = {"/dev/ttyUSB0"};
+              return true;
+            }),
+            std::vector<std::string>{"/dev/ttyUSB0"});
+  EXPECT_EQ(SearchCandidates([](std::vector<std::string>&) { return true; }), std::vector<std::string>{})
+      << "no adapter plugged in: nothing to try, no COM names on Linux";
+}
+
 }  // namespace
 }  // namespace krv

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@ namespace krv {
 namespace {
 
 TEST(SettingsFilePath, BesideTheProgramOrInTheUsersConfigurationFolder) {
-  const std::string beside = "/opt/krv/K-config.ini";
+  const std::string beside = "/home/ula/krv/K-config.ini";
   const std::string xdg = "/home/ula/cfg/KRV-config/K-config.ini";
   const std::string dotConfig = "/home/ula/.config/KRV-config/K-config.ini";
   struct Case {
@@ -47,13 +48,40 @@ TEST(SettingsFilePath, BesideTheProgramOrInTheUsersConfigurationFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsPlaceFacts facts;
-    facts.programDir = "/opt/krv";
+    facts.programDir = "/home/ula/krv";
     facts.programDirWritable = c.dirWritable;
     facts.besideFileExists = c.fileExists;
     facts.besideFileWritable = c.fileWritable;
     facts.xdgConfigHome = c.xdgConfigHome;
     facts.home = c.home;
     EXPECT_EQ(SettingsFilePath(facts), c.path);
+  }
+}
+
+// An installed program keeps nothing beside itself, even for root, who may write its folder and any copy
+// there: its file, and the service log beside that, stay in the user's folder through a purge.
+TEST(SettingsFilePath, InstalledProgramUsesTheConfigurationFolderWhoeverRunsIt) {
+  struct Case {
+    const char* programDir;
+    bool installed;
+  } const cases[] = {
+      {"/usr/bin", true},         {"/usr/local/bin", true}, {"/usr", true},
+      {"/bin", true},             {"/sbin", true},          {"/opt/krv-config/bin", true},
+      {"/snap/krv-config/x1", true},
+      {"/home/ula/krv/build/bin", false}, {"/usrdata/krv", false}, {"/optics/bin", false},
+      {"/tmp/krv", false},        {"/media/stick/KRV", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.programDir);
+    EXPECT_EQ(IsInstalledProgramFolder(c.programDir), c.installed);
+    SettingsPlaceFacts root;  // may write the folder and a copy left in it
+    root.programDir = c.programDir;
+    root.programDirWritable = true;
+    root.besideFileExists = true;
+    root.besideFileWritable = true;
+    root.home = "/root";
+    EXPECT_EQ(SettingsFilePath(root), c.installed ? "/root/.config/KRV-config/K-config.ini"
+                                                  : JoinPath(c.programDir, "K-config.ini"));
   }
 }
 
@@ -146,6 +174,18 @@ TEST_F(SettingsPlaceOnDisk, TheConfigurationFolderIsMadeWhenTheFileGoesThere) {
   facts.programDirWritable = false;
   EXPECT_EQ(PlaceSettingsFile(facts), (root_ / "cfg" / "KRV-config" / "K-config.ini").generic_string());
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "cfg" / "KRV-config"));
+}
+
+// Run with no HOME (a service, `env -i`), the account's own home folder is used, not the program's folder.
+TEST(SettingsPlaceFacts, WithoutHomeTheAccountsHomeFolderIsUsed) {
+  const char* saved = std::getenv("HOME");
+  const std::optional<std::string> home = saved ? std::optional<std::string>(saved) : std::nullopt;
+  unsetenv("HOME");
+  const SettingsPlaceFacts facts = GatherSettingsPlaceFacts("/usr/bin");
+  if (home) setenv("HOME", home->c_str(), 1);
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(facts.home, std::optional<std::string>(entry->pw_dir));
 }
 
 }  // namespace

@@ -197,7 +197,9 @@ suite_exe() {
                tr '\n' ' ')
     versions=$(awk '$1 ~ /^M(ajor|inor)(Subsystem|OSystem)Version$/ { printf "%s ", $2 }' <<<"$dump")
     [ -n "$imports" ] && [ -z "$unlisted" ] && [ "$versions" = "6 1 6 1 " ]
-    check "$program.exe ($arch): $(wc -l <<<"$imports") imports, each exported by Windows 7${unlisted:+ (not: $unlisted)}; PE OS and subsystem version 6.1 (got $versions)" $?
+    # The result before the message's own command substitution resets $?.
+    local result=$?
+    check "$program.exe ($arch): $(wc -l <<<"$imports") imports, each exported by Windows 7${unlisted:+ (not: $unlisted)}; PE OS and subsystem version 6.1 (got $versions)" "$result"
   done
 
 }

@@ -1,0 +1,54 @@
+#include "protocol/transmitter_session.h"
+
+#include "protocol/commands.h"
+#include "serial/discovery.h"
+
+namespace krv {
+
+bool TransmitterSession::FindAdapter(const std::string& entry) { return ProbeInterface(link_, clock_, entry); }
+
+void TransmitterSession::SendConnect() { SendCommand(link_, cmd::kLink); }
+
+void TransmitterSession::StopMonitoring() {
+  clock_.Sleep(kStopPause);
+  SendCommand(link_, cmd::kMonitorOff);
+}
+
+void TransmitterSession::StartMonitoring() { SendCommand(link_, cmd::kMonitorOn); }
+
+void TransmitterSession::RequestSettings() {
+  link_.PurgeReceive();
+  SendCommand(link_, cmd::kReadSettings);
+}
+
+bool TransmitterSession::TakeSettingsReply(DeviceImage& image) { return TakeDeviceImage(link_, image); }
+
+bool TransmitterSession::AwaitSettingsReply(DeviceImage& image) {
+  // The letter's own pause counts towards the wait. A count that has stopped growing at 128 is the whole
+  // reply; more than 128 means junk came ahead of it, and TakeDeviceImage refuses that.
+  int last = -1;
+  for (auto waited = kByteDelay; waited < kReplyWait; waited += kReplyLook) {
+    const int waiting = link_.BytesWaiting();
+    if (waiting < 0) return false;
+    if (waiting >= static_cast<int>(kImageSize) && waiting == last) break;
+    last = waiting;
+    clock_.Sleep(kReplyLook);
+  }
+  return TakeDeviceImage(link_, image);
+}
+
+void TransmitterSession::PauseBeforeWrite() { clock_.Sleep(kWritePause); }
+
+void TransmitterSession::SendBlock(const SettingsBlock& block, const std::function<void(std::size_t)>& afterByte) {
+  SendCommand(link_, cmd::kWriteSettings);
+  SendSettingsBlock(link_, block, afterByte);
+}
+
+bool TransmitterSession::PollLive(LiveSample& sample) {
+  link_.PurgeReceive();
+  SendCommand(link_, cmd::kLiveValue);
+  clock_.Sleep(kLiveAnswerPause);
+  return TakeLiveSample(link_, sample);
+}
+
+}  // namespace krv
