@@ -11,6 +11,8 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+# Warnings are errors, except GCC 12's -Wrestrict: at -O3 it reports overlapping copies inside
+# std::string's own operator+ where there are none (GCC bug 105329); it stays a warning.
 for arch in i686 x86_64; do
   compiler="$arch-w64-mingw32-g++-posix"
   if ! command -v "$compiler" >/dev/null; then
@@ -23,6 +25,6 @@ for arch in i686 x86_64; do
   env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS \
     cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DKRV_GUI=OFF -DKRV_TESTS=ON -DCMAKE_CXX_FLAGS="-Werror" -U "CMAKE_*_LINKER_FLAGS" >/dev/null
+    -DKRV_GUI=OFF -DKRV_TESTS=ON -DCMAKE_CXX_FLAGS="-Werror -Wno-error=restrict" -U "CMAKE_*_LINKER_FLAGS" >/dev/null
   cmake --build "$build" -j "${KRV_JOBS:-2}"
 done

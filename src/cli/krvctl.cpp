@@ -7,11 +7,13 @@
 #include "cli/progress.h"
 #include "presentation/fields.h"
 #include "presentation/live_format.h"
+#include "presentation/printable.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
 #include "serial/port_list.h"
+#include "storage/files.h"
 #include "storage/recording.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
@@ -56,7 +58,8 @@ Every write adds a line to KRV-service-log.csv beside K-config.ini.
 
 Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
-differ from those written; 6 a settings file that cannot be read or used; 130 interrupted (Ctrl+C).
+differ from those written; 6 a settings file that cannot be read or used; 128+N stopped by signal N
+(130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
 )";
 
 struct Options {
@@ -151,7 +154,7 @@ std::string Json(const std::string& s) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
+    } else if (c < 0x20 || c == 0x7F) {
       static const char digits[] = "0123456789abcdef";
       out += "\\u00";
       out += digits[c >> 4];
@@ -211,6 +214,9 @@ class Session {
   int Connect() {
     const std::string entry = PortEntry();
     if (entry.empty()) {
+      if (const std::string kind = NotARegularFile(w_.settings.Path()); !kind.empty() && !o_.port) {
+        return Fail(kNoAdapter, w_.settings.Path() + " is " + kind + ": name the adapter's port with --port");
+      }
       return Fail(kNoAdapter, "no port remembered in " + w_.settings.Path() +
                                   ": name the adapter's port with --port (krvctl ports lists the candidates)");
     }
@@ -281,6 +287,15 @@ class Session {
     return kOk;
   }
 
+  // A service log that is no regular file could never take a write's line: refused before anything is sent.
+  int CheckServiceLog() {
+    const std::string log = ServiceLogPath(w_.settings);
+    if (const std::string kind = NotARegularFile(log); !kind.empty()) {
+      return Fail(kFailed, "the service log " + log + " is " + kind + "; nothing was sent");
+    }
+    return kOk;
+  }
+
   void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
     bool any = false;
     for (const Field& f : Fields()) {
@@ -290,7 +305,7 @@ class Session {
       if (was == will) continue;
       if (!any) w_.out << "Differences, transmitter -> file:\n";
       any = true;
-      w_.out << "  " << FieldName(f) << ": " << was << " -> " << will << "\n";
+      w_.out << "  " << FieldName(f) << ": " << Printable(was) << " -> " << Printable(will) << "\n";
     }
     std::string offsets;
     if (!any) {
@@ -399,7 +414,8 @@ class Session {
       const std::string value =
           f.id == FieldId::DeviceType ? DeviceNameText(image) : ShownText(f, image, true, '.').value_or("");
       const std::string unit = UnitText(f, block);
-      w_.out << FieldName(f) << ": " << value << (unit.empty() ? "" : " " + unit) << "\n";
+      // What the transmitter holds is shown, never obeyed by the terminal.
+      w_.out << FieldName(f) << ": " << Printable(value) << (unit.empty() ? "" : " " + unit) << "\n";
     }
     return kOk;
   }
@@ -417,6 +433,7 @@ class Session {
   int WriteCommand() {
     SettingsBlock block;
     if (const int code = LoadFile(o_.operands[0], block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     SettingsBlock toWrite = block;
@@ -455,6 +472,12 @@ class Session {
       if (w_.interrupted()) break;
       LiveSample sample;
       const bool got = line_.PollLive(sample);
+      // A silent transmitter is asked again; a port that fails will not come back by itself.
+      if (!got && line_.PortFailed()) {
+        line_.Close();
+        return Fail(kNoReply, "the port " + PortEntry() +
+                                  " failed (the SB-7740R unplugged, or its line gone): monitoring ended");
+      }
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, row), row, '.') : "";
       if (o_.csv) {
@@ -474,6 +497,7 @@ class Session {
     SettingsBlock block;
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
     std::vector<std::string> written, failed;
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
@@ -501,9 +525,9 @@ class Session {
       w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(before, block);
       const std::string serial = std::to_string(before.SerialNumber());
-      if (result == kOk || result == kFailed) {  // kFailed here: verified, but the log was not written
-        written.push_back(serial);
-      }
+      if (result == kOk) written.push_back(serial);
+      // Written and verified, but with no line in the service log: not done as it must be.
+      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
       if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
       if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
       if (w_.interrupted()) {

@@ -1,5 +1,5 @@
 // krvctl: the world of a real run (the system clock and serial ports, K-config.ini where the window keeps
-// it, Ctrl+C) handed to the commands.
+// it, Ctrl+C and the other requests to stop) handed to the commands.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +16,7 @@
 #endif
 
 #include "cli/krvctl.h"
+#include "cli/stop_signals.h"
 #include "serial/port_list.h"
 #include "serial/serial_backend.h"
 #include "storage/files.h"
@@ -24,29 +25,11 @@
 
 namespace {
 
-volatile std::sig_atomic_t interruptedFlag = 0;
-
-// Ctrl+C only raises the flag: the commands stop between steps, never inside the 64-byte block.
-extern "C" void OnInterrupt(int) { interruptedFlag = 1; }
-
 bool ErrIsTerminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stderr)) != 0;
 #else
   return ::isatty(STDERR_FILENO) != 0;
-#endif
-}
-
-void CatchInterrupt() {
-#ifdef _WIN32
-  std::signal(SIGINT, OnInterrupt);
-#else
-  // No SA_RESTART: a question waiting for Enter gives up at once.
-  struct sigaction action{};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 #endif
 }
 
@@ -70,12 +53,18 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CatchInterrupt();
+  krv::StopSignals stopSignals;
+#ifndef _WIN32
+  // A file-size limit makes a write fail with its reason instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   krv::SystemClock clock;
   krv::IniSettingsFile settings(krv::PlaceSettingsFile(krv::ExecutableFolder()));
   krv::CliWorld world{std::cin, std::cout, std::cerr, ErrIsTerminal(), clock,
                       [] { return krv::MakeSystemSerialBackend(); },
                       [](std::vector<std::string>& list) { return krv::ListSerialPorts(list); }, settings};
-  world.interrupted = [] { return interruptedFlag != 0; };
-  return krv::RunKrvctl(Arguments(argc, argv), world);
+  world.interrupted = [] { return krv::StopSignals::Caught() != 0; };
+  const int code = krv::RunKrvctl(Arguments(argc, argv), world);
+  krv::StopSignals::CommandEnded();
+  return code == krv::exit_code::kInterrupted ? krv::StopSignals::ExitCode() : code;
 }

@@ -6,6 +6,7 @@
 #include "presentation/texts.h"
 #include "protocol/records.h"
 #include "protocol/transmitter_session.h"
+#include "platform/termination_hold.h"
 
 namespace krv {
 
@@ -180,13 +181,17 @@ void WindowModel::WriteSettings() {
   SetShown(ControlId::ProgressBar, true);
   LetMessagesThrough();
 
-  session_.SendBlock(state_.editBlock, [this](std::size_t i) {
-    if (i % 8 != 7) return;
-    SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
-    // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
-    // handled until the write is done.
-    deps_.host.Repaint();
-  });
+  deps_.host.HoldSessionEnd(txt::kWriteHoldsSessionEnd(English()));
+  {
+    TerminationHold hold;
+    session_.SendBlock(state_.editBlock, [this](std::size_t i) {
+      if (i % 8 != 7) return;
+      SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+      // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
+      // handled until the write is done.
+      deps_.host.Repaint();
+    });
+  }
 
   SetProgress(0);
   state_.verifyPending = true;

@@ -90,7 +90,9 @@ void WindowModel::LoadEditorSettings() {
 void WindowModel::LogWrite(WriteOutcome outcome) {
   const ServiceLogEntry entry = WriteEntry(deps_.now(), imageBeforeWrite_, blockWritten_, outcome);
   std::string error;
-  if (!AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error)) {
+  const bool logged = AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error);
+  deps_.host.HoldSessionEnd("");
+  if (!logged) {
     deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + error, Buttons::Ok);
   }
 }

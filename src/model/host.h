@@ -37,6 +37,10 @@ class Host {
   virtual void Repaint() = 0;
   // Ends the program once the current handler returns.
   virtual void Terminate() = 0;
+  // A write to the transmitter is under way, from its first byte until its outcome is logged: while
+  // `reason` is not empty the end of the user's session waits for it, with `reason` shown, where the
+  // platform lets a program ask for that. Empty lets it go.
+  virtual void HoldSessionEnd(const std::string& /*reason*/) {}
 };
 
 }  // namespace krv

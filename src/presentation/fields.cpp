@@ -7,6 +7,7 @@
 #include "presentation/editor_rules.h"
 #include "presentation/number_text.h"
 #include "presentation/numbers.h"
+#include "presentation/printable.h"
 #include "presentation/quantity_table.h"
 
 namespace krv {
@@ -131,14 +132,7 @@ constexpr LimitRule kFilterRangeRule{
 
 // ---- The settings file's texts ----
 
-// A value as a message quotes it. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
-// "\"" + std::string(value).
-std::string Quoted(std::string_view value) {
-  std::string quoted("\"");
-  quoted.append(value);
-  quoted += '"';
-  return quoted;
-}
+// A value as a message quotes it: Quoted (printable.h), escaped and cut.
 
 std::optional<double> FileNumber(std::string_view value, std::string& why) {
   auto v = ParseNumber(value, '.');
@@ -259,6 +253,11 @@ bool ParseTag(std::string_view value, SettingsBlock& b, std::string& why) {
   for (std::size_t i = 1; i + 1 < value.size(); ++i) {
     if (value[i] == '\\' && i + 2 < value.size()) ++i;
     text += value[i];
+  }
+  // The editor's field cannot type one, and a terminal that shows the tag would obey it.
+  if (HasControlCharacter(text)) {
+    why = "the tag " + Quoted(text) + " holds a control character; the transmitter's tag is plain text";
+    return false;
   }
   const std::vector<uint8_t> bytes = Utf8ToCp1250(text);
   if (Cp1250ToUtf8(bytes.data(), bytes.size()) != text) {

@@ -66,6 +66,8 @@ inline constexpr Text kReadingData{"Odczyt danych ...", "Reading data ..."};
 inline constexpr Text kVerifyingWrite{"Weryfikacja zapisu ...", "Write verification  ..."};  // two spaces: the window's own
 inline constexpr const char* kVerifyingWriteProgress = "Write verification ...";  // krvctl's progress line
 inline constexpr Text kWritingData{"Zapis danych ...", "Writing data ..."};
+inline constexpr Text kWriteHoldsSessionEnd{"KRV-config zapisuje ustawienia do przetwornika",
+                                            "KRV-config is writing settings to a transmitter"};
 
 // Message boxes: caption and text.
 struct Box {

@@ -34,6 +34,8 @@ class TransmitterSession {
   bool Open(const std::string& entry) { return link_.OpenPort(entry); }
   OpenFailure LastOpenFailure() const { return link_.LastOpenFailure(); }
   void Close() { link_.Close(); }
+  // The port itself reports an error (the adapter unplugged, the line hung up), not only silence.
+  bool PortFailed() { return link_.BytesWaiting() < 0; }
 
   // ---- The transmitter ----
   // 00 21 43: the transmitter is linked; the first read follows.

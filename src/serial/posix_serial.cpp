@@ -131,6 +131,11 @@ int PosixSerialBackend::BytesWaiting() {
   if (fd_ < 0) return -1;
   int n = 0;
   if (::ioctl(fd_, FIONREAD, &n) != 0) return -1;  // EIO once the line is gone
+  if (n == 0) {
+    // Some lines that are gone still count 0 bytes waiting, but report the hang-up.
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
+  }
   return n;
 }
 

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,59 @@ namespace krv {
 namespace {
 
 std::string Reason() { return std::strerror(errno); }
+std::string Reason(int code) { return std::strerror(code); }
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "no regular file";
+}
+
+std::string NotRegular(mode_t mode) { return KindOf(mode) + ", not a regular file"; }
+
+// Opens without waiting (a named pipe with no other end would block the open itself) and takes only a
+// regular file. -1 with `error` set otherwise.
+int OpenRegular(const std::string& path, int flags, std::string& error, mode_t create = 0) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, create);
+  if (fd < 0) {
+    const int code = errno;
+    struct stat st{};
+    // A socket or a pipe without a reader refuses the open: say what it is rather than "No such device".
+    error = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NotRegular(st.st_mode) : Reason(code);
+    errno = code;
+    return -1;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = ::fstat(fd, &st) == 0 ? NotRegular(st.st_mode) : Reason();
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadAll(int fd, std::size_t limit, std::string& content, std::string& error) {
+  content.clear();
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Reason();
+      return false;
+    }
+    if (n == 0) return true;
+    content.append(buf, static_cast<std::size_t>(n));
+    if (content.size() > limit) {
+      error = "larger than " + std::to_string(limit >> 20) + " MB, which no file of this program is";
+      return false;
+    }
+  }
+}
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -34,11 +89,32 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+bool PutAt(int fd, std::string_view data) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, data);
+}
+
+// Overwrites the file through its own blocks: first a check that the disk has room for what the new
+// text adds, then the new text over the old and the file cut to its length. A write that fails all the
+// same (a quota, a file-size limit) puts the old text back into the blocks it held.
 bool RewriteInPlace(const std::string& path, std::string_view content, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  bool ok = fd >= 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-  if (!ok) error = Reason();
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
+  const int fd = OpenRegular(path, O_RDWR, error);
+  if (fd < 0) return false;
+  std::string old;
+  struct statvfs disk{};
+  bool ok = ReadAll(fd, kMaxStoredFileSize, old, error);
+  if (ok && content.size() > old.size() && ::fstatvfs(fd, &disk) == 0 &&
+      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < content.size() - old.size() + 4096) {
+    error = Reason(ENOSPC);
+    ok = false;
+  } else if (ok) {
+    ok = PutAt(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+    if (!ok) {
+      error = Reason();
+      const bool restored = PutAt(fd, old) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+      if (!restored) error += "; the old contents could not be put back either";
+    }
+  }
+  if (::close(fd) != 0 && ok) {
     ok = false;
     error = Reason();
   }
@@ -53,26 +129,18 @@ bool FileExists(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = Reason();
-    return false;
-  }
-  content.clear();
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = Reason();
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    content.append(buf, static_cast<std::size_t>(n));
-  }
+  const int fd = OpenRegular(path, O_RDONLY, error);
+  if (fd < 0) return false;
+  const bool ok = ReadAll(fd, kMaxStoredFileSize, content, error);
   ::close(fd);
-  return true;
+  if (!ok) content.clear();
+  return ok;
+}
+
+std::string NotARegularFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  return NotRegular(st.st_mode);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error) {
@@ -84,12 +152,14 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, st
   std::string temp = JoinPath(folder, name);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
+    // The reason now: the calls below set errno again.
+    const int refused = errno;
     // A writable file in a folder we may not write (a portable copy beside an installed program) can
     // only be rewritten in place.
-    if ((errno == EACCES || errno == EPERM) && ::access(path.c_str(), W_OK) == 0) {
+    if ((refused == EACCES || refused == EPERM) && ::access(path.c_str(), W_OK) == 0) {
       return RewriteInPlace(path, content, error);
     }
-    error = Reason();
+    error = Reason(refused);
     return false;
   }
   // mkstemp makes the file private; a settings file is as readable as any other the user makes.
@@ -114,14 +184,24 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, st
 }
 
 bool AppendDurably(const std::string& path, std::string_view header, std::string_view text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = Reason();
-    return false;
+  int fd = OpenRegular(path, O_RDWR | O_APPEND | O_CREAT, error, 0666);
+  if (fd < 0 && errno == EACCES) fd = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, error, 0666);
+  if (fd < 0) return false;
+  // One writer at a time from the size check to the line: two programs that find the log empty would
+  // both write the header.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   struct stat st{};
   bool ok = ::fstat(fd, &st) == 0;
-  if (ok && st.st_size == 0) ok = WriteAll(fd, header);
+  if (ok && st.st_size == 0) {
+    ok = WriteAll(fd, header);
+  } else if (ok) {
+    char last = '\n';
+    // A write-only log cannot be looked at: its last line is taken as ended.
+    if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') {
+      ok = WriteAll(fd, last == '\r' ? "\n" : text.ends_with("\r\n") ? "\r\n" : "\n");
+    }
+  }
   ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
   if (!ok) error = Reason();
   ::close(fd);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "presentation/fields.h"
+#include "presentation/printable.h"
 #include "storage/files.h"
 
 namespace krv {
@@ -13,6 +14,9 @@ namespace {
 
 constexpr const char* kFormatKey = "Format";
 constexpr const char* kBlockKey = "Block";
+// The line that closes a file: without it a file of format 2 was cut short.
+constexpr const char* kEndLine = "End";
+constexpr int kFirstFormatWithEnd = 2;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,6 +63,7 @@ std::string FormatTransmitterSettings(const SettingsBlock& block) {
   }
   out += "# The whole 64-byte settings block; the fields above must agree with it.\n";
   out += std::string(kBlockKey) + ": " + BlockHex(block) + "\n";
+  out += std::string(kEndLine) + "\n";
   return out;
 }
 
@@ -70,9 +75,17 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
   };
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
+  // A last line without its line end is the sign of a file cut short (a full disk, a copy broken off).
+  if (!text.empty() && text.back() != '\n') {
+    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+    return fail(static_cast<int>(lines), "the file ends inside this line: it was cut short");
+  }
+
   std::map<std::string, Entry> entries;
   int lineNo = 0;
   bool formatSeen = false;
+  int version = 0;
+  int endLine = 0;
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -90,17 +103,21 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
+    if (endLine) return fail(lineNo, "text after \"End\" (line " + std::to_string(endLine) + ")");
+    if (formatSeen && line == kEndLine) {
+      endLine = lineNo;
+      continue;
+    }
     const auto colon = line.find(':');
-    if (colon == std::string::npos) return fail(lineNo, "expected \"name: value\", found \"" + line + "\"");
+    if (colon == std::string::npos) return fail(lineNo, "expected \"name: value\", found " + Quoted(line));
     const std::string key = Trim(std::string_view(line).substr(0, colon));
     const std::string value = Trim(std::string_view(line).substr(colon + 1));
 
     if (!formatSeen) {
       if (key != kFormatKey) return fail(lineNo, "expected \"Format: 1\" before anything else");
-      int version = 0;
       const auto res = std::from_chars(value.data(), value.data() + value.size(), version);
       if (res.ec != std::errc() || res.ptr != value.data() + value.size() || version < 1) {
-        return fail(lineNo, "\"" + value + "\" is not a format number");
+        return fail(lineNo, Quoted(value) + " is not a format number");
       }
       if (version > kSettingsFileFormat) {
         return fail(lineNo, "format " + value + " is newer than this program reads (" +
@@ -112,14 +129,17 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
     const bool known = key == kBlockKey || std::any_of(Fields().begin(), Fields().end(), [&](const Field& f) {
                          return InFile(f) && f.fileKey == key;
                        });
-    if (!known) return fail(lineNo, "unknown name \"" + key + "\"");
+    if (!known) return fail(lineNo, "unknown name " + Quoted(key));
     if (auto seen = entries.find(key); seen != entries.end()) {
-      return fail(lineNo, "\"" + key + "\" given again (first on line " + std::to_string(seen->second.line) + ")");
+      return fail(lineNo, Quoted(key) + " given again (first on line " + std::to_string(seen->second.line) + ")");
     }
     entries[key] = {value, lineNo};
   }
   if (lineNo == 0) return fail(1, "empty, not a KRV-config settings file");
   if (!formatSeen) return fail(lineNo, "no \"Format:\" line");
+  if (version >= kFirstFormatWithEnd && !endLine) {
+    return fail(lineNo, "no \"End\" line: the file was cut short");
+  }
 
   std::optional<SettingsBlock> fileBlock;
   if (auto it = entries.find(kBlockKey); it != entries.end()) {
@@ -128,7 +148,7 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
     for (char c : it->second.value) {
       if (c == ' ' || c == '\t') continue;
       const int d = HexDigit(c);
-      if (d < 0) return fail(it->second.line, std::string("the block holds '") + c + "', which is no hex digit");
+      if (d < 0) return fail(it->second.line, "the block holds '" + Printable(std::string(1, c)) + "', which is no hex digit");
       if (high < 0) {
         high = d;
       } else {
@@ -162,7 +182,7 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
       const auto open = value.rfind('[');
       const std::string unit = value.substr(open == std::string::npos ? 0 : open);
       if (open == std::string::npos || unit != expected) {
-        return fail(it->second.line, key + ": the unit " + unit + " is not the field's " + expected);
+        return fail(it->second.line, key + ": the unit " + Printable(unit.substr(0, 60)) + " is not the field's " + expected);
       }
       value = Trim(std::string_view(value).substr(0, open));
     }
@@ -171,7 +191,7 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
     if (!f.parse(value, block, why) || !f.parse(value, alone, why)) return fail(it->second.line, key + ": " + why);
     if (fileBlock && alone != *fileBlock) {
       const auto held = f.fileText(*fileBlock);
-      return fail(it->second.line, key + " " + value + " disagrees with the block, which holds " +
+      return fail(it->second.line, key + " " + Printable(value.substr(0, 60)) + (value.size() > 60 ? "..." : "") + " disagrees with the block, which holds " +
                                        (held ? *held : std::string("a value no text can say")) +
                                        "; correct or delete one of them");
     }

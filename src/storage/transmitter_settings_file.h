@@ -12,15 +12,18 @@
 namespace krv {
 
 inline constexpr const char* kSettingsFileHeading = "KRV-config transmitter settings";
-inline constexpr int kSettingsFileFormat = 1;
+// Format 2 closes a file with an "End" line, so a file cut short at a line end is refused too; files of
+// format 1 are read as before.
+inline constexpr int kSettingsFileFormat = 2;
 inline constexpr const char* kSettingsFileExtension = ".krv";
 
 // The file's text for `block`. A field is written only where its text gives back exactly the block's
 // bytes; any other field is left to the block, with a comment saying so.
 std::string FormatTransmitterSettings(const SettingsBlock& block);
 
-// Strict reading: a file that is not ours, a newer format, an unknown or repeated name, a value that
-// does not parse, a block of the wrong length, or a field that disagrees with the block: nullopt, with
+// Strict reading: a file that is not ours, a newer format, a file cut short (a last line without its line
+// end; no "End" line in format 2), an unknown or repeated name, a value that does not parse, a block of
+// the wrong length, a tag with a control character, or a field that disagrees with the block: nullopt, with
 // `error` naming the file, the line and what is wrong ("name:7: ..."). Fields and block may each be
 // left out: the fields alone start from the editor's start-up settings.
 std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, const std::string& name,

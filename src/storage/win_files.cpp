@@ -41,26 +41,51 @@ bool FileExists(const std::string& path) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content, std::string& error) {
+  content.clear();
+  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
+    error = kind;
+    return false;
+  }
   HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = Reason();
     return false;
   }
-  content.clear();
+  // A pipe or a device opened under a file's name is no file of ours.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error = "a pipe or a device, not a regular file";
+    return false;
+  }
   char buf[4096];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file, buf, sizeof buf, &n, nullptr)) {
       error = Reason();
       CloseHandle(file);
+      content.clear();
       return false;
     }
     if (n == 0) break;
     content.append(buf, n);
+    if (content.size() > kMaxStoredFileSize) {
+      CloseHandle(file);
+      content.clear();
+      error = "larger than " + std::to_string(kMaxStoredFileSize >> 20) + " MB, which no file of this program is";
+      return false;
+    }
   }
   CloseHandle(file);
   return true;
+}
+
+std::string NotARegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a folder, not a regular file";
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return "a device, not a regular file";
+  return "";
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error) {
@@ -84,17 +109,43 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content, st
 }
 
 bool AppendDurably(const std::string& path, std::string_view header, std::string_view text, std::string& error) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
+    error = kind;
+    return false;
+  }
+  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = Reason();
     return false;
   }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error = "a pipe or a device, not a regular file";
+    return false;
+  }
+  // One writer at a time from the size check to the line, so a new log gets one header.
+  OVERLAPPED whole{};
+  const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != FALSE;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) != FALSE;
-  if (ok && size.QuadPart == 0) ok = WriteAll(file, header);
+  if (ok && size.QuadPart == 0) {
+    ok = WriteAll(file, header);
+  } else if (ok) {
+    // A last line without its line end gets one, so the new line starts a line of its own.
+    char last = '\n';
+    DWORD n = 0;
+    OVERLAPPED at{};
+    const ULONGLONG offset = static_cast<ULONGLONG>(size.QuadPart - 1);
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (ReadFile(file, &last, 1, &n, &at) && n == 1 && last != '\n') {
+      ok = WriteAll(file, last == '\r' ? "\n" : text.ends_with("\r\n") ? "\r\n" : "\n");
+    }
+  }
   ok = ok && WriteAll(file, text) && FlushFileBuffers(file);
   if (!ok) error = Reason();
+  if (locked) UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
   CloseHandle(file);
   return ok;
 }

@@ -537,6 +537,10 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_QUERYENDSESSION:
+      // A write awaiting its verification and log line holds the session's end (the reason the system
+      // shows was given by the host); the user may still end it from the system's screen.
+      return model_.State().verifyPending ? FALSE : TRUE;
     case WM_DESTROY:
       KillTimer(window_, kCompletionTimer);
       KillTimer(window_, kLiveTimer);

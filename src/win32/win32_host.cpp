@@ -190,6 +190,16 @@ void Win32Host::ProcessMessages() {
   }
 }
 
+void Win32Host::HoldSessionEnd(const std::string& reason) {
+  HWND window = static_cast<HWND>(owner_);
+  if (!window) return;
+  if (!reason.empty()) {
+    ShutdownBlockReasonCreate(window, Widen(reason).c_str());
+  } else {
+    ShutdownBlockReasonDestroy(window);
+  }
+}
+
 void Win32Host::Terminate() {
   terminated_ = true;
   PostQuitMessage(0);

@@ -30,6 +30,7 @@ class Win32Host final : public Host {
   void ProcessMessages() override;
   void Repaint() override;
   void Terminate() override;
+  void HoldSessionEnd(const std::string& reason) override;
 
   // Whether the program was told to end; the message loop stops when it sees the quit message.
   bool Terminated() const { return terminated_; }

@@ -2,6 +2,7 @@
 // transmitter behind it: each command, each exit code with what reached the line, the pauses the
 // transmitter needs, batch over several transmitters, and the service log after every write.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <functional>
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include "cli/krvctl.h"
+#include "cli/stop_signals.h"
 #include "pty.h"
 #include "serial/serial_backend.h"
 #include "storage/recording.h"
 #include "storage/ini_settings_file.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 #include "support/virtual_clock.h"
 
@@ -89,11 +92,28 @@ class Krvctl : public ::testing::Test {
     return *sim_;
   }
   sim::SimServer& Sim() { return *sim_; }
+  // Runs `act` once, after the pump, at the first pause where `when` holds.
+  void AtMoment(std::function<bool()> when, std::function<void()> act) {
+    clock.onSleep = [this, when = std::move(when), act = std::move(act), done = false]() mutable {
+      sim_->Pump();
+      if (!done && when()) {
+        done = true;
+        act();
+      }
+    };
+  }
+  // The bytes of the block that went out after the write's "f" frame.
+  std::size_t DataBytesSent() const {
+    const Bytes wire = Wire(), f = Frame('f');
+    const auto at = std::search(wire.begin(), wire.end(), f.begin(), f.end());
+    return at == wire.end() ? 0 : static_cast<std::size_t>(wire.end() - at) - 3;
+  }
 
-  int Run(const std::vector<std::string>& args, std::istream& in) {
+  int Run(const std::vector<std::string>& args, std::istream& in) { return Run(args, in, settings); }
+  int Run(const std::vector<std::string>& args, std::istream& in, SettingsFile& iniFile) {
     out.str("");
     err.str("");
-    CliWorld world{in, out, err, terminal, clock, [] { return MakeSystemSerialBackend(); }, listPorts, settings};
+    CliWorld world{in, out, err, terminal, clock, [] { return MakeSystemSerialBackend(); }, listPorts, iniFile};
     world.interrupted = [this] { return interruptWhen && interruptWhen(); };
     world.now = [] { return std::time_t{1797322987}; };
     return RunKrvctl(args, world);
@@ -440,6 +460,160 @@ TEST_F(Krvctl, HelpAndVersion) {
   }
   EXPECT_EQ(Run({"--version"}), code::kOk);
   EXPECT_TRUE(out.str().starts_with("krvctl 1.")) << out.str();
+}
+
+// A hang-up (a closed terminal, a dropped SSH session), quit and a closed output pipe stop krvctl as
+// Ctrl+C does: before the data the transmitter keeps its settings; once the data began the whole block
+// goes out, is verified and logged.
+TEST_F(Krvctl, StopRequestsNeverCutABlockThatHasBegun) {
+  struct Moment {
+    const char* name;
+    std::function<bool()> when;
+    bool written;
+  } const moments[] = {
+      {"at 0.5 s", [this] { return VirtualMs() >= 500; }, false},
+      {"in the middle of the data", [this] { return DataBytesSent() >= 27; }, true},
+      {"during the verification", [this] { return Sent('T') >= 2; }, true},
+  };
+  const SettingsBlock old = sim::Options::DefaultBlock();
+  for (const int signal : {SIGHUP, SIGQUIT, SIGPIPE}) {
+    for (const Moment& m : moments) {
+      SCOPED_TRACE(std::string(m.name) + ", signal " + std::to_string(signal));
+      const StopSignals stop;
+      StopSignals::ResetForTest();
+      clock = VirtualClock{};
+      StartSim();
+      const std::string path = SettingsFileWith(Prepared());
+      std::filesystem::remove(ServiceLogPath(settings));
+      AtMoment(m.when, [signal] { ::raise(signal); });
+      interruptWhen = [] { return StopSignals::Caught() != 0; };
+      EXPECT_EQ(Run({"write", path, "--yes"}), code::kInterrupted);
+      EXPECT_EQ(StopSignals::Caught(), signal);
+      EXPECT_EQ(StopSignals::ExitCode(), 128 + signal);
+      if (m.written) {
+        EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead(), WriteAndVerify(Prepared())}));
+        EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared()));
+        const auto log = LogLines();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_TRUE(log[0].ends_with("," + BlockHex(old) + "," + BlockHex(Prepared()) + ",verified\r")) << log[0];
+        EXPECT_NE(out.str().find("written and verified"), std::string::npos);
+      } else {
+        EXPECT_EQ(DataBytesSent(), 0u);
+        EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(old));
+        EXPECT_TRUE(LogLines().empty());
+        EXPECT_NE(err.str().find("interrupted; the transmitter keeps the settings it had"), std::string::npos);
+      }
+    }
+  }
+  StopSignals::ResetForTest();
+}
+
+// A hang-up stops monitoring as Ctrl+C does; a port that fails ends it with the no-reply code, while a
+// transmitter that is only silent keeps being asked.
+TEST_F(Krvctl, MonitorEndsOnAHangUpAndOnAFailedPort) {
+  {
+    const StopSignals stop;
+    StopSignals::ResetForTest();
+    StartSim();
+    AtMoment([this] { return Sent('A') >= 2; }, [] { ::raise(SIGHUP); });
+    interruptWhen = [] { return StopSignals::Caught() != 0; };
+    EXPECT_EQ(Run({"monitor"}), code::kInterrupted);
+    const Bytes wire = Wire();
+    EXPECT_EQ(Bytes(wire.end() - 3, wire.end()), Frame('m'));
+    EXPECT_FALSE(Sim().Dev().Monitoring());
+    StopSignals::ResetForTest();
+    interruptWhen = nullptr;
+  }
+  clock = VirtualClock{};
+  StartSim();
+  AtMoment([this] { return Sent('A') >= 2; }, [this] { Sim().DropLine(); });
+  EXPECT_EQ(Run({"monitor"}), code::kNoReply);
+  EXPECT_NE(err.str().find("krvctl: the port " + Sim().SlavePath() + " failed"), std::string::npos) << err.str();
+  EXPECT_LT(VirtualMs(), 10000);
+
+  clock = VirtualClock{};
+  StartSim();
+  AtMoment([this] { return Sent('A') >= 1; }, [this] { Sim().Dev().MutableOptions().transmitterSilent = true; });
+  EXPECT_EQ(Run({"monitor", "--count", "3"}), code::kOk) << err.str();
+  const std::string values = out.str();
+  EXPECT_EQ(std::count(values.begin(), values.end(), '\n'), 3);
+  EXPECT_NE(values.find("no reply"), std::string::npos);
+}
+
+// A tag from a file may hold no control character; what a transmitter holds is printed escaped.
+TEST_F(Krvctl, ControlCharactersAreRefusedFromAFileAndEscapedFromATransmitter) {
+  StartSim();
+  const std::string path = folder.File("esc.krv");
+  TempFolder::Write(path, "KRV-config transmitter settings\nFormat: 2\nTag: \"\x1B[2J\x1B]0;x\x07\"\nEnd\n");
+  EXPECT_EQ(Run({"write", path, "--yes"}), code::kBadFile);
+  EXPECT_EQ(err.str(), "krvctl: " + path + ":3: Tag: the tag \"\\x1B[2J\\x1B]0;x\\x07\" holds a control character; "
+                       "the transmitter's tag is plain text\n");
+  EXPECT_TRUE(Wire().empty());
+
+  const uint8_t tag[] = {'A', 0x1B, '[', '2', 'J', 0x07};
+  Sim().Dev().MutableOptions().block.SetTagBytes(tag, sizeof tag);
+  ASSERT_EQ(Run({"read"}), code::kOk) << err.str();
+  EXPECT_NE(out.str().find("Tag: A\\x1B[2J\\x07\n"), std::string::npos) << out.str();
+  ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
+  EXPECT_NE(out.str().find("\"tag\": \"A\\u001b[2J\\u0007\""), std::string::npos) << out.str();
+  ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  EXPECT_NE(out.str().find("  Tag:  -> \"LINIA-2\"\n"), std::string::npos) << out.str();
+  for (const std::string& text : {out.str(), err.str()}) {
+    EXPECT_EQ(text.find_first_of("\x1B\x07"), std::string::npos) << text;
+  }
+}
+
+// A pipe, an endless device, a folder or a socket where K-config.ini, the settings file or the service
+// log should be: said at once, with nothing sent.
+TEST_F(Krvctl, FilesThatAreNoRegularFilesAreNamedAndNothingIsSent) {
+  const test::SpecialFiles special;
+  for (const test::SpecialFile& f : special.All()) {
+    SCOPED_TRACE(f.name);
+    clock = VirtualClock{};
+    StartSim();
+    IniSettingsFile ini(f.path);
+    std::istringstream none;
+    EXPECT_EQ(Run({"read"}, none, ini), code::kNoAdapter);
+    EXPECT_EQ(err.str(), "krvctl: " + f.path + " is " + f.says + ": name the adapter's port with --port\n");
+
+    EXPECT_EQ(Run({"write", f.path, "--yes"}), code::kBadFile);
+    EXPECT_EQ(err.str(), "krvctl: " + f.path + ": " + f.says + "\n");
+    EXPECT_TRUE(Wire().empty());
+  }
+  for (const test::SpecialFile& f : special.All()) {
+    if (std::string(f.name) == "endless device") continue;  // the log lies beside K-config.ini, by its own name
+    SCOPED_TRACE(std::string("service log: ") + f.name);
+    clock = VirtualClock{};
+    StartSim();
+    const std::string path = SettingsFileWith(Prepared());
+    const std::string log = ServiceLogPath(settings);
+    std::filesystem::remove(log);
+    ASSERT_EQ(::symlink(f.path.c_str(), log.c_str()), 0);
+    EXPECT_EQ(Run({"write", path, "--yes"}), code::kFailed);
+    EXPECT_EQ(err.str(), "krvctl: the service log " + log + " is " + f.says + "; nothing was sent\n");
+    EXPECT_TRUE(Wire().empty());
+    std::filesystem::remove(log);
+  }
+}
+
+// A write verified but not logged is no finished write: batch counts it as failed and ends with 1.
+TEST_F(Krvctl, BatchCountsAWriteItCouldNotLogAsFailed) {
+  StartSim();
+  const std::string path = SettingsFileWith(Prepared());
+  const std::string log = ServiceLogPath(settings);
+  // The log turns into a folder while the block goes out.
+  AtMoment([this] { return DataBytesSent() >= 1; }, [&] {
+    std::filesystem::remove(log);
+    std::filesystem::create_directory(log);
+  });
+  Presses presses({"", "q"}, nullptr);
+  std::istream in(&presses);
+  EXPECT_EQ(Run({"batch", path}, in), code::kFailed);
+  EXPECT_NE(err.str().find("krvctl: cannot add to the service log " + log + ": a folder, not a regular file"),
+            std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().ends_with("Written and verified: 0\nFailed: 1 (61001: verified, but the service log was not written)\n"))
+      << out.str();
+  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared()));
 }
 
 }  // namespace

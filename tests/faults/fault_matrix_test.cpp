@@ -4,6 +4,8 @@
 // are shown, that the EditBlock holds what the user prepared, and that the line carried the frames of
 // the user's own steps and nothing else.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,6 +31,8 @@
 #include "presentation/texts.h"
 #include "protocol/bytes.h"
 #include "protocol/records.h"
+#include "storage/service_log.h"
+#include "storage/transmitter_settings_file.h"
 #include "support/sim_model_fixture.h"
 
 namespace krv::test {
@@ -686,6 +690,94 @@ void TagOutsideCp1250(FaultMatrix& t, Expected& e) {
   EXPECT_EQ(t.Text(C::DeviceTagBox), "Łódź?€?? ?ß");
 }
 
+// --- requests to end the program and the files around it -------------------------------------
+
+// The data bytes out when the termination signal reached its handler (-1: not yet).
+volatile sig_atomic_t termSeenAt = -1;
+int dataBytesOut = 0;
+extern "C" void NoteTermination(int) { termSeenAt = dataBytesOut; }
+
+// A termination request in the middle of the block waits until the block is out: the transmitter is
+// never left waiting for the rest of a block that the next byte would complete with garbage.
+void SignalInTheMiddleOfTheData(FaultMatrix& t, Expected& e) {
+  t.Start();
+  t.FindAndLink(e);
+  t.TypeAndLeave(C::UpperField, "10");
+  SettingsBlock prepared = *e.editBlock;
+  prepared.SetRangeHigh(10.0f);
+  const std::size_t dataStart = t.Wire().size() + 6;  // m, f
+  struct sigaction mine{}, before{};
+  mine.sa_handler = NoteTermination;
+  sigemptyset(&mine.sa_mask);
+  sigaction(SIGTERM, &mine, &before);
+  termSeenAt = -1;
+  bool raised = false;
+  t.afterPump = [&] {
+    const std::size_t sent = t.Wire().size();
+    dataBytesOut = sent > dataStart ? static_cast<int>(std::min<std::size_t>(sent - dataStart, kBlockSize)) : 0;
+    if (!raised && dataBytesOut >= 27) {
+      raised = true;
+      ::raise(SIGTERM);
+      EXPECT_EQ(termSeenAt, -1) << "the signal was not held";
+    }
+  };
+  t.SendButton();
+  EXPECT_EQ(termSeenAt, static_cast<int>(kBlockSize)) << "the signal came before the block was out";
+  t.afterPump = nullptr;
+  sigaction(SIGTERM, &before, nullptr);
+  t.Ticks(6);
+  e.wire = Cat({e.wire, WriteFrames(prepared)});
+  e.editBlock = prepared;
+  EXPECT_EQ(Hex(t.Transmitter().bytes), Hex(prepared.bytes));
+}
+
+// Files that cannot be loaded into the editor: one box naming the file and what is wrong, the editor
+// as it was, nothing sent; a named pipe is never waited on.
+void SettingsFileRefused(FaultMatrix& t, Expected& e, const std::string& path, const std::string& says) {
+  t.Start();
+  t.FindAndLink(e);
+  t.host.files = {path};
+  t.model().Run(FileCommand::LoadEditorSettings);
+  e.boxes.push_back({txt::kSettingsFileCaption.pl, path + says, Buttons::Ok});
+}
+void CutSettingsFile(FaultMatrix& t, Expected& e) {
+  const std::string path = (t.Folder() / "cut.krv").string();
+  SettingsBlock other = sim::Options::DefaultBlock();
+  other.SetRangeHigh(5.0f);
+  const std::string text = FormatTransmitterSettings(other);
+  std::ofstream(path, std::ios::binary) << text.substr(0, text.find("Block:"));  // cut at a line end
+  const auto lines = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find("Block:")), '\n');
+  SettingsFileRefused(t, e, path, ":" + std::to_string(lines) + ": no \"End\" line: the file was cut short");
+}
+void SettingsFileIsAFifo(FaultMatrix& t, Expected& e) {
+  const std::string path = (t.Folder() / "pipe.krv").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  SettingsFileRefused(t, e, path, ": a named pipe (FIFO), not a regular file");
+}
+
+// A service log cut inside its last line: the write's line starts a line of its own.
+void LogWithoutItsLastLineEnd(FaultMatrix& t, Expected& e) {
+  t.Start();
+  const std::string log = (t.Folder() / kServiceLogName).string();
+  std::ofstream(log, std::ios::binary) << kServiceLogHeader << "2026-12-15T09:23:07+01:00,61001,13024,KRV-61,01";
+  t.FindAndLink(e);
+  t.TypeAndLeave(C::UpperField, "10");
+  SettingsBlock prepared = *e.editBlock;
+  prepared.SetRangeHigh(10.0f);
+  t.SendButton();
+  t.Ticks(6);
+  e.wire = Cat({e.wire, WriteFrames(prepared)});
+  e.editBlock = prepared;
+  std::ifstream in(log, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const std::string cutLine = "2026-12-15T09:23:07+01:00,61001,13024,KRV-61,01\r\n";
+  const auto at = text.find(cutLine);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string added = text.substr(at + cutLine.size());
+  EXPECT_TRUE(added.ends_with(",verified\r\n")) << added;
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+}
+
 const FaultRow kFaults[] = {
     {"noAdapter", NoAdapter},
     {"wrongSecondHandshakeByte", WrongSecondHandshakeByte},
@@ -708,6 +800,10 @@ const FaultRow kFaults[] = {
     {"junkAfterReadRequest", JunkAfterReadRequest},
     {"nanAndInfinitiesInImage", NanAndInfinitiesInImage},
     {"tagOutsideCp1250", TagOutsideCp1250},
+    {"signalInTheMiddleOfTheData", SignalInTheMiddleOfTheData},
+    {"cutSettingsFile", CutSettingsFile},
+    {"settingsFileIsAFifo", SettingsFileIsAFifo},
+    {"logWithoutItsLastLineEnd", LogWithoutItsLastLineEnd},
 };
 
 TEST_P(FaultMatrix, keepsWorkingSaysWhatFailedAndSendsOnlyWhatWasAskedFor) {

@@ -1,6 +1,8 @@
 // The service log: its time stamps, where it lies, and that each write adds exactly one line after
 // a single header.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +11,7 @@
 
 #include "storage/ini_settings_file.h"
 #include "storage/service_log.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 namespace krv {
@@ -105,6 +108,90 @@ TEST(ServiceLog, ALogThatCannotBeWrittenSaysWhy) {
   std::string error;
   EXPECT_FALSE(AppendServiceLog("/nonexistent/KRV-service-log.csv", ServiceLogEntry{}, error));
   EXPECT_EQ(error, "cannot add to the service log /nonexistent/KRV-service-log.csv: No such file or directory");
+}
+
+ServiceLogEntry SomeEntry(int32_t serial) {
+  ServiceLogEntry entry;
+  entry.when = 1797322987;
+  entry.serialNumber = serial;
+  entry.deviceType = kTypeKrv61;
+  entry.outcome = WriteOutcome::Verified;
+  return entry;
+}
+
+// A log cut by a crash or saved by an editor without its last line end: the new line starts a line of
+// its own instead of being glued to the last one.
+TEST(ServiceLog, ANewLineIsNeverGluedToALastLineWithoutItsEnd) {
+  const std::string line = ServiceLogLine(SomeEntry(61001));
+  const std::string header = kServiceLogHeader;
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } const cases[] = {
+      {"cut inside a line", header + "2026-12-15T09:23:07+01:00,61002,13", header + "2026-12-15T09:23:07+01:00,61002,13\r\n" + line},
+      {"cut between CR and LF", header + "x,verified\r", header + "x,verified\r\n" + line},
+      {"edited to LF line ends", "time\nx,verified", "time\nx,verified\r\n" + line},
+      {"whole", header + "x,verified\r\n", header + "x,verified\r\n" + line},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    const std::string path = folder.File(kServiceLogName);
+    test::TempFolder::Write(path, c.before);
+    std::string error;
+    ASSERT_TRUE(AppendServiceLog(path, SomeEntry(61001), error)) << error;
+    EXPECT_EQ(test::TempFolder::Read(path), c.after) << c.name;
+  }
+}
+
+// Programs that find no log at the same moment: one of them writes the header, every line is kept.
+TEST(ServiceLog, WritersCreatingTheLogAtOnceWriteOneHeader) {
+  constexpr int kWriters = 8, kLines = 5, kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    test::TempFolder folder;
+    const std::string path = folder.File(kServiceLogName);
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        char go;
+        ::close(start[1]);
+        if (::read(start[0], &go, 1) != 0) _exit(2);  // all start when the pipe closes
+        std::string error;
+        for (int i = 0; i < kLines; ++i) {
+          if (!AppendServiceLog(path, SomeEntry(w * 100 + i), error)) _exit(1);
+        }
+        _exit(0);
+      }
+      writers.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : writers) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string log = test::TempFolder::Read(path);
+    std::size_t headers = 0, lines = 0;
+    for (std::size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    for (std::size_t at = 0; (at = log.find(kServiceLogHeader, at)) != std::string::npos; ++at) ++headers;
+    ASSERT_EQ(headers, 1u) << "round " << round;
+    EXPECT_TRUE(log.starts_with(kServiceLogHeader));
+    EXPECT_EQ(lines, 1u + kWriters * kLines);
+  }
+}
+
+// Only a regular file takes a line: a pipe would block the write, a device swallow it.
+TEST(ServiceLog, ALogThatIsNoRegularFileIsRefusedAtOnce) {
+  const test::SpecialFiles special;
+  for (const test::SpecialFile& f : special.All()) {
+    std::string error;
+    EXPECT_FALSE(AppendServiceLog(f.path, SomeEntry(1), error)) << f.name;
+    EXPECT_EQ(error, "cannot add to the service log " + f.path + ": " + f.says);
+  }
 }
 
 }  // namespace

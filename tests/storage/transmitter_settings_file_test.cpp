@@ -2,8 +2,12 @@
 // the table of files that must be refused with nothing loaded, forcing into the editor's limits, and
 // writing that never leaves half a file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +19,11 @@
 #include <string>
 
 #include "presentation/cp1250.h"
+#include "storage/files.h"
 #include "presentation/quantity_table.h"
 #include "storage/files.h"
 #include "storage/transmitter_settings_file.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 namespace krv {
@@ -133,7 +139,13 @@ TEST(SettingsFileCompatibility, AFileOfFormatOneLoadsAndIsWrittenAgainTheSame) {
   EXPECT_EQ(block->FilterRangeC(), 10);
   EXPECT_EQ(block->FilterRangeR(), 10000);
   EXPECT_EQ(Cp1250ToUtf8(block->TagBytes().data(), block->TagLength()), "Łódź \"K-7\"");
-  EXPECT_EQ(FormatTransmitterSettings(*block), text);
+  // Written again in the current format: the same lines, closed by "End".
+  std::string again = text;
+  again.replace(again.find("Format: 1"), 9, "Format: 2");
+  EXPECT_EQ(FormatTransmitterSettings(*block), again + "End\n");
+  // Without its last line end it counts as cut short.
+  EXPECT_FALSE(Parse(text.substr(0, text.size() - 1), error));
+  EXPECT_NE(error.find("it was cut short"), std::string::npos) << error;
 
   // The fields alone, under their names, say the same as the block.
   const std::string fieldsAlone = text.substr(0, text.find("# The whole"));
@@ -170,11 +182,26 @@ TEST(SettingsFileReading, BadFilesAreRefusedWithFileLineAndReason) {
   struct Case {
     const char* name;
     std::string text;
-    const char* message;
+    std::string message;
   } const cases[] = {
       {"not ours", "[ComPort]\nName=COM7\n", "set.krv:1: not a KRV-config settings file"},
       {"empty", "", "set.krv:1: empty, not a KRV-config settings file"},
-      {"newer format", "KRV-config transmitter settings\nFormat: 2\n", "set.krv:2: format 2 is newer than this program reads (1)"},
+      {"newer format", "KRV-config transmitter settings\nFormat: 3\n", "set.krv:2: format 3 is newer than this program reads (2)"},
+      {"last line without its line end", head + "Tag: \"A\"\nUpper Range Value: 2",
+       "set.krv:4: the file ends inside this line: it was cut short"},
+      {"format 2 without its End line", "KRV-config transmitter settings\nFormat: 2\nTag: \"A\"\n",
+       "set.krv:3: no \"End\" line: the file was cut short"},
+      {"text after End", "KRV-config transmitter settings\nFormat: 2\nEnd\n\n# x\nTag: \"A\"\n",
+       "set.krv:6: text after \"End\" (line 3)"},
+      {"tag with ESC", head + "Tag: \"A\x1B]2;owned\x07\"\n",
+       "set.krv:3: Tag: the tag \"A\\x1B]2;owned\\x07\" holds a control character"},
+      {"tag with a C1 control", head + "Tag: \"A\xC2\x9B" "2J\"\n", "set.krv:3: Tag: the tag \"A\\x9B2J\" holds a control character"},
+      {"a line of a megabyte", head + std::string(1 << 20, 'x') + "\n",
+       "set.krv:3: expected \"name: value\", found \"" + std::string(60, 'x') + "\"..."},
+      {"a line of stray UTF-8 continuation bytes", head + std::string(1 << 16, '\xA9') + "\n",
+       "set.krv:3: expected \"name: value\", found \"\xA9"},
+      {"a value of a megabyte", head + "Lower Range Value: \x1B" + std::string(1 << 20, '9') + "\n",
+       "set.krv:3: Lower Range Value: \"\\x1B" + std::string(59, '9') + "\"... is not a number"},
       {"format not a number", "KRV-config transmitter settings\nFormat: one\n", "set.krv:2: \"one\" is not a format number"},
       {"no format line", "KRV-config transmitter settings\nTag: \"A\"\n", "set.krv:2: expected \"Format: 1\" before anything else"},
       {"only the heading", "KRV-config transmitter settings\n", "set.krv:1: no \"Format:\" line"},
@@ -205,7 +232,46 @@ TEST(SettingsFileReading, BadFilesAreRefusedWithFileLineAndReason) {
     std::string error;
     const auto b = Parse(c.text, error);
     EXPECT_FALSE(b) << c.name;
-    EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message) << c.name << ": " << error;
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message) << c.name << ": " << error.substr(0, 300);
+    // A message repeats what it refuses, never a line of any length, and never a control character.
+    EXPECT_LT(error.size(), 300u) << c.name;
+    EXPECT_EQ(error.find_first_of("\x1B\x07"), std::string::npos) << c.name;
+  }
+}
+
+// A file cut short anywhere, at a line end too, is refused: only the whole file loads.
+TEST(SettingsFileReading, EveryPrefixOfASavedFileIsRefused) {
+  for (const SettingsBlock& block : {TransmitterBlock(0), WithTag(TransmitterBlock(2), "Łódź 7")}) {
+    const std::string text = FormatTransmitterSettings(block);
+    ASSERT_TRUE(text.ends_with("\nEnd\n")) << text;
+    std::size_t accepted = 0;
+    for (std::size_t n = 0; n < text.size(); ++n) {
+      std::string error;
+      if (Parse(text.substr(0, n), error)) {
+        ++accepted;
+        ADD_FAILURE() << "a prefix of " << n << " of " << text.size() << " bytes was accepted:\n" << text.substr(0, n);
+      }
+    }
+    EXPECT_EQ(accepted, 0u);
+    std::string error;
+    const auto whole = Parse(text, error);
+    ASSERT_TRUE(whole) << error;
+    EXPECT_EQ(BlockHex(*whole), BlockHex(block));
+  }
+}
+
+// Only a regular file is read: a pipe would wait for a writer forever, a device give bytes without end.
+TEST(SettingsFileReading, OnlyARegularFileOfBoundedSizeIsRead) {
+  const test::SpecialFiles special;
+  std::vector<test::SpecialFile> cases = special.All();
+  test::TempFolder folder;
+  const std::string big = folder.File("big.krv");
+  test::TempFolder::Write(big, std::string(kMaxStoredFileSize + 1, '#'));
+  cases.push_back({"larger than any file of ours", big, "larger than 1 MB, which no file of this program is"});
+  for (const test::SpecialFile& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ReadTransmitterSettingsFile(c.path, error)) << c.name;
+    EXPECT_EQ(error, c.path + ": " + c.says) << c.name;
   }
 }
 
@@ -314,6 +380,81 @@ TEST(SettingsFileWriting, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
   }
   ASSERT_TRUE(WriteTransmitterSettingsFile(path, next, error)) << error;
   EXPECT_EQ(BlockHex(*ReadTransmitterSettingsFile(path, error)), BlockHex(next));
+}
+
+// A new file in a folder the user may not write: the reason is the folder's, not a later check's.
+TEST(SettingsFileWriting, ANewFileInAReadOnlyFolderSaysPermissionDenied) {
+  test::TempFolder folder;
+  const std::string path = folder.File("new.krv");
+  ::chmod(folder.Path().c_str(), 0555);
+  const bool said = InChild([&] {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+    std::string why;
+    return !WriteTransmitterSettingsFile(path, TransmitterBlock(0), why) &&
+           why == "cannot write " + path + ": Permission denied";
+  });
+  ::chmod(folder.Path().c_str(), 0755);
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(FileExists(path));
+}
+
+// A writable file in a folder the user may not write can only be rewritten in place: a disk without
+// room for it, or a write that fails part way, leaves the old file whole, byte for byte.
+TEST(SettingsFileWriting, AnInPlaceRewriteThatFailsLeavesTheOldFileWhole) {
+  test::TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0755);  // the user who rewrites the file passes through it
+  const std::string disk = folder.File("disk");
+  ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+  const std::string path = disk + "/set.krv";
+  const SettingsBlock old = TransmitterBlock(0);
+  SettingsBlock next = WithTag(TransmitterBlock(2), "NOWY");
+  next.SetRangeLow(std::numeric_limits<float>::quiet_NaN());  // a longer text than the old one
+  ASSERT_GT(FormatTransmitterSettings(next).size(), FormatTransmitterSettings(old).size());
+
+  struct Case {
+    const char* name;
+    bool fullDisk;  // a small disk of its own, filled up; otherwise a file-size limit just above the old size
+    const char* reason;
+  } const cases[] = {
+      {"full disk", true, "No space left on device"},
+      {"file-size limit", false, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string oldText;
+    const bool refused = InChild([&] {
+      // The child's own mount of a small disk over the folder; root is needed to mount it.
+      if (c.fullDisk && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                         ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)) {
+        _exit(3);
+      }
+      std::string why;
+      if (!WriteTransmitterSettingsFile(path, old, why)) _exit(4);
+      const std::string before = test::TempFolder::Read(path);
+      ::chmod(path.c_str(), 0666);
+      if (c.fullDisk) {
+        const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string page(4096, 'x');
+        while (::write(filler, page.data(), page.size()) > 0) {
+        }
+        while (::write(filler, page.data(), 1) > 0) {
+        }
+        ::close(filler);
+      } else {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t size = static_cast<rlim_t>(before.size() + 10);
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      ::chmod(disk.c_str(), 0555);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+      const bool failed = !WriteTransmitterSettingsFile(path, next, why) && why == "cannot write " + path + ": " + c.reason;
+      if (!failed) std::fprintf(stderr, "%s\n", why.c_str());
+      return failed && test::TempFolder::Read(path) == before;
+    });
+    ::chmod(disk.c_str(), 0755);
+    EXPECT_TRUE(refused) << "the old file changed, or the write did not fail with \"" << c.reason << "\"";
+  }
 }
 
 }  // namespace
