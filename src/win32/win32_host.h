@@ -27,6 +27,7 @@ class Win32Host final : public Host {
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   void ProcessMessages() override;
   void Repaint() override;
   void Terminate() override;
@@ -36,6 +37,9 @@ class Win32Host final : public Host {
   bool Terminated() const { return terminated_; }
 
  private:
+  std::string Choose(FileDialog kind, const std::string& title, const std::string& suggestedName,
+                     const wchar_t* filter, const wchar_t* extension);
+  HWND Owner() const;  // of a box or a file dialog
   void* owner_ = nullptr;  // HWND of the main window, the boxes' owner
   std::function<void()> showChanges_;
   std::function<bool(MSG&)> preTranslate_;
