@@ -208,7 +208,10 @@ void TrendWindow::Layout() {
     GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &size);
     widestSpan = std::max(widestSpan, static_cast<int>(size.cx));
   }
-  const int margin = Scale(8), gap = Scale(6), rowHeight = Scale(24), fieldWidth = Scale(64);
+  // A row is as high as a field with its text and border: a taller single-line field leaves its text at the top.
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const int margin = Scale(8), gap = Scale(6), rowHeight = metrics.tmHeight + Scale(7), fieldWidth = Scale(64);
   const auto widthOf = [&](TrendControl id) {
     HWND control = Control(id);
     switch (id) {

@@ -397,6 +397,7 @@ check "byte log" $?
 # menu and the system menu; the service rows in both languages, and Tab past what the compact layout cuts.
 suite_trend() {
 echo "== the trend window and the service rows"
+said() { tr -d '\r' < "$scenario/$1.out"; }  # the driver's output, its lines as wine ends them, without the CR
 start_scenario trend
 drive monitor <<'SCRIPT'
 window 30000
@@ -433,10 +434,10 @@ keys ENTER
 read TrendMinutes
 sleep 500
 SCRIPT
-[ $? = 0 ] && grep -qF 'trend window: Wykres wartości mierzonej - KRV-config' "$scenario/trend-pl.out" &&
-  grep -qE '^TrendCanvas: ostatnia -4[.,]6   min -4[.,]6   maks -4[.,]6   średnia -4[.,]6   \[°Cdp\]\\rustala się$' "$scenario/trend-pl.out" &&
-  grep -qx 'TrendRecord: Zapisuj do pliku...' "$scenario/trend-pl.out" && grep -qx 'TrendOpen: Otwórz zapis...' "$scenario/trend-pl.out" &&
-  grep -qx 'TrendMinutes: 1' "$scenario/trend-pl.out"
+[ $? = 0 ] && grep -qF 'trend window: Wykres wartości mierzonej - KRV-config' <(said trend-pl) &&
+  grep -qE '^TrendCanvas: ostatnia -4[.,]6   min -4[.,]6   maks -4[.,]6   średnia -4[.,]6   \[°Cdp\]\\rustala się$' <(said trend-pl) &&
+  grep -qx 'TrendRecord: Zapisuj do pliku...' <(said trend-pl) && grep -qx 'TrendOpen: Otwórz zapis...' <(said trend-pl) &&
+  grep -qx 'TrendMinutes: 1' <(said trend-pl)
 check "Ctrl+T opens the trend window: last, min, max, mean -4.6 [°Cdp], \"ustala się\"; the rule's time typed in" $?
 screenshot_named "$shots/windows-trend-pl.png" '^Wykres wartości mierzonej'
 win_dir=$(winepath -w "$scenario")
@@ -462,41 +463,46 @@ pick TrendSpan 0
 sleep 500
 read TrendCanvas
 SCRIPT
-[ $? = 0 ] && grep -qE '^TrendCanvas: last -4[.,]6 .*\\rRecording from file: ' "$scenario/trend-en.out" &&
-  grep -qE '^TrendCanvas: last -4[.,]6   min -4[.,]6   max -4[.,]6   mean -4[.,]6   \[°Cdp\]\\r(settling|stable for .*)$' "$scenario/trend-en.out" &&
+[ $? = 0 ] && grep -qE '^TrendCanvas: last -4[.,]6 .*\\rRecording from file: ' <(said trend-en) &&
+  grep -qE '^TrendCanvas: last -4[.,]6   min -4[.,]6   max -4[.,]6   mean -4[.,]6   \[°Cdp\]\\r(settling|stable for .*)$' <(said trend-en) &&
   [ "$(head -n1 "$scenario/recording.csv" | tr -d '\r')" = 'time,value,unit,serial number,device type' ] &&
   [ "$(grep -cE '^[0-9-]{10}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2},-4\.6,\[°Cdp\],61001,KRV-61' "$scenario/recording.csv")" -ge 2 ]
 check "English: \"Record to file...\" writes the samples (time, -4.6, [°Cdp], 61001, KRV-61); \"Open recording...\" shows them, \"Live\" goes back" $?
 screenshot_named "$shots/windows-trend-en.png" '^Trend of the measured value'
 drive sysmenu >/dev/null <<'SCRIPT'
 window 5000
+trend 5000
+close trend
+hidden TrendCanvas 3000
 front main
 keys ALT+SPACE
 sleep 500
 SCRIPT
 screenshot_screen "$shots/windows-system-menu-en.png"
+# Tab from the tag: in the compact layout past the rows the panel cuts off, to the main button; in the full
+# layout to the next row. Monitoring is off meanwhile: a live poll holds the window for a second.
 drive service-en <<'SCRIPT'
 window 5000
 keys ESC
 sleep 300
+tick MonitorBox
 click CopyButton
 disabled CompensationList
 disabled TimeConstCList
 click TagField
+focus TagField 5000
 keys TAB
-focus
+focus MainButton 5000
 syscommand 1
 enabled CompensationList 3000
 shown FilterRangeRField 3000
 click TagField
+focus TagField 5000
 keys TAB
-focus
+focus TimeConstCList 5000
 fits
 SCRIPT
-[ $? = 0 ] && [ "$(grep -c '^focus: ' "$scenario/service-en.out")" = 2 ] &&
-  ! grep '^focus: ' "$scenario/service-en.out" | head -n1 | grep -qE 'CompensationList|TimeConstCList' &&
-  [ "$(grep '^focus: ' "$scenario/service-en.out" | tail -n1)" = 'focus: TimeConstCList' ]
-check "compact: the clipped rows take no input and Tab passes them; the system menu's entry shows the service rows, Tab reaches them" $?
+check "compact: the clipped rows take no input and Tab from the tag passes them; the system menu's entry shows the service rows, and Tab from the tag reaches them" $?
 screenshot "$shots/windows-service-rows-en.png"
 drive service-pl <<'SCRIPT'
 window 5000

@@ -28,13 +28,14 @@
 //   enabled NAME [MS] / disabled NAME [MS]  wait until the control takes input / does not; MS is 2000
 //                                  when not given
 //   front main|trend               bring that window to the front, where the keys go
-//   focus                          print the name of the control that has the keyboard focus
+//   focus [NAME MS]                print the name of the control that has the keyboard focus; with NAME,
+//                                  wait until it is that one
 //   syscommand INDEX               the window's own system-menu entry INDEX, as choosing it sends it
 //   dump                           every control: name, visible, text
 //   windows                        every shown top-level window: class, process, caption
 //   fits                           every shown label's, box's, list's text and panel's title fits its room
 //   ended MS                       wait for the program to end
-//   close                          close the window
+//   close [trend]                  close the window (the trend window)
 //   sleep MS
 // Exits 1 at the first command that fails, with the reason on stdout.
 #include <windows.h>
@@ -543,12 +544,21 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "focus") {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(g_window, nullptr), &info);
-    std::printf("focus: %s\n", NameOf(info.hwndFocus).c_str());
+    std::istringstream args(rest);
+    std::string want;
+    long long ms = 0;
+    args >> want >> ms;
+    std::string seen;
+    const bool found = WaitFor(ms, [&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      GetGUIThreadInfo(GetWindowThreadProcessId(g_window, nullptr), &info);
+      seen = NameOf(info.hwndFocus);
+      return want.empty() || seen == want;
+    });
+    std::printf("focus: %s\n", seen.c_str());
     std::fflush(stdout);
-    return true;
+    return found || Fail("the focus is on " + seen + ", not " + want);
   }
   if (command == "syscommand") {
     const int index = std::stoi(rest);
@@ -598,7 +608,7 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "close") {
-    PostMessageW(g_window, WM_CLOSE, 0, 0);
+    PostMessageW(rest == "trend" ? g_trend : g_window, WM_CLOSE, 0, 0);
     return true;
   }
 
