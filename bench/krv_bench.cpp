@@ -143,6 +143,7 @@ class BenchHost final : public krv::Host {
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
   std::string ChooseFile(krv::FileDialog, const std::string&, const std::string&) override { return {}; }
+  bool OpenDocument(const std::string&) override { return false; }
   void ProcessMessages() override { program_.ProcessMessages(); }
   void Repaint() override {}
   void Terminate() override { terminated = true; }

@@ -13,6 +13,7 @@ packages=(
   wine wine64 wine32:i386 gcc-multilib zip unzip imagemagick librsvg2-bin
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream xdotool
+  chromium poppler-utils
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "presentation/live_format.h"
 #include "presentation/printable.h"
 #include "presentation/quantity_table.h"
+#include "presentation/settings_compare.h"
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
@@ -16,6 +17,7 @@
 #include "storage/files.h"
 #include "storage/recording.h"
 #include "storage/service_log.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 #ifndef KRV_VERSION
@@ -39,6 +41,12 @@ Commands:
   save FILE              read the transmitter and save its settings as a settings file
   write FILE [--yes] [--clamp]
                          show how the transmitter differs from FILE, ask, write, verify and log
+  compare FILE [--lang pl|en]
+                         read the transmitter and show, field by field, how it differs from FILE
+                         (bytes 40 to 49 are the transmitter's own and never differ)
+  report [SERIAL] [-o FILE] [--lang pl|en]
+                         the record of the last write to the transmitter SERIAL (default: the last
+                         write logged), from the service log: one HTML page to print on A4
   monitor [--count N] [--csv]
                          the live value every three seconds (until Ctrl+C, or N values)
   batch FILE [--clamp]   the production line: attach a transmitter, press Enter, it is written,
@@ -52,14 +60,17 @@ Options:
   --json                 read: print JSON
   --count N              monitor: stop after N values
   --csv                  monitor: print CSV lines
+  --lang pl|en           compare, report: the language (default en)
+  -o FILE, --output FILE report: write the page to FILE (default: standard output)
   --help, --version
 
 Every write adds a line to KRV-service-log.csv beside K-config.ini.
 
 Exit codes: 0 done; 1 declined, a file or the service log not written, or a batch with failures;
 2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
-differ from those written; 6 a settings file that cannot be read or used; 128+N stopped by signal N
-(130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
+differ from those written; 6 a settings file that cannot be read or used; 7 compare: the transmitter
+differs from the file; 8 report: the service log holds no write of that transmitter; 128+N stopped by
+signal N (130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
 )";
 
 struct Options {
@@ -68,6 +79,8 @@ struct Options {
   std::optional<std::string> port;
   bool json = false, yes = false, clamp = false, csv = false, help = false, version = false;
   std::optional<long> count;
+  bool english = true;  // --lang
+  std::optional<std::string> output;  // -o
 };
 
 // Which options each command takes.
@@ -76,12 +89,16 @@ bool Takes(const std::string& command, const std::string& option) {
   if (option == "--yes") return command == "write";
   if (option == "--clamp") return command == "write" || command == "batch";
   if (option == "--count" || option == "--csv") return command == "monitor";
+  if (option == "--lang") return command == "compare" || command == "report";
+  if (option == "-o") return command == "report";
   return false;
 }
 
+// The operands a command needs, and how many it takes at most.
 std::size_t OperandCount(const std::string& command) {
-  return command == "save" || command == "write" || command == "batch" ? 1 : 0;
+  return command == "save" || command == "write" || command == "batch" || command == "compare" ? 1 : 0;
 }
+std::size_t MostOperands(const std::string& command) { return command == "report" ? 1 : OperandCount(command); }
 
 // An error text, or empty when the arguments make sense.
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
@@ -95,11 +112,12 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       a = a.substr(0, a.find('='));
       hasValue = true;
     }
+    if (a == "--output") a = "-o";
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
-    } else if (a == "--port" || a == "--count") {
+    } else if (a == "--port" || a == "--count" || a == "--lang" || a == "-o") {
       if (!hasValue) {
         if (i + 1 >= args.size()) return a + " needs a value";
         value = args[++i];
@@ -119,13 +137,15 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     }
   }
   if (o.help || o.version) return "";
-  static const std::vector<std::string> kCommands{"ports", "read", "save", "write", "monitor", "batch"};
+  static const std::vector<std::string> kCommands{"ports", "read", "save", "write", "compare",
+                                                  "report", "monitor", "batch"};
   if (o.command.empty()) return "no command given";
   if (std::find(kCommands.begin(), kCommands.end(), o.command) == kCommands.end()) {
     return "unknown command \"" + o.command + "\"";
   }
   for (const auto& [flag, value] : flags) {
-    if (flag != "--json" && flag != "--yes" && flag != "--clamp" && flag != "--count" && flag != "--csv") {
+    if (flag != "--json" && flag != "--yes" && flag != "--clamp" && flag != "--count" && flag != "--csv" &&
+        flag != "--lang" && flag != "-o") {
       return "unknown option " + flag;
     }
     if (!Takes(o.command, flag)) return o.command + " takes no " + flag;
@@ -133,6 +153,11 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
     if (flag == "--yes") o.yes = true;
     if (flag == "--clamp") o.clamp = true;
     if (flag == "--csv") o.csv = true;
+    if (flag == "-o") o.output = value;
+    if (flag == "--lang") {
+      if (value != "pl" && value != "en") return "--lang takes pl or en, not \"" + value + "\"";
+      o.english = value == "en";
+    }
     if (flag == "--count") {
       long n = 0;
       const auto res = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -144,7 +169,10 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   }
   const std::size_t want = OperandCount(o.command);
   if (o.operands.size() < want) return o.command + " needs a settings file";
-  if (o.operands.size() > want) return "unexpected \"" + o.operands[want] + "\"";
+  if (o.command == "report" && o.output && o.output->empty()) return "-o needs a file name";
+  if (o.operands.size() > MostOperands(o.command)) {
+    return "unexpected \"" + o.operands[MostOperands(o.command)] + "\"";
+  }
   return "";
 }
 
@@ -192,6 +220,8 @@ class Session {
     if (o_.command == "read") return ReadCommand();
     if (o_.command == "save") return Save();
     if (o_.command == "write") return WriteCommand();
+    if (o_.command == "compare") return Compare();
+    if (o_.command == "report") return Report();
     if (o_.command == "monitor") return Monitor();
     return Batch();
   }
@@ -296,27 +326,10 @@ class Session {
     return kOk;
   }
 
-  void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file) {
-    bool any = false;
-    for (const Field& f : Fields()) {
-      if (!InFile(f)) continue;
-      const std::string was = DifferenceText(f, device);
-      const std::string will = DifferenceText(f, file);
-      if (was == will) continue;
-      if (!any) w_.out << "Differences, transmitter -> file:\n";
-      any = true;
-      w_.out << "  " << FieldName(f) << ": " << Printable(was) << " -> " << Printable(will) << "\n";
-    }
-    std::string offsets;
-    if (!any) {
-      for (std::size_t i = 0; i < kBlockSize; ++i) {
-        if (device.bytes[i] != file.bytes[i]) offsets += (offsets.empty() ? "" : ", ") + std::to_string(i);
-      }
-    }
-    if (!offsets.empty()) {
-      w_.out << "Differences: bytes " << offsets << " of the block, which no field shows\n";
-    } else if (!any) {
-      w_.out << "No differences: the transmitter holds these settings already.\n";
+  void ShowDifferences(const SettingsBlock& device, const SettingsBlock& file, bool english) {
+    // The tag came from the transmitter or a file: shown with its control characters escaped.
+    for (const std::string& line : DifferenceLines(CompareSettings(device, file, english, '.'), english)) {
+      w_.out << Printable(line) << "\n";
     }
   }
 
@@ -438,8 +451,8 @@ class Session {
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     SettingsBlock toWrite = block;
     TakeOverPreserved(before, toWrite);
-    w_.out << "Transmitter " << Identity(before) << "\n";
-    ShowDifferences(before.Block(), toWrite);
+    w_.out << txt::kTransmitter.en << Identity(before) << "\n";
+    ShowDifferences(before.Block(), toWrite, true);
     w_.out << std::flush;
     if (!o_.yes) {
       w_.err << "Write these settings to the transmitter? [y/N] " << std::flush;
@@ -454,6 +467,50 @@ class Session {
     if (w_.interrupted()) return Interrupted();
     const int code = WriteVerifyLog(before, block);
     return code == kOk && w_.interrupted() ? kInterrupted : code;
+  }
+
+  int Compare() {
+    std::string error;
+    const auto file = ReadTransmitterSettingsFile(o_.operands[0], error);
+    if (!file) return Fail(kBadFile, error);
+    DeviceImage image;
+    if (const int code = ConnectAndRead(image); code != kOk) return code;
+    line_.Close();
+    const SettingsDifferences differences = CompareSettings(image.Block(), *file, o_.english, '.');
+    w_.out << txt::kTransmitter(o_.english) << Identity(image) << "\n" << txt::kCompareFile(o_.english)
+           << o_.operands[0] << "\n";
+    for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
+    return differences.Same() ? kOk : kDiffers;
+  }
+
+  // Reads the service log only: nothing goes on the line.
+  int Report() {
+    std::optional<int32_t> serial;
+    if (!o_.operands.empty()) {
+      const std::string& s = o_.operands[0];
+      int32_t n = 0;
+      const auto res = std::from_chars(s.data(), s.data() + s.size(), n);
+      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
+        return Fail(kUsage, "\"" + s + "\" is no serial number (krvctl --help lists the commands)");
+      }
+      serial = n;
+    }
+    const std::string log = ServiceLogPath(w_.settings);
+    std::string error;
+    const auto write = LastLoggedWrite(log, serial, error);
+    if (!error.empty()) return Fail(kFailed, error);
+    if (!write) {
+      return Fail(kNotLogged, "the service log " + log + " holds no write" +
+                                  (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
+    }
+    const std::string page = RecordPage(*write, o_.english);
+    if (!o_.output) {
+      w_.out << page << std::flush;
+      return kOk;
+    }
+    if (!ReplaceFileAtomically(*o_.output, page, error)) return Fail(kFailed, "cannot write " + *o_.output + ": " + error);
+    w_.out << write->serialNumber << ": the record of the write of " << write->when << " is in " << *o_.output << "\n";
+    return kOk;
   }
 
   int Monitor() {

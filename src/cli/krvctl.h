@@ -23,7 +23,9 @@ inline constexpr int kNoAdapter = 3;     // the SB-7740R did not answer its hand
 inline constexpr int kNoReply = 4;       // the transmitter did not answer
 inline constexpr int kVerifyFailed = 5;  // the block read back differs from the one written
 inline constexpr int kBadFile = 6;       // a settings file that cannot be read or used
-inline constexpr int kInterrupted = 130; // stopped on request; main reports 128 + the signal
+inline constexpr int kDiffers = 7;       // compare: the transmitter's settings differ from the file's
+inline constexpr int kNotLogged = 8;     // report: the service log holds no write of that transmitter
+inline constexpr int kInterrupted = 130; // Ctrl+C
 }  // namespace exit_code
 
 struct CliWorld {

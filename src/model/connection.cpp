@@ -6,7 +6,6 @@
 #include "presentation/texts.h"
 #include "protocol/records.h"
 #include "protocol/transmitter_session.h"
-#include "platform/termination_hold.h"
 
 namespace krv {
 
@@ -29,6 +28,7 @@ void WindowModel::OnMainButton() {
   session_.Close();
   SetMainPhase(MainPhase::Connect);
   state_.connected = false;
+  ClearMarks();
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
@@ -87,6 +87,7 @@ void WindowModel::CompletionTick() {
       state_.lastDeviceType = state_.deviceImage.DeviceType();
       SetShown(ControlId::ModelLabel, true);
     }
+    ClearMarks();  // the panel shows a new read: a comparison made before no longer speaks of it
     ShowDeviceSettings();
     SetActionButtons(true);
     SetShown(ControlId::MonitorBox, true);
@@ -182,16 +183,13 @@ void WindowModel::WriteSettings() {
   LetMessagesThrough();
 
   deps_.host.HoldSessionEnd(txt::kWriteHoldsSessionEnd(English()));
-  {
-    TerminationHold hold;
-    session_.SendBlock(state_.editBlock, [this](std::size_t i) {
-      if (i % 8 != 7) return;
-      SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
-      // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
-      // handled until the write is done.
-      deps_.host.Repaint();
-    });
-  }
+  session_.SendBlock(state_.editBlock, [this](std::size_t i) {
+    if (i % 8 != 7) return;
+    SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
+    // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
+    // handled until the write is done.
+    deps_.host.Repaint();
+  });
 
   SetProgress(0);
   state_.verifyPending = true;

@@ -121,6 +121,7 @@ struct Control {
   int selected = -1;               // list position, -1 for none
   bool ticked = false;             // check box
   int progress = 0;                // progress bar, 0..kProgressMax
+  bool marked = false;             // a device panel box that differs from the file it was compared with
   Rect rect;
   bool operator==(const Control&) const = default;
 };

@@ -1,10 +1,13 @@
 // Settings files from the window (save the editor's settings, load a file into the editor, save what the
-// device panel shows) and the service log line of every write.
+// device panel shows, compare the transmitter with a file) and the service log line of every write.
 #include <string>
 #include <vector>
 
 #include "model/window_model.h"
+#include "presentation/settings_compare.h"
 #include "presentation/texts.h"
+#include "storage/files.h"
+#include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 namespace krv {
@@ -16,6 +19,8 @@ const Text& LabelText(FileCommand command) {
     case FileCommand::SaveEditorSettings: return txt::kSaveEditorSettings;
     case FileCommand::LoadEditorSettings: return txt::kLoadEditorSettings;
     case FileCommand::SaveDeviceSettings: return txt::kSaveDeviceSettings;
+    case FileCommand::CompareWithFile: return txt::kCompareWithFile;
+    case FileCommand::PrintRecord: return txt::kPrintRecord;
   }
   return txt::kSaveEditorSettings;
 }
@@ -34,7 +39,9 @@ std::string WindowModel::Label(FileCommand command) const { return LabelText(com
 bool WindowModel::Available(FileCommand command) const {
   // A panel that cannot be seen or is locked during a write offers nothing to save or load.
   const ControlId panel = InfoOf(command).panel;
-  return controls_[Index(panel)].shown && Usable(panel);
+  if (!controls_[Index(panel)].shown || !Usable(panel)) return false;
+  // While a reply is awaited the panel is about to show another block: nothing to compare yet.
+  return command != FileCommand::CompareWithFile || !state_.readPending;
 }
 
 void WindowModel::Run(FileCommand command) {
@@ -49,7 +56,58 @@ void WindowModel::Run(FileCommand command) {
     case FileCommand::LoadEditorSettings:
       LoadEditorSettings();
       break;
+    case FileCommand::CompareWithFile:
+      CompareWithFile();
+      break;
+    case FileCommand::PrintRecord:
+      PrintRecord();
+      break;
   }
+}
+
+void WindowModel::CompareWithFile() {
+  const std::string path =
+      deps_.host.ChooseFile(FileDialog::Open, Title(Label(FileCommand::CompareWithFile)), "");
+  if (path.empty()) return;
+  std::string error;
+  // The file as it is: the comparison says what it holds, not what the editor would make of it.
+  const std::optional<SettingsBlock> file = ReadTransmitterSettingsFile(path, error);
+  if (!file) {
+    deps_.host.Ask(txt::kSettingsFileCaption(English()), error, Buttons::Ok);
+    return;
+  }
+  const SettingsDifferences differences =
+      CompareSettings(state_.deviceImage.Block(), *file, English(), state_.decimalSeparator);
+  ClearMarks();
+  for (const FieldDifference& f : differences.fields) SetMarked(FieldOf(f.field).deviceBox, true);
+  std::string text = txt::kCompareFile(English()) + path;
+  for (const std::string& line : DifferenceLines(differences, English())) text += "\r" + line;
+  deps_.host.Ask(txt::kCompareCaption(English()), text, Buttons::Ok);
+}
+
+void WindowModel::PrintRecord() {
+  const bool en = English();
+  const int32_t serial = state_.deviceImage.SerialNumber();
+  std::string error;
+  const std::optional<LoggedWrite> write = LastLoggedWrite(ServiceLogPath(deps_.settingsFile), serial, error);
+  if (!write) {
+    deps_.host.Ask(txt::kRecordCaption(en), error.empty() ? std::string(txt::kRecordNoWrite(en)) : error, Buttons::Ok);
+    return;
+  }
+  const std::string path = TemporaryRecordPath(serial);
+  if (!ReplaceFileAtomically(path, RecordPage(*write, en), error)) {
+    deps_.host.Ask(txt::kRecordCaption(en), "cannot write " + path + ": " + error, Buttons::Ok);
+    return;
+  }
+  if (!deps_.host.OpenDocument(path)) deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordCannotOpen(en) + path, Buttons::Ok);
+}
+
+void WindowModel::SetMarked(ControlId id, bool marked) {
+  if (controls_[Index(id)].marked != marked) Mut(id).marked = marked;
+}
+
+void WindowModel::ClearMarks() {
+  for (std::size_t i = 0; i < kControlCount; ++i) SetMarked(static_cast<ControlId>(i), false);
 }
 
 void WindowModel::SaveSettingsFile(const SettingsBlock& block, const std::string& title) {

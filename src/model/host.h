@@ -30,6 +30,9 @@ class Host {
   virtual std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
     return ChooseFile(kind, title, suggestedName);
   }
+  // Opens a document (the record of a write, an HTML file) in the system's program for it, the browser;
+  // false when the system could not.
+  virtual bool OpenDocument(const std::string& path) = 0;
   // A turn of the message loop: what changed is shown, and the user's input waiting meanwhile is handled.
   virtual void ProcessMessages() = 0;
   // What changed is shown at once, and nothing else is handled: a progress bar repaints itself when its

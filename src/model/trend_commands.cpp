@@ -56,8 +56,10 @@ void WindowModel::Run(TrendCommand command) {
         return;
       }
       const std::string day = Iso8601Local(deps_.now()).substr(0, 10);
-      const std::string suggested =
-          "KRV-" + std::to_string(state_.deviceImage.SerialNumber()) + "-" + day + ".csv";
+      // Texts here are appended, not added up: GCC 12 at -O3 takes a chain of std::string additions for
+      // overlapping copies.
+      std::string suggested = "KRV-";
+      suggested.append(std::to_string(state_.deviceImage.SerialNumber())).append("-").append(day).append(".csv");
       const std::string path = deps_.host.ChooseRecording(FileDialog::Save, txt::kRecordToFile(English()), suggested);
       if (!path.empty()) trend_.StartRecording(path);
       return;
@@ -101,11 +103,11 @@ void WindowModel::OpenRecording() {
   if (recording.problems.empty()) return;
   std::string text = std::string(txt::kLinesNotTaken(en));
   for (std::size_t i = 0; i < recording.problems.size() && i < kProblemsListed; ++i) {
-    text += "\r" + std::string(txt::kLine(en)) + std::to_string(recording.problems[i].line) + ": " +
-            recording.problems[i].what;
+    text.append("\r").append(txt::kLine(en)).append(std::to_string(recording.problems[i].line)).append(": ");
+    text.append(recording.problems[i].what);
   }
   if (recording.problems.size() > kProblemsListed) {
-    text += "\r" + std::string(txt::kMoreLines(en)) + std::to_string(recording.problems.size() - kProblemsListed);
+    text.append("\r").append(txt::kMoreLines(en)).append(std::to_string(recording.problems.size() - kProblemsListed));
   }
   deps_.host.Ask(txt::kRecordingCaption(en), text, Buttons::Ok);
 }

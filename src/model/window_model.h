@@ -45,16 +45,18 @@ struct ModelDeps {
 };
 
 // Settings files from the window: the commands of both panels' context menu, with their shortcuts.
-enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings };
+enum class FileCommand { SaveEditorSettings, LoadEditorSettings, SaveDeviceSettings, CompareWithFile, PrintRecord };
 struct FileCommandInfo {
   FileCommand command;
-  const char* shortcut;  // as the platforms spell it: "Ctrl+S"
+  const char* shortcut;  // as the platforms spell it: "Ctrl+S"; empty for none
   ControlId panel;       // whose context menu offers it; it runs while that panel is shown and enabled
 };
-inline constexpr std::array<FileCommandInfo, 3> kFileCommands{{
+inline constexpr std::array<FileCommandInfo, 5> kFileCommands{{
     {FileCommand::SaveEditorSettings, "Ctrl+S", ControlId::EditorPanel},
     {FileCommand::LoadEditorSettings, "Ctrl+O", ControlId::EditorPanel},
     {FileCommand::SaveDeviceSettings, "Ctrl+Shift+S", ControlId::DevicePanel},
+    {FileCommand::CompareWithFile, "", ControlId::DevicePanel},
+    {FileCommand::PrintRecord, "", ControlId::DevicePanel},
 }};
 constexpr const FileCommandInfo& InfoOf(FileCommand command) {
   for (const FileCommandInfo& info : kFileCommands) {
@@ -188,6 +190,10 @@ class WindowModel {
 
   void SaveSettingsFile(const SettingsBlock& block, const std::string& title);
   void LoadEditorSettings();
+  void CompareWithFile();
+  void PrintRecord();  // the record of the last write to the linked transmitter, in the browser
+  void SetMarked(ControlId id, bool marked);
+  void ClearMarks();  // a new read or the disconnect ends a comparison
   void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write
 
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission

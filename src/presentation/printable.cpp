@@ -22,20 +22,24 @@ void AppendEscaped(std::string& out, unsigned char c) {
   out += digits[c & 0x0F];
 }
 
+// Appends the character at `i` as it is, or escaped where it is a control character; returns the bytes it
+// took from `text`.
+std::size_t AppendPrintableAt(std::string& out, std::string_view text, std::size_t i) {
+  const std::size_t n = ControlAt(text, i);
+  if (n == 0) {
+    out += text[i];
+    return 1;
+  }
+  AppendEscaped(out, static_cast<unsigned char>(text[i + n - 1]));
+  return n;
+}
+
 }  // namespace
 
 std::string Printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t n = ControlAt(text, i);
-    if (n == 0) {
-      out += text[i];
-    } else {
-      i += n - 1;
-      AppendEscaped(out, static_cast<unsigned char>(text[i]));
-    }
-  }
+  for (std::size_t i = 0; i < text.size();) i += AppendPrintableAt(out, text, i);
   return out;
 }
 
@@ -50,13 +54,7 @@ std::string Quoted(std::string_view text, std::size_t maxChars) {
     // Never inside a character; stray continuation bytes count as characters of their own.
     if (!continues && (chars++ == maxChars || out.size() > maxBytes)) break;
     following = continues ? following - 1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    const std::size_t n = ControlAt(text, i);
-    if (n == 0) {
-      out += text[i];
-    } else {
-      i += n - 1;
-      AppendEscaped(out, static_cast<unsigned char>(text[i]));
-    }
+    i += AppendPrintableAt(out, text, i) - 1;
   }
   return out + (i < text.size() ? "\"..." : "\"");
 }

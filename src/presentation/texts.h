@@ -122,6 +122,57 @@ inline constexpr Text kServiceLogCaption{"Dziennik serwisowy", "Service log"};
 inline constexpr Text kServiceLogFailed{"Nie można dopisać zapisu do dziennika serwisowego:\r",
                                         "The write could not be added to the service log:\r"};
 
+// Comparing the transmitter's settings with a settings file, the lines of its differences.
+inline constexpr Text kCompareWithFile{"Porównaj z plikiem...", "Compare with file..."};
+inline constexpr Text kCompareCaption{"Porównanie z plikiem", "Comparison with a file"};
+inline constexpr Text kCompareFile{"Plik: ", "File: "};
+inline constexpr Text kTransmitter{"Przetwornik ", "Transmitter "};
+inline constexpr Text kDifferencesHeading{"Różnice, przetwornik -> plik:", "Differences, transmitter -> file:"};
+inline constexpr Text kNoDifferences{"Brak różnic: przetwornik ma już te ustawienia.",
+                                     "No differences: the transmitter holds these settings already."};
+inline constexpr Text kOtherBytesPrefix{"Bajty ", "Bytes "};
+inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne pole",
+                                        " of the block, which no field shows"};
+inline constexpr Text kPreservedNotCompared{
+    "(Bajty 40 do 49 różnią się: należą do przetwornika i nigdy nie są różnicą.)",
+    "(Bytes 40 to 49 differ: they are the transmitter's own and never count as a difference.)"};
+
+// The record of a write ("Print record...", krvctl report).
+inline constexpr Text kPrintRecord{"Drukuj protokół...", "Print record..."};
+inline constexpr Text kRecordCaption{"Protokół zapisu", "Write record"};
+inline constexpr Text kRecordTitle{"Protokół zapisu ustawień przetwornika", "Transmitter settings record"};
+inline constexpr Text kRecordSerialNumber{"Numer seryjny", "Serial number"};
+inline constexpr Text kRecordType{"Typ", "Type"};
+inline constexpr Text kRecordModel{"Model", "Model"};
+inline constexpr Text kRecordResult{"Wynik weryfikacji", "Verification"};
+inline constexpr Text kRecordWhen{"Kiedy", "When"};
+inline constexpr Text kRecordWhere{"Gdzie (komputer)", "Where (computer)"};
+inline constexpr Text kRecordWho{"Kto (użytkownik)", "Who (user)"};
+inline constexpr Text kRecordVersion{"Wersja programu", "Program version"};
+inline constexpr Text kRecordFingerprint{"Odcisk wiersza dziennika (SHA-256)", "Log line fingerprint (SHA-256)"};
+inline constexpr Text kRecordBeforeChain{"brak: wiersz zapisany, zanim dziennik był łańcuchem",
+                                         "none: the line was written before the log was chained"};
+inline constexpr Text kRecordNotLogged{"nie zapisano w dzienniku", "not in the log"};
+inline constexpr Text kRecordSettings{"Ustawienia", "Settings"};
+inline constexpr Text kRecordField{"Pole", "Field"};
+inline constexpr Text kRecordAsFound{"Zastane", "As found"};
+inline constexpr Text kRecordAsLeft{"Pozostawione", "As left"};
+inline constexpr Text kRecordChangedNote{"Wyróżnione wiersze zmienił ten zapis.",
+                                         "The highlighted rows were changed by this write."};
+inline constexpr Text kRecordBlock{"Blok ustawień (64 bajty, szesnastkowo)", "Settings block (64 bytes, hex)"};
+inline constexpr Text kRecordVerified{"Zweryfikowano: ustawienia odczytane po zapisie są takie jak zapisane.",
+                                      "Verified: the settings read back equal those written."};
+inline constexpr Text kRecordDiffered{"Niezgodność: ustawienia odczytane po zapisie różnią się od zapisanych.",
+                                      "Differed: the settings read back differ from those written."};
+inline constexpr Text kRecordNoReply{"Brak odpowiedzi na odczyt weryfikujący zapis.",
+                                     "No reply to the read that verifies the write."};
+inline constexpr Text kRecordSignedBy{"Data i podpis wykonującego", "Date and signature of the technician"};
+inline constexpr Text kRecordReceivedBy{"Data i podpis odbierającego", "Date and signature of the recipient"};
+inline constexpr Text kRecordNoWrite{"Dziennik serwisowy nie zawiera zapisu do tego przetwornika.",
+                                     "The service log holds no write to this transmitter."};
+inline constexpr Text kRecordCannotOpen{"Nie można otworzyć protokołu w przeglądarce:\r",
+                                        "The record could not be opened in the browser:\r"};
+
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";
 inline constexpr const char* kNotAValidFloat = " is not a valid floating point value";  // after the quoted text

@@ -1,5 +1,6 @@
 #include "protocol/transmitter_session.h"
 
+#include "platform/termination_hold.h"
 #include "protocol/commands.h"
 #include "serial/discovery.h"
 
@@ -40,6 +41,9 @@ bool TransmitterSession::AwaitSettingsReply(DeviceImage& image) {
 void TransmitterSession::PauseBeforeWrite() { clock_.Sleep(kWritePause); }
 
 void TransmitterSession::SendBlock(const SettingsBlock& block, const std::function<void(std::size_t)>& afterByte) {
+  // The transmitter takes a block whole or waits for the rest of it: a request to end the program waits
+  // until the block is out.
+  TerminationHold hold;
   SendCommand(link_, cmd::kWriteSettings);
   SendSettingsBlock(link_, block, afterByte);
 }

@@ -53,7 +53,8 @@ class TransmitterSession {
   bool AwaitSettingsReply(DeviceImage& image);
   // The 1 s the transmitter needs after monitoring stops before a write.
   void PauseBeforeWrite();
-  // 00 21 66, 1 s, the 64 bytes 20 ms apart; `afterByte(i)` runs once byte i is out.
+  // 00 21 66, 1 s, the 64 bytes 20 ms apart; `afterByte(i)` runs once byte i is out. A termination
+  // signal meanwhile is held until the last byte is out (TerminationHold).
   void SendBlock(const SettingsBlock& block, const std::function<void(std::size_t)>& afterByte = {});
   // One live poll: purge, 00 21 41, 1 s, the 6-byte sample (a partial one leaves `sample` as it was).
   bool PollLive(LiveSample& sample);

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QVariant>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -49,6 +52,10 @@ class MainWindow::RefreshingHost final : public Host {
   void ErrorBox(const std::string& text) override {
     window_.Refresh();
     host_.ErrorBox(text);
+  }
+  bool OpenDocument(const std::string& path) override {
+    window_.Refresh();
+    return host_.OpenDocument(path);
   }
   void ProcessMessages() override {
     window_.Refresh();
@@ -229,6 +236,19 @@ void MainWindow::Refresh() {
   if (size() != client) resize(client);
 }
 
+void MainWindow::ShowMarked(QWidget* box, bool marked) {
+  if (box->property(kMarkedProperty).toBool() == marked) return;
+  box->setProperty(kMarkedProperty, marked);
+  if (marked) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, kMarkedColour);
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
+  } else {
+    box->setPalette(QPalette());  // nothing of its own: the window's colours again
+  }
+}
+
 void MainWindow::ShowControl(ControlId id) {
   const Control& c = model()[id];
   const ControlDesign& design = DesignOf(id);
@@ -256,6 +276,7 @@ void MainWindow::ShowControl(ControlId id) {
       auto* field = static_cast<QLineEdit*>(w);
       // Setting the same text again would move the cursor of a field being typed into.
       if (field->text() != text) field->setText(text);
+      ShowMarked(field, c.marked);
       break;
     }
     case ControlKind::DropDownList:

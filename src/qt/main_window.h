@@ -32,6 +32,8 @@ class MainWindow : public QWidget {
   QTimer* liveTimer() const { return liveTimer_; }
   // Shows every control the model changed since the last call.
   void Refresh();
+  // The background of a device panel box the model marks.
+  static constexpr QRgb kMarkedColour = 0xFFFFD666;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +44,9 @@ class MainWindow : public QWidget {
   void BuildControls();
   void ConnectControls();
   void ShowControl(ControlId id);
+  // A device panel box that differs from the file it was compared with: an amber background.
+  void ShowMarked(QWidget* box, bool marked);
+  static constexpr const char* kMarkedProperty = "krvMarked";
   void AddFileCommands();  // the panels' context menus and the window's shortcuts
   // Runs a model event and shows its outcome.
   template <typename Event>

@@ -1,11 +1,13 @@
 #include "qt/qt_host.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QUrl>
 #include <vector>
 
 #include "qt/shown_text.h"
@@ -87,6 +89,10 @@ std::string QtHost::ChooseRecording(FileDialog kind, const std::string& title, c
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front().toStdString();
+}
+
+bool QtHost::OpenDocument(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void QtHost::ProcessMessages() {

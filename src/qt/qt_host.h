@@ -21,6 +21,7 @@ class QtHost final : public Host {
   void ErrorBox(const std::string& text) override;
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override {}  // the window repaints what it shows (see MainWindow)
   void Terminate() override;

@@ -30,9 +30,6 @@ char SystemDecimalSeparator() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // Every byte sent is followed by a 20 ms pause: the default 15.6 ms tick of the system clock would
-  // stretch each one to about 31 ms.
-  timeBeginPeriod(1);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
 
@@ -56,6 +53,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   host.SetLanguage([&model] { return model.State().english; });
   ShowWindow(window.Handle(), SW_SHOWNORMAL);
   UpdateWindow(window.Handle());
+  // Every byte sent is followed by a 20 ms pause: the default 15.6 ms tick of the system clock would
+  // stretch each one to about 31 ms. Nothing is sent before the window is up, so the finer tick is asked
+  // for once it shows, and its library (with the sound drivers' it brings) is loaded only then.
+  using PeriodFunction = MMRESULT(WINAPI*)(UINT);
+  const auto beginPeriod = krv::SystemFunction<PeriodFunction>(L"winmm.dll", "timeBeginPeriod");
+  const auto endPeriod = krv::SystemFunction<PeriodFunction>(L"winmm.dll", "timeEndPeriod");
+  if (beginPeriod != nullptr) beginPeriod(1);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -63,6 +67,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  timeEndPeriod(1);
+  if (endPeriod != nullptr) endPeriod(1);
   return static_cast<int>(msg.wParam);
 }

@@ -79,6 +79,7 @@ MainWindow::~MainWindow() {
     if (bitmap != nullptr) DeleteObject(bitmap);
   }
   if (shortcuts_ != nullptr) DestroyAcceleratorTable(shortcuts_);
+  if (markBrush_ != nullptr) DeleteObject(markBrush_);
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
@@ -245,8 +246,23 @@ HWND MainWindow::CreateControl(ControlId id) {
       exStyle |= WS_EX_CONTROLPARENT;
       break;
   }
-  HWND control = CreateWindowExW(exStyle, cls, L"", style, Scale(r.left), Scale(r.top), Scale(r.width), height,
-                                 parent, menuId, instance, nullptr);
+  // Each control is made as the model shows it, text, visibility and all, rather than set afterwards: every
+  // later change costs a round of messages per control, which the first Show then has none of.
+  const Control& shown = model_[id];
+  std::wstring text;
+  switch (design.kind) {
+    case ControlKind::Panel:
+    case ControlKind::CheckBox: text = Widen(shown.text); break;
+    case ControlKind::Label:
+    case ControlKind::Button:
+    case ControlKind::Field:
+    case ControlKind::ReadOnlyBox: text = WidenLines(shown.text); break;
+    default: break;  // a list's entries and text, a bar's progress are Show's
+  }
+  if (shown.shown) style |= WS_VISIBLE;
+  if (!shown.enabled) style |= WS_DISABLED;
+  HWND control = CreateWindowExW(exStyle, cls, text.c_str(), style, Scale(r.left), Scale(r.top), Scale(r.width),
+                                 height, parent, menuId, instance, nullptr);
   switch (design.kind) {
     case ControlKind::Field:
       if (design.maxLength > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(design.maxLength), 0);
@@ -369,6 +385,10 @@ void MainWindow::Show(ControlId id) {
       break;
   }
 
+  if (marked_[Index(id)] != c.marked) {
+    marked_[Index(id)] = c.marked;
+    InvalidateRect(control, nullptr, TRUE);  // drawn again in its new colours (WM_CTLCOLOR*)
+  }
   if ((IsWindowEnabled(control) != FALSE) != c.enabled) EnableWindow(control, c.enabled ? TRUE : FALSE);
   const bool shown = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
   if (shown != c.shown) ShowWindow(control, c.shown ? SW_SHOWNA : SW_HIDE);
@@ -472,7 +492,8 @@ void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
   for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
     const FileCommand command = kFileCommands[i].command;
     if (controls_[Index(kFileCommands[i].panel)] != panel) continue;
-    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kFileCommands[i].shortcut);
+    const std::string shortcut = kFileCommands[i].shortcut;
+    const std::wstring entry = Widen(model_.Label(command)) + (shortcut.empty() ? L"" : L"\t" + Widen(shortcut));
     AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
                 static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
   }
@@ -560,6 +581,20 @@ void MainWindow::ShowSystemMenuEntries() {
   }
 }
 
+LRESULT MainWindow::MarkedBoxColours(HDC dc, HWND control) {
+  const int index = GetDlgCtrlID(control) - kIdBase;
+  if (index < 0 || index >= static_cast<int>(kControlCount) || controls_[static_cast<std::size_t>(index)] != control ||
+      !marked_[static_cast<std::size_t>(index)]) {
+    return 0;
+  }
+  // The same amber as the Qt window's marked boxes, with the window's text colour on it.
+  constexpr COLORREF kMarked = RGB(255, 214, 102);
+  if (markBrush_ == nullptr) markBrush_ = CreateSolidBrush(kMarked);
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, kMarked);
+  return reinterpret_cast<LRESULT>(markBrush_);
+}
+
 void MainWindow::DrawFlag(const DRAWITEMSTRUCT& item) {
   const int index = static_cast<int>(item.CtlID) - kIdBase;
   if (index < 0 || index >= static_cast<int>(kControlCount) || pictures_[static_cast<std::size_t>(index)] == nullptr) {
@@ -609,9 +644,15 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       DrawFlag(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_CTLCOLOREDIT:
+      if (const LRESULT brush = MarkedBoxColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam))) {
+        return brush;
+      }
+      break;
     case WM_CTLCOLORSTATIC: {
-      // A read-only box is an edit that only shows: it keeps the window colour of an edit.
       HWND control = reinterpret_cast<HWND>(lParam);
+      if (const LRESULT brush = MarkedBoxColours(reinterpret_cast<HDC>(wParam), control)) return brush;
+      // A read-only box is an edit that only shows: it keeps the window colour of an edit.
       wchar_t cls[16] = {};
       GetClassNameW(control, cls, 16);
       if (lstrcmpiW(cls, L"EDIT") == 0) {

@@ -64,6 +64,8 @@ class MainWindow {
   void RunWindowCommand(std::size_t index);
   void AddSystemMenuEntries();
   void ShowSystemMenuEntries();  // their texts in the language, and whether they can run now
+  // The colours of a box the model marks; nullopt-like 0 for one drawn as usual.
+  LRESULT MarkedBoxColours(HDC dc, HWND control);
 
   static constexpr UINT_PTR kCompletionTimer = 1;
   static constexpr UINT_PTR kLiveTimer = 2;
@@ -79,6 +81,8 @@ class MainWindow {
   std::array<HFONT, kMostSmaller + 1> smallerWindowFonts_{};  // the window's font, so many pixels smaller
   std::array<HBITMAP, kControlCount> pictures_{};  // what each image shows
   HACCEL shortcuts_ = nullptr;
+  HBRUSH markBrush_ = nullptr;  // the background of a marked box
+  std::array<bool, kControlCount> marked_{};  // as last shown
   std::wstring caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
   int settingText_ = 0;  // while the program sets a control's text, the change is not the user's typing

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -174,7 +175,12 @@ std::string Win32Host::Choose(FileDialog kind, const std::string& title, const s
   // The program's folder stays the current one: the settings file is found beside the program anyway.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
               (kind == FileDialog::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-  const BOOL chosen = kind == FileDialog::Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  // The dialogs' library, with the shell and the printer spooler it brings, is loaded at the first
+  // dialog: as an import it would lengthen every start-up.
+  using FileDialogFunction = BOOL(WINAPI*)(OPENFILENAMEW*);
+  const auto open = SystemFunction<FileDialogFunction>(
+      L"comdlg32.dll", kind == FileDialog::Save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+  const BOOL chosen = open != nullptr ? open(&ofn) : FALSE;
   return chosen ? Narrow(path.data()) : std::string();
 }
 
@@ -189,6 +195,17 @@ void Win32Host::Repaint() {
   if (showChanges_) showChanges_();
   // Paints what is waiting to be painted, now, without taking any input from the queue.
   RedrawWindow(static_cast<HWND>(owner_), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+bool Win32Host::OpenDocument(const std::string& path) {
+  // The program the system opens an HTML file with: the browser. Above 32 means it was started. The shell's
+  // library is loaded here, at the first record, as the dialogs' is: as an import it would lengthen start-up.
+  using ShellExecuteFunction = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  const auto execute = SystemFunction<ShellExecuteFunction>(L"shell32.dll", "ShellExecuteW");
+  if (execute == nullptr) return false;
+  const auto started = reinterpret_cast<INT_PTR>(
+      execute(static_cast<HWND>(owner_), L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return started > 32;
 }
 
 void Win32Host::ProcessMessages() {

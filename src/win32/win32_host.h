@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "model/host.h"
 
@@ -28,6 +29,7 @@ class Win32Host final : public Host {
   void ErrorBox(const std::string& text) override;
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override;
   void Terminate() override;
@@ -50,5 +52,18 @@ class Win32Host final : public Host {
 // The flags of the Win32 message box for a set of buttons: exactly those buttons, no icon, the first the
 // default.
 unsigned BoxStyle(Buttons buttons);
+
+// A function of a system library that is loaded when first needed rather than at start-up, from the
+// system folder only; null where it is missing.
+template <typename Function>
+Function SystemFunction(const wchar_t* library, const char* name) {
+  wchar_t folder[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, n) + L"\\" + library;
+  HMODULE module = LoadLibraryW(path.c_str());  // kept for the life of the process
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 }  // namespace krv

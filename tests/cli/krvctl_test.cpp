@@ -234,6 +234,84 @@ TEST_F(Krvctl, WriteShowsTheDifferencesWritesVerifiesAndLogs) {
                                                  BlockHex(device) + "," + BlockHex(Prepared()) + ",verified\r"});
 }
 
+TEST_F(Krvctl, CompareSaysSameOrDiffersFieldByFieldAndNeverCountsThePreservedBytes) {
+  const SettingsBlock device = StartSim().Dev().Block();
+  SettingsBlock oneField = device;
+  oneField.SetRangeHigh(10);
+  SettingsBlock preservedOnly = device;
+  for (std::size_t i = offs::Preserved1; i < offs::PreservedEnd; ++i) preservedOnly.bytes[i] ^= 0xA5;
+  struct Case {
+    const char* name;
+    SettingsBlock file;
+    std::vector<std::string> options;
+    int exit;
+    std::string lines;  // after the transmitter and the file
+  };
+  const Case cases[] = {
+      {"equal", device, {}, code::kOk, "No differences: the transmitter holds these settings already.\n"},
+      {"one field", oneField, {}, code::kDiffers,
+       "Differences, transmitter -> file:\n  Upper Range Value: 20 [°Cdp] -> 10 [°Cdp]\n"},
+      {"one field, in Polish", oneField, {"--lang", "pl"}, code::kDiffers,
+       "Różnice, przetwornik -> plik:\n  Góra zakresu: 20 [°Cdp] -> 10 [°Cdp]\n"},
+      {"only the preserved bytes", preservedOnly, {"--lang=en"}, code::kOk,
+       "No differences: the transmitter holds these settings already.\n(Bytes 40 to 49 differ: they are the "
+       "transmitter's own and never count as a difference.)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim().ClearLog();
+    const std::string path = SettingsFileWith(c.file);
+    std::vector<std::string> args{"compare", path};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(args), c.exit) << err.str();
+    const bool polish = !c.options.empty() && c.options[0] == "--lang";
+    EXPECT_EQ(out.str(), std::string(polish ? "Przetwornik " : "Transmitter ") + "61001 (KRV-61)\n" +
+                             (polish ? "Plik: " : "File: ") + path + "\n" + c.lines);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead()})) << "read, nothing written";
+  }
+  EXPECT_TRUE(LogLines().empty());
+
+  Sim().ClearLog();
+  EXPECT_EQ(Run({"compare", folder.File("none.krv")}), code::kBadFile);
+  EXPECT_EQ(Wire(), Bytes{}) << "a file that cannot be read is refused before the line is opened";
+  EXPECT_EQ(Run({"compare", SettingsFileWith(device), "--lang", "de"}), code::kUsage);
+  EXPECT_EQ(err.str(), "krvctl: --lang takes pl or en, not \"de\" (krvctl --help lists the commands)\n");
+  Sim().Dev().MutableOptions().transmitterSilent = true;
+  EXPECT_EQ(Run({"compare", SettingsFileWith(device)}), code::kNoReply);
+}
+
+TEST_F(Krvctl, ReportMakesThePageOfTheLastLoggedWriteWithoutTouchingTheLine) {
+  EXPECT_EQ(Run({"report"}), code::kNotLogged);
+  EXPECT_EQ(err.str(), "krvctl: the service log " + ServiceLogPath(settings) + " holds no write\n");
+  StartSim();
+  SettingsBlock first = Prepared();
+  first.SetRangeHigh(15);
+  ASSERT_EQ(Run({"write", SettingsFileWith(first, "first.krv"), "--yes"}), code::kOk) << err.str();
+  ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  Sim().ClearLog();
+
+  ASSERT_EQ(Run({"report"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().starts_with("<!DOCTYPE html>\n<html lang=\"en\">")) << out.str().substr(0, 60);
+  EXPECT_NE(out.str().find("<tr class=\"changed\"><td>Upper Range Value</td><td>15 [°Cdp]</td><td>10 [°Cdp]</td>"),
+            std::string::npos)
+      << "the last write: as found is what the first one left";
+  const std::string path = folder.File("record.html");
+  ASSERT_EQ(Run({"report", "61001", "-o", path, "--lang", "pl"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str(), "61001: the record of the write of " + Iso8601Local(1797322987) + " is in " + path + "\n");
+  EXPECT_NE(TempFolder::Read(path).find("<td>Góra zakresu</td><td>15 [°Cdp]</td><td>10 [°Cdp]</td>"),
+            std::string::npos);
+  EXPECT_EQ(Wire(), Bytes{});
+
+  EXPECT_EQ(Run({"report", "62001"}), code::kNotLogged);
+  EXPECT_EQ(err.str(), "krvctl: the service log " + ServiceLogPath(settings) +
+                           " holds no write to the transmitter 62001\n");
+  EXPECT_EQ(Run({"report", "61x"}), code::kUsage);
+  EXPECT_EQ(Run({"report", "1", "2"}), code::kUsage);
+  EXPECT_EQ(Run({"report", "--json"}), code::kUsage);
+  EXPECT_EQ(Run({"report", "-o", folder.File("none/record.html")}), code::kFailed);
+}
+
 TEST_F(Krvctl, WriteDeclinedOrInterruptedSendsNothingAfterTheRead) {
   StartSim();
   const std::string path = SettingsFileWith(Prepared());
@@ -455,7 +533,8 @@ TEST_F(Krvctl, BatchWritesOneTransmitterAfterAnotherAndLogsEach) {
 TEST_F(Krvctl, HelpAndVersion) {
   EXPECT_EQ(Run({"--help"}), code::kOk);
   for (const char* part : {"ports", "read [--json]", "save FILE", "write FILE [--yes] [--clamp]",
-                           "monitor [--count N] [--csv]", "batch FILE", "--port PORT", "Exit codes"}) {
+                           "monitor [--count N] [--csv]", "batch FILE", "compare FILE", "report [SERIAL]",
+                           "--port PORT", "Exit codes"}) {
     EXPECT_NE(out.str().find(part), std::string::npos) << part;
   }
   EXPECT_EQ(Run({"--version"}), code::kOk);
@@ -557,7 +636,7 @@ TEST_F(Krvctl, ControlCharactersAreRefusedFromAFileAndEscapedFromATransmitter) {
   ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
   EXPECT_NE(out.str().find("\"tag\": \"A\\u001b[2J\\u0007\""), std::string::npos) << out.str();
   ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
-  EXPECT_NE(out.str().find("  Tag:  -> \"LINIA-2\"\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("  Tag: \"A\\x1B[2J\\x07\" -> \"LINIA-2\"\n"), std::string::npos) << out.str();
   for (const std::string& text : {out.str(), err.str()}) {
     EXPECT_EQ(text.find_first_of("\x1B\x07"), std::string::npos) << text;
   }

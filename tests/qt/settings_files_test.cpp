@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPalette>
 #include <QTemporaryDir>
 
 #include "storage/transmitter_settings_file.h"
@@ -17,6 +19,13 @@ class SettingsFiles : public SimWindowFixture {
   QAction* ActionFor(const char* shortcut) {
     for (QAction* action : window().actions()) {
       if (action->shortcut() == QKeySequence(QString::fromLatin1(shortcut))) return action;
+    }
+    return nullptr;
+  }
+  // The device panel's menu entry with this text.
+  QAction* DevicePanelEntry(const std::string& text) {
+    for (QAction* action : Panel(ControlId::DevicePanel)->actions()) {
+      if (action->text() == QString::fromStdString(text)) return action;
     }
     return nullptr;
   }
@@ -57,6 +66,33 @@ TEST_F(SettingsFiles, ShortcutsRunTheCommandsAndTheWindowShowsTheOutcome) {
   host.answers.push_back(true);
   ActionFor("Ctrl+O")->trigger();
   EXPECT_EQ(Edit(ControlId::LowerField)->text(), "-120");
+  EXPECT_FALSE(host.unexpected);
+}
+
+TEST_F(SettingsFiles, CompareMarksTheDifferingBoxesUntilTheNextRead) {
+  StartSim();
+  FindAdapter();
+  Link();
+  QAction* compare = DevicePanelEntry("Porównaj z plikiem...");
+  ASSERT_TRUE(compare);
+  EXPECT_TRUE(compare->isEnabled());
+  SettingsBlock file = state().deviceImage.Block();
+  file.SetRangeHigh(10);
+  std::string error;
+  ASSERT_TRUE(WriteTransmitterSettingsFile(File("order.krv"), file, error)) << error;
+  const QColor normal = Edit(ControlId::DeviceLowerBox)->palette().color(QPalette::Base);
+
+  host.files = {File("order.krv")};
+  host.answers.push_back(true);
+  compare->trigger();
+  EXPECT_EQ(Edit(ControlId::DeviceUpperBox)->palette().color(QPalette::Base), QColor(MainWindow::kMarkedColour));
+  EXPECT_EQ(Edit(ControlId::DeviceLowerBox)->palette().color(QPalette::Base), normal);
+  Click(Label(ControlId::EnglishFlagSmall));
+  EXPECT_EQ(compare->text(), "Compare with file...");
+  EXPECT_EQ(Edit(ControlId::DeviceUpperBox)->palette().color(QPalette::Base), QColor(MainWindow::kMarkedColour)) << "kept in English";
+
+  Send();  // the verification read: the panel shows the transmitter anew
+  EXPECT_EQ(Edit(ControlId::DeviceUpperBox)->palette().color(QPalette::Base), normal);
   EXPECT_FALSE(host.unexpected);
 }
 

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QWindow>
 #include <cstdlib>
 
 #include "presentation/texts.h"
+#include "storage/transmitter_settings_file.h"
 #include "support_qt/sim_window_fixture.h"
 
 namespace krv::test {
@@ -64,6 +66,29 @@ class Screenshot : public SimWindowFixture {
  private:
   QString outDir_;
 };
+
+// The device panel after "Compare with file..." with a file that differs in three fields: their boxes are
+// marked (the box listing them is answered by the test).
+TEST_F(Screenshot, CompareMarkedInPolishAndEnglish) {
+  ShowConnected();
+  SettingsBlock file = state().deviceImage.Block();
+  file.SetRangeHigh(3000);
+  file.SetConfigBit(bits::OutputInverted, true);
+  file = WithTag(file, "Sprężarka 3");
+  const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("krv-compare-screenshot.krv"));
+  std::string error;
+  ASSERT_TRUE(WriteTransmitterSettingsFile(path.toStdString(), file, error)) << error;
+  host.boxes.clear();
+  host.files = {path.toStdString()};
+  host.answers.push_back(true);
+  Run([](WindowModel& m) { m.Run(FileCommand::CompareWithFile); });
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_NE(host.boxes.back().text.find("Identyfikator obiektowy"), std::string::npos) << host.boxes.back().text;
+  Save(QStringLiteral("compare-pl.png"));
+  Click(Label(ControlId::EnglishFlagSmall));
+  Save(QStringLiteral("compare-en.png"));
+  QFile::remove(path);
+}
 
 TEST_F(Screenshot, StartUp) { Save(QStringLiteral("startup.png")); }
 

@@ -36,6 +36,10 @@ class ScriptedHost final : public Host {
     files.pop_front();
     return path;
   }
+  bool OpenDocument(const std::string& path) override {
+    opened.push_back(path);
+    return openSucceeds;
+  }
   void ProcessMessages() override {
     ++messageTurns;
     if (onProcessMessages) onProcessMessages();
@@ -57,6 +61,8 @@ class ScriptedHost final : public Host {
   std::vector<Dialog> dialogs;
   std::vector<Shown> boxes;
   std::vector<std::string> errors;
+  std::vector<std::string> opened;  // documents handed to the system's browser
+  bool openSucceeds = true;
   int messageTurns = 0;
   int repaints = 0;
   std::function<void()> onRepaint;

@@ -1,0 +1,37 @@
+#include "presentation/printable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace krv {
+namespace {
+
+TEST(Printable, EscapesControlCharactersAndKeepsTheRest) {
+  struct Case {
+    std::string text, printable;
+  } cases[] = {
+      {"Sprężarka 2", "Sprężarka 2"},
+      {"A\x1B[2J\x07", "A\\x1B[2J\\x07"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"x\x7F", "x\\x7F"},
+      {"\xC2\x9B" "31m", "\\x9B31m"},  // a C1 control in UTF-8 is one escape
+      {"\xC2\xA0", "\xC2\xA0"},          // a no-break space is no control
+      {"\xC2", "\xC2"},                  // a lead byte at the end stays as it is
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Printable(c.text), c.printable) << c.printable;
+    EXPECT_EQ(HasControlCharacter(c.text), c.text != c.printable) << c.printable;
+  }
+}
+
+TEST(Quoted, CutsAfterWholeCharactersOnly) {
+  EXPECT_EQ(Quoted("abc", 3), "\"abc\"");
+  EXPECT_EQ(Quoted("abcd", 3), "\"abc\"...");
+  EXPECT_EQ(Quoted("żółw", 2), "\"żó\"...");  // never inside a two-byte character
+  EXPECT_EQ(Quoted("a\x1B" "b", 2), "\"a\\x1B\"...");
+  EXPECT_EQ(Quoted("\x80\x80\x80", 2), "\"\x80\x80\"...");  // stray continuation bytes count one each
+}
+
+}  // namespace
+}  // namespace krv
