@@ -415,7 +415,6 @@ void MainWindow::ShowChanges() {
   if (window_ == nullptr) return;  // closed while a handler was still running
   ShowWindowState();
   for (ControlId id : model_.TakeChanges()) Show(id);
-  ShowSystemMenuEntries();
   if (trend_->Shown()) trend_->Refresh();
 }
 
@@ -624,6 +623,10 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       ShowFileMenu(reinterpret_cast<HWND>(wParam), lParam);
       return 0;
+    case WM_INITMENUPOPUP:
+      // The system menu's entries are set as it opens: a menu is not changed while it is shown.
+      if (HIWORD(lParam) != 0) ShowSystemMenuEntries();
+      break;
     case WM_SYSCOMMAND: {
       const int entry = static_cast<int>(wParam & 0xFFF0) - kSystemCommandBase;
       if (entry >= 0 && entry % kSystemCommandStep == 0 &&

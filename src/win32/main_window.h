@@ -63,7 +63,7 @@ class MainWindow {
   void ShowWindowMenu(HWND liveValue, LPARAM at);  // the live value's context menu: the window's commands
   void RunWindowCommand(std::size_t index);
   void AddSystemMenuEntries();
-  void ShowSystemMenuEntries();  // their texts in the language, and whether they can run now
+  void ShowSystemMenuEntries();  // their texts in the language, and whether they can run now, as it opens
   // The colours of a box the model marks; nullopt-like 0 for one drawn as usual.
   LRESULT MarkedBoxColours(HDC dc, HWND control);
 

@@ -480,9 +480,12 @@ sleep 500
 SCRIPT
 screenshot_screen "$shots/windows-system-menu-en.png"
 # Tab from the tag: in the compact layout past the rows the panel cuts off, to the main button; in the full
-# layout to the next row. Monitoring is off meanwhile: a live poll holds the window for a second.
+# layout to the next row. Monitoring is off meanwhile: a live poll holds the window for a second. The first
+# Esc closes the system menu, the second leaves the menu mode it leaves behind.
 drive service-en <<'SCRIPT'
 window 5000
+keys ESC
+sleep 300
 keys ESC
 sleep 300
 tick MonitorBox
