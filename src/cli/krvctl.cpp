@@ -17,6 +17,7 @@
 #include "serial/port_list.h"
 #include "storage/files.h"
 #include "storage/history.h"
+#include "storage/recording.h"
 #include "storage/service_log.h"
 #include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
@@ -540,7 +541,8 @@ class Session {
     const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(image.Block().ConfigWord()))];
     const std::string unit(row.unitLabel);
     line_.StartMonitoring();
-    if (o_.csv) w_.out << "time,value,unit\n" << std::flush;
+    // The window's recording format, so either opens what the other wrote.
+    if (o_.csv) w_.out << kRecordingHeader << std::flush;
     // Each poll takes the frame and the answer pause; the rest of the period is waited before it.
     const auto gap = kLivePeriod - 3 * kByteDelay - kLiveAnswerPause;
     for (long n = 0; !o_.count || n < *o_.count; ++n) {
@@ -558,7 +560,7 @@ class Session {
       const std::string when = Iso8601Local(w_.now());
       const std::string value = got ? FormatLiveValue(DecodeLiveValue(sample, row), row, '.') : "";
       if (o_.csv) {
-        w_.out << when << "," << value << "," << unit << "\n";
+        w_.out << RecordingLine(w_.now(), value, unit, image.SerialNumber(), image.DeviceType());
       } else {
         w_.out << when << "  " << (got ? value + " " + unit : "no reply") << "\n";
       }

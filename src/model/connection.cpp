@@ -210,6 +210,7 @@ void WindowModel::StopMonitoring() {
   SetTicked(ControlId::MonitorBox, false);  // a ticked box runs its handler, which stops once more, nested
   LetMessagesThrough();
   state_.monitorActive = false;
+  trend_.MonitoringStopped();
   session_.StopMonitoring();
 }
 
@@ -219,8 +220,10 @@ void WindowModel::LiveTick() {
   if (!session_.PollLive(state_.liveSample)) return;
   // The live value is in the transmitter's quantity, the one the device panel shows.
   const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(state_.deviceImage.Block().ConfigWord()))];
-  SetText(ControlId::LiveValueBox,
-          FormatLiveValue(DecodeLiveValue(state_.liveSample, row), row, state_.decimalSeparator));
+  const float value = DecodeLiveValue(state_.liveSample, row);
+  SetText(ControlId::LiveValueBox, FormatLiveValue(value, row, state_.decimalSeparator));
+  trend_.AddLive({NowMs(), value, std::string(row.unitLabel)});
+  Record(value, row);
 }
 
 }  // namespace krv

@@ -32,6 +32,10 @@ class Host {
   // closed.
   virtual int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
                              const std::string& action, const std::string& close) = 0;
+  // The same for a recording of the live value (extension ".csv"). A host without its own asks as above.
+  virtual std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+    return ChooseFile(kind, title, suggestedName);
+  }
   // Opens a document (the record of a write, an HTML file) in the system's program for it, the browser;
   // false when the system could not.
   virtual bool OpenDocument(const std::string& path) = 0;

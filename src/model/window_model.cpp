@@ -168,12 +168,7 @@ std::vector<ControlId> ServiceRows() {
 void WindowModel::StartUp() {
   state_.english = false;
 
-  clientWidth_ = kCompactClientWidth;
-  clientHeight_ = kCompactClientHeight;
-  SetHeight(ControlId::EditorPanel, kCompactEditorHeight);
-  SetHeight(ControlId::DevicePanel, kCompactDeviceHeight);
-  // The service rows. The compensation rows are not hidden: the panels' new heights clip them.
-  for (ControlId serviceRow : ServiceRows()) SetShown(serviceRow, false);
+  SetServiceRows(false);
 
   SetMainPhase(MainPhase::Start);
   ResetEditBlock(state_.editBlock);
@@ -181,13 +176,7 @@ void WindowModel::StartUp() {
   state_.rescanRequested = false;
 }
 
-void WindowModel::UseFullLayout() {
-  clientWidth_ = kDesignClientWidth;
-  clientHeight_ = kDesignClientHeight;
-  SetHeight(ControlId::EditorPanel, DesignOf(ControlId::EditorPanel).rect.height);
-  SetHeight(ControlId::DevicePanel, DesignOf(ControlId::DevicePanel).rect.height);
-  for (ControlId serviceRow : ServiceRows()) SetShown(serviceRow, true);
-}
+void WindowModel::UseFullLayout() { SetServiceRows(true); }
 
 void WindowModel::SetMainPhase(MainPhase phase) {
   mainPhase_ = phase;
@@ -201,6 +190,27 @@ std::string WindowModel::MainCaption() const {
     case MainPhase::Disconnect: return txt::kDisconnect(English());
   }
   return txt::kStart;
+}
+
+void WindowModel::SetServiceRows(bool full) {
+  serviceRows_ = full;
+  clientWidth_ = full ? kDesignClientWidth : kCompactClientWidth;
+  clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
+  SetHeight(ControlId::EditorPanel, full ? DesignOf(ControlId::EditorPanel).rect.height : kCompactEditorHeight);
+  SetHeight(ControlId::DevicePanel, full ? DesignOf(ControlId::DevicePanel).rect.height : kCompactDeviceHeight);
+  // The compensation rows are not hidden in the compact layout: the panels' heights clip them.
+  for (ControlId serviceRow : ServiceRows()) SetShown(serviceRow, full);
+  // A control its panel clips takes no keystrokes: a tab stop no one sees could change the block unseen.
+  for (const ControlDesign& design : Design()) {
+    if (design.parent != ControlId::Window) SetEnabled(design.id, !Clipped(design.id));
+  }
+}
+
+bool WindowModel::Clipped(ControlId id) const {
+  const ControlId parent = DesignOf(id).parent;
+  if (parent == ControlId::Window) return false;
+  const Rect& r = controls_[Index(id)].rect;
+  return r.top + r.height > controls_[Index(parent)].rect.height;
 }
 
 void WindowModel::SetActionButtons(bool visible) {

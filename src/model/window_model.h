@@ -17,6 +17,8 @@
 #include "model/controls.h"
 #include "model/host.h"
 #include "model/program_state.h"
+#include "model/trend_model.h"
+#include "presentation/quantity_table.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "protocol/transmitter_session.h"
@@ -72,6 +74,20 @@ constexpr const FileCommandInfo& InfoOf(FileCommand command) {
   return kFileCommands[0];
 }
 
+// The window's own commands: the live value's context menu, the shortcuts and the system menu.
+enum class WindowCommand { Trend, ServiceRows };
+struct WindowCommandInfo {
+  WindowCommand command;
+  const char* shortcut;
+};
+inline constexpr std::array<WindowCommandInfo, 2> kWindowCommands{{
+    {WindowCommand::Trend, "Ctrl+T"},
+    {WindowCommand::ServiceRows, "Ctrl+L"},
+}};
+
+// The trend window's commands: a recording to a file started or stopped, one opened, back to live.
+enum class TrendCommand { Record, OpenRecording, ShowLive };
+
 inline constexpr std::chrono::milliseconds kCompletionTickPeriod{1000};
 inline constexpr std::chrono::milliseconds kLiveTickPeriod = kLivePeriod;
 
@@ -113,6 +129,25 @@ class WindowModel {
   std::string Label(FileCommand command) const;
   bool Available(FileCommand command) const;
   void Run(FileCommand command);
+
+  // The window's own commands. The trend is a window of the front end's, opened while linked; the service
+  // rows switch the layout here.
+  std::string Label(WindowCommand command) const;
+  bool Available(WindowCommand command) const;
+  void Run(WindowCommand command);
+  // The full layout of the design, with every service row, or the compact one start-up chooses.
+  void SetServiceRows(bool full);
+  bool FullLayout() const { return serviceRows_; }
+  // Lies below the bottom of its panel, so no one sees it: it is no tab stop and takes no input.
+  bool Clipped(ControlId id) const;
+
+  // The trend window: its picture and state, and its commands (with their labels in the language).
+  TrendModel& Trend() { return trend_; }
+  const TrendModel& Trend() const { return trend_; }
+  std::string Label(TrendCommand command) const;
+  bool Available(TrendCommand command) const;
+  void Run(TrendCommand command);
+  int64_t NowMs() const { return static_cast<int64_t>(deps_.now()) * 1000; }
 
   ProgramState& State() { return state_; }
   const ProgramState& State() const { return state_; }
@@ -181,6 +216,9 @@ class WindowModel {
   std::string MainCaption() const;  // the main button's caption for its phase, in the language
   void SyncMonitorBox();
 
+  void Record(float value, const QuantityRow& row);  // the sample's line to the recording, when one runs
+  void OpenRecording();
+
   ModelDeps deps_;
   ProgramState state_;
   SerialLink link_;
@@ -193,6 +231,8 @@ class WindowModel {
   std::vector<std::string> deniedPorts_;
   DeviceImage imageBeforeWrite_;  // what the transmitter held when the last write began
   SettingsBlock blockWritten_;
+  TrendModel trend_;
+  bool serviceRows_ = false;
 };
 
 }  // namespace krv

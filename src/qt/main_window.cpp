@@ -20,6 +20,7 @@
 
 #include "qt/control_factory.h"
 #include "qt/design_fonts.h"
+#include "qt/trend_window.h"
 #include "qt/shown_text.h"
 
 namespace krv {
@@ -69,6 +70,10 @@ class MainWindow::RefreshingHost final : public Host {
     window_.Refresh();
     return host_.ChooseFromList(caption, text, rows, action, close);
   }
+  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+    window_.Refresh();
+    return host_.ChooseRecording(kind, title, suggestedName);
+  }
   void Repaint() override {
     window_.Refresh();
     window_.repaint();  // painted now, with no event handled
@@ -92,9 +97,11 @@ MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) :
       .listPorts = deps.listPorts,
       .settingsFile = deps.settingsFile,
       .decimalSeparator = deps.decimalSeparator,
+      .now = deps.now,
   });
   setWindowTitle(Shown(model_->Caption()));
   AddFileCommands();
+  commands_ = std::make_unique<krv::WindowCommands>(this, widget(ControlId::LiveValueBox), *model_, [this] { Refresh(); });
   Refresh();
   ConnectControls();
 
@@ -229,6 +236,7 @@ void MainWindow::Refresh() {
     fileActions_[i]->setText(Shown(model_->Label(command)));
     fileActions_[i]->setEnabled(model_->Available(command));
   }
+  if (commands_) commands_->Refresh();
   const QSize client(model_->ClientWidth(), model_->ClientHeight());
   if (size() != client) resize(client);
 }

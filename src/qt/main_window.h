@@ -12,6 +12,10 @@ class QAction;
 class QTimer;
 
 namespace krv {
+class WindowCommands;
+}
+
+namespace krv {
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -22,6 +26,7 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   WindowModel& model() { return *model_; }
+  WindowCommands& commands() { return *commands_; }
   QWidget* widget(ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
   QTimer* completionTimer() const { return completionTimer_; }
   QTimer* liveTimer() const { return liveTimer_; }
@@ -50,6 +55,7 @@ class MainWindow : public QWidget {
   std::array<QWidget*, kControlCount> widgets_{};
   std::unique_ptr<RefreshingHost> host_;
   std::unique_ptr<WindowModel> model_;
+  std::unique_ptr<WindowCommands> commands_;  // the trend window and the service rows
   std::array<QAction*, kFileCommands.size()> fileActions_{};
   QTimer* completionTimer_ = nullptr;
   QTimer* liveTimer_ = nullptr;

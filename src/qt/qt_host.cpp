@@ -113,6 +113,19 @@ int QtHost::ChooseFromList(const std::string& caption, const std::string& text, 
   return list->currentRow();
 }
 
+std::string QtHost::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(), QStringLiteral("CSV (*.csv)"));
+  if (kind == FileDialog::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(Shown(suggestedName));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
 bool QtHost::OpenDocument(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }

@@ -22,6 +22,7 @@ class QtHost final : public Host {
   std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
                      const std::string& action, const std::string& close) override;
+  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
   bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override {}  // the window repaints what it shows (see MainWindow)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "platform/identity.h"
 #include "platform/sha256.h"
@@ -296,10 +298,44 @@ std::string Iso8601(std::time_t when, long offsetSeconds) {
   return buf;
 }
 
-std::string Iso8601Local(std::time_t when) {
+long UtcOffsetAt(std::time_t when) {
   std::tm fields{};
-  if (!LocalFields(when, fields)) return Iso8601(when, 0);
-  return Iso8601(when, static_cast<long>(FieldsAsUtc(fields) - static_cast<long long>(when)));
+  if (!LocalFields(when, fields)) return 0;
+  return static_cast<long>(FieldsAsUtc(fields) - static_cast<long long>(when));
+}
+
+std::string Iso8601Local(std::time_t when) { return Iso8601(when, UtcOffsetAt(when)); }
+
+std::optional<std::time_t> ParseIso8601(std::string_view text) {
+  // "2026-12-15T08:03:07+01:00" or "...Z", nothing more or less.
+  auto digits = [&](std::size_t at, std::size_t n, long long& out) {
+    if (at + n > text.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  long long y, mo, d, h, mi, s, oh = 0, om = 0;
+  if (text.size() < 20 || !digits(0, 4, y) || text[4] != '-' || !digits(5, 2, mo) || text[7] != '-' ||
+      !digits(8, 2, d) || text[10] != 'T' || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi) ||
+      text[16] != ':' || !digits(17, 2, s)) {
+    return std::nullopt;
+  }
+  int sign = 0;
+  if (text.size() == 20 && text[19] == 'Z') {
+    sign = 1;
+  } else if (text.size() == 25 && (text[19] == '+' || text[19] == '-') && digits(20, 2, oh) && text[22] == ':' &&
+             digits(23, 2, om)) {
+    sign = text[19] == '-' ? -1 : 1;
+  }
+  if (sign == 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || oh > 23 || om > 59) {
+    return std::nullopt;
+  }
+  const long long local = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
+                          h * 3600 + mi * 60 + s;
+  return static_cast<std::time_t>(local - sign * (oh * 3600 + om * 60));
 }
 
 std::string ServiceLogLine(const ServiceLogEntry& e, const std::string& previousFingerprint) {

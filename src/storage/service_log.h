@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,10 @@ ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const Se
 std::string ServiceLogPath(const SettingsFile& settings);
 // "2026-12-15T08:03:07+01:00": local time with its offset from UTC.
 std::string Iso8601Local(std::time_t when);
+// The local time's offset from UTC at that moment, in seconds east.
+long UtcOffsetAt(std::time_t when);
+// The inverse of the two above: "2026-12-15T08:03:07+01:00" or "...Z", strictly; nullopt otherwise.
+std::optional<std::time_t> ParseIso8601(std::string_view text);
 // The same for a given offset, in seconds east of UTC.
 std::string Iso8601(std::time_t when, long offsetSeconds);
 // The time an ISO 8601 text with its offset names; false when it is not such a text.

@@ -64,7 +64,8 @@ bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind
 
 }  // namespace
 
-MainWindow::MainWindow(WindowModel& model) : model_(model) {}
+MainWindow::MainWindow(WindowModel& model)
+    : model_(model), trend_(std::make_unique<TrendWindow>(model, [this] { ShowChanges(); })) {}
 
 MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
@@ -128,6 +129,7 @@ bool MainWindow::Create(HINSTANCE instance) {
 
   CreateControls();
   CreateShortcuts();
+  AddSystemMenuEntries();
   for (std::size_t i = 0; i < kControlCount; ++i) Show(static_cast<ControlId>(i));
   model_.TakeChanges();  // everything is shown as it stands
   SetTimer(window_, kCompletionTimer, static_cast<UINT>(kCompletionTickPeriod.count()), nullptr);
@@ -413,6 +415,7 @@ void MainWindow::ShowChanges() {
   if (window_ == nullptr) return;  // closed while a handler was still running
   ShowWindowState();
   for (ControlId id : model_.TakeChanges()) Show(id);
+  if (trend_->Shown()) trend_->Refresh();
 }
 
 void MainWindow::OnCommand(int controlId, int code, HWND control) {
@@ -464,11 +467,21 @@ void MainWindow::CreateShortcuts() {
     accel.key = static_cast<WORD>(keys[0]);  // a letter's virtual key is its capital
     table.push_back(accel);
   }
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    // "Ctrl+T": the window's own commands all take Ctrl and a letter.
+    const std::string keys = kWindowCommands[i].shortcut;
+    if (keys.rfind("Ctrl+", 0) != 0 || keys.size() != 6) continue;
+    table.push_back(ACCEL{FVIRTKEY | FCONTROL, static_cast<WORD>(keys[5]),
+                          static_cast<WORD>(kWindowCommandBase + static_cast<int>(i))});
+  }
   shortcuts_ = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {
   if (window_ == nullptr) return false;
+  if (trend_->PreTranslate(msg)) return true;
+  // The shortcuts are the main window's: in the trend window Ctrl+S is no command of a panel.
+  if (msg.hwnd != window_ && !IsChild(window_, msg.hwnd)) return false;
   if (shortcuts_ != nullptr && TranslateAcceleratorW(window_, shortcuts_, &msg)) return true;
   return IsDialogMessageW(window_, &msg) != FALSE;
 }
@@ -509,6 +522,64 @@ void MainWindow::RunFileCommand(int menuId) {
   ShowChanges();
 }
 
+void MainWindow::ShowWindowMenu(HWND liveValue, LPARAM at) {
+  HMENU menu = CreatePopupMenu();
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    const WindowCommand command = kWindowCommands[i].command;
+    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kWindowCommands[i].shortcut);
+    AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
+                static_cast<UINT_PTR>(kWindowCommandBase + static_cast<int>(i)), entry.c_str());
+  }
+  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+  if (point.x == -1 && point.y == -1) {  // from the keyboard: at the box's corner
+    point = POINT{0, 0};
+    ClientToScreen(liveValue, &point);
+  }
+  const int chosen = static_cast<int>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (chosen >= kWindowCommandBase) RunWindowCommand(static_cast<std::size_t>(chosen - kWindowCommandBase));
+}
+
+void MainWindow::RunWindowCommand(std::size_t index) {
+  if (index >= kWindowCommands.size()) return;
+  const WindowCommand command = kWindowCommands[index].command;
+  if (!model_.Available(command)) return;  // the trend's shortcut while not linked
+  if (command == WindowCommand::Trend) {
+    trend_->Open(window_);
+  } else {
+    model_.Run(command);
+  }
+  ShowChanges();
+}
+
+// The window's own commands at the end of the window's system menu, where terminal programs put theirs.
+void MainWindow::AddSystemMenuEntries() {
+  HMENU system = GetSystemMenu(window_, FALSE);
+  if (system == nullptr) return;
+  AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    AppendMenuW(system, MF_STRING, static_cast<UINT_PTR>(kSystemCommandBase + kSystemCommandStep * static_cast<int>(i)),
+                L"");
+  }
+  ShowSystemMenuEntries();
+}
+
+void MainWindow::ShowSystemMenuEntries() {
+  HMENU system = GetSystemMenu(window_, FALSE);
+  if (system == nullptr) return;
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    const WindowCommand command = kWindowCommands[i].command;
+    const bool available = model_.Available(command);
+    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kWindowCommands[i].shortcut);
+    if (systemMenuShown_[i] == entry + (available ? L"+" : L"-")) continue;
+    systemMenuShown_[i] = entry + (available ? L"+" : L"-");
+    const auto id = static_cast<UINT_PTR>(kSystemCommandBase + kSystemCommandStep * static_cast<int>(i));
+    ModifyMenuW(system, static_cast<UINT>(id), MF_BYCOMMAND | MF_STRING | (available ? MF_ENABLED : MF_GRAYED), id,
+                entry.c_str());
+  }
+}
+
 LRESULT MainWindow::MarkedBoxColours(HDC dc, HWND control) {
   const int index = GetDlgCtrlID(control) - kIdBase;
   if (index < 0 || index >= static_cast<int>(kControlCount) || controls_[static_cast<std::size_t>(index)] != control ||
@@ -540,7 +611,11 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_COMMAND:
       if (lParam == 0) {  // a menu entry or a shortcut
-        RunFileCommand(LOWORD(wParam));
+        if (LOWORD(wParam) >= kWindowCommandBase) {
+          RunWindowCommand(static_cast<std::size_t>(LOWORD(wParam) - kWindowCommandBase));
+        } else {
+          RunFileCommand(LOWORD(wParam));
+        }
       } else {
         OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       }
@@ -548,6 +623,19 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       ShowFileMenu(reinterpret_cast<HWND>(wParam), lParam);
       return 0;
+    case WM_INITMENUPOPUP:
+      // The system menu's entries are set as it opens: a menu is not changed while it is shown.
+      if (HIWORD(lParam) != 0) ShowSystemMenuEntries();
+      break;
+    case WM_SYSCOMMAND: {
+      const int entry = static_cast<int>(wParam & 0xFFF0) - kSystemCommandBase;
+      if (entry >= 0 && entry % kSystemCommandStep == 0 &&
+          entry / kSystemCommandStep < static_cast<int>(kWindowCommands.size())) {
+        RunWindowCommand(static_cast<std::size_t>(entry / kSystemCommandStep));
+        return 0;
+      }
+      break;
+    }
     case WM_TIMER:
       if (wParam == kCompletionTimer) {
         model_.CompletionTick();
@@ -664,6 +752,11 @@ LRESULT CALLBACK MainWindow::FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
       }
       return result;
     }
+    case WM_CONTEXTMENU:
+      // The live value's menu holds the window's own commands, in place of the box's editing menu.
+      if (control != ControlId::LiveValueBox || self->window_ == nullptr) break;
+      self->ShowWindowMenu(hwnd, lParam);
+      return 0;
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, FieldProc, id);
       break;

@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "model/window_model.h"
 #include "win32/design_fonts.h"
+#include "win32/trend_window.h"
 
 namespace krv {
 
@@ -30,6 +32,10 @@ class MainWindow {
 
   // Each control's window identifier: its ControlId plus this base, so a test driver can find it.
   static constexpr int kIdBase = 100;
+  // The window's own commands (kWindowCommands) in the system menu: kSystemCommandBase, then one step on
+  // each. The system keeps the low four bits of a system command's identifier for itself.
+  static constexpr int kSystemCommandBase = 0x0100;
+  static constexpr int kSystemCommandStep = 0x10;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -54,12 +60,17 @@ class MainWindow {
   void CreateShortcuts();
   void ShowFileMenu(HWND panel, LPARAM at);  // the panel's context menu
   void RunFileCommand(int menuId);
+  void ShowWindowMenu(HWND liveValue, LPARAM at);  // the live value's context menu: the window's commands
+  void RunWindowCommand(std::size_t index);
+  void AddSystemMenuEntries();
+  void ShowSystemMenuEntries();  // their texts in the language, and whether they can run now, as it opens
   // The colours of a box the model marks; nullopt-like 0 for one drawn as usual.
   LRESULT MarkedBoxColours(HDC dc, HWND control);
 
   static constexpr UINT_PTR kCompletionTimer = 1;
   static constexpr UINT_PTR kLiveTimer = 2;
   static constexpr int kFileCommandBase = 40000;  // menu and shortcut identifiers of kFileCommands
+  static constexpr int kWindowCommandBase = 41000;  // those of kWindowCommands
 
   WindowModel& model_;
   HWND window_ = nullptr;
@@ -75,6 +86,8 @@ class MainWindow {
   std::wstring caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
   int settingText_ = 0;  // while the program sets a control's text, the change is not the user's typing
+  std::unique_ptr<TrendWindow> trend_;
+  std::array<std::wstring, kWindowCommands.size()> systemMenuShown_;  // each entry's text and state, as shown
 };
 
 }  // namespace krv

@@ -211,7 +211,7 @@ unsigned BoxStyle(Buttons buttons) {
 bool Win32Host::Ask(const std::string& caption, const std::string& text, Buttons buttons) {
   if (showChanges_) showChanges_();
   const bool english = english_ && english_();
-  const int answer = MessageBoxIn(english, static_cast<HWND>(owner_), WidenLines(text), Widen(caption).c_str(),
+  const int answer = MessageBoxIn(english, Owner(), WidenLines(text), Widen(caption).c_str(),
                                   BoxStyle(buttons));
   // Closing the box (Esc, the title bar's close button) counts as the negative answer.
   return answer == IDOK || answer == IDRETRY || answer == IDYES;
@@ -219,7 +219,7 @@ bool Win32Host::Ask(const std::string& caption, const std::string& text, Buttons
 
 void Win32Host::ErrorBox(const std::string& text) {
   if (showChanges_) showChanges_();
-  MessageBoxIn(english_ && english_(), static_cast<HWND>(owner_), WidenLines(text), kApplicationTitle,
+  MessageBoxIn(english_ && english_(), Owner(), WidenLines(text), kApplicationTitle,
                MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
@@ -254,6 +254,15 @@ int Win32Host::ChooseFromList(const std::string& caption, const std::string& tex
 }
 
 std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+  return Choose(kind, title, suggestedName, L"KRV-config (*.krv)\0*.krv\0", L"krv");
+}
+
+std::string Win32Host::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
+  return Choose(kind, title, suggestedName, L"CSV (*.csv)\0*.csv\0", L"csv");
+}
+
+std::string Win32Host::Choose(FileDialog kind, const std::string& title, const std::string& suggestedName,
+                              const wchar_t* filter, const wchar_t* extension) {
   if (showChanges_) showChanges_();
   std::vector<wchar_t> path(32768, L'\0');
   if (kind == FileDialog::Save) {
@@ -263,12 +272,12 @@ std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, con
   const std::wstring caption = Widen(title);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = static_cast<HWND>(owner_);
-  ofn.lpstrFilter = L"KRV-config (*.krv)\0*.krv\0";
+  ofn.hwndOwner = Owner();
+  ofn.lpstrFilter = filter;
   ofn.lpstrFile = path.data();
   ofn.nMaxFile = static_cast<DWORD>(path.size());
   ofn.lpstrTitle = caption.c_str();
-  ofn.lpstrDefExt = L"krv";
+  ofn.lpstrDefExt = extension;
   // The program's folder stays the current one: the settings file is found beside the program anyway.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
               (kind == FileDialog::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
@@ -279,6 +288,13 @@ std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, con
       L"comdlg32.dll", kind == FileDialog::Save ? "GetSaveFileNameW" : "GetOpenFileNameW");
   const BOOL chosen = open != nullptr ? open(&ofn) : FALSE;
   return chosen ? Narrow(path.data()) : std::string();
+}
+
+HWND Win32Host::Owner() const {
+  // A box or a dialog asked for from a window the main window owns (the trend window) belongs to that one.
+  HWND main = static_cast<HWND>(owner_);
+  HWND active = GetActiveWindow();
+  return active != nullptr && main != nullptr && GetWindow(active, GW_OWNER) == main ? active : main;
 }
 
 void Win32Host::Repaint() {

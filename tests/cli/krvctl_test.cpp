@@ -20,6 +20,7 @@
 #include "serial/serial_backend.h"
 #include "platform/identity.h"
 #include "storage/files.h"
+#include "storage/recording.h"
 #include "storage/ini_settings_file.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
@@ -479,7 +480,12 @@ TEST_F(Krvctl, MonitorPollsEveryThreeSecondsAndSwitchesMonitoringOff) {
   StartSim();
   ASSERT_EQ(Run({"monitor", "--count", "2", "--csv"}), code::kOk) << err.str();
   const std::string when = Iso8601Local(1797322987);
-  EXPECT_EQ(out.str(), "time,value,unit\n" + when + ",-4.6,[°Cdp]\n" + when + ",-4.6,[°Cdp]\n");
+  EXPECT_EQ(out.str(), "time,value,unit,serial number,device type\n" + when + ",-4.6,[°Cdp],61001,KRV-61\n" + when +
+                           ",-4.6,[°Cdp],61001,KRV-61\n");
+  // The window's reader takes what the command line wrote.
+  const Recording recorded = ParseRecording(out.str());
+  EXPECT_TRUE(recorded.problems.empty());
+  EXPECT_EQ(recorded.samples.size(), 2u);
   EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead(), Frame('M'), Frame('A'), Frame('A'), Frame('m')}));
   EXPECT_FALSE(Sim().Dev().Monitoring());
   // From "M" on: each value 3 s after the one before, then 1 s before the stop frame.

@@ -60,6 +60,7 @@ const TypedCase kTypedCases[] = {
 };
 
 TEST_P(Editor, typedFieldsAreForcedIntoTheirLimits) {
+  model().SetServiceRows(true);  // the filter ranges are service rows
   for (const TypedCase& c : kTypedCases) {
     SCOPED_TRACE(c.name);
     Pick(C::QuantityList, c.quantity);
@@ -149,6 +150,7 @@ TEST_P(Editor, pickingPpmShowsThePressureRowAndResetsThePressure) {
 
 TEST_P(Editor, listsWriteTheirFieldWhenPickedOrTypedInto) {
   SettingsBlock& block = state().editBlock;
+  model().SetServiceRows(true);  // the filter constants, the mode and the compensation are service rows
   Pick(C::OutputList, 1);
   EXPECT_TRUE(block.ConfigBit(bits::OutputInverted));
   Pick(C::FailureList, 0);

@@ -129,7 +129,8 @@ TEST_F(Binding, UserEventsOnTheWidgetsReachTheModel) {
   Pick(List(ControlId::QuantityList), 2);
   EXPECT_EQ(model()[ControlId::QuantityList].selected, 2);
   EXPECT_TRUE(Edit(ControlId::PressureField)->isVisibleTo(Panel(ControlId::EditorPanel)));
-  // An editable list typed into.
+  // An editable list typed into, in the full layout (the compact one clips it).
+  Run([](WindowModel& m) { m.Run(WindowCommand::ServiceRows); });
   Type(List(ControlId::CompensationList)->lineEdit(), "x");
   EXPECT_EQ(model()[ControlId::CompensationList].selected, -1);
   EXPECT_EQ(List(ControlId::CompensationList)->currentText(), "x");

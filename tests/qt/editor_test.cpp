@@ -40,11 +40,11 @@ TEST_P(Editor, TabWalksThePanelInItsOrderAndChecksEachFieldItLeaves) {
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
     order.push_back(IdOf(QApplication::focusWidget()));
   }
-  // In the compact layout the pressure comes after the tag, and the clipped compensation list is the
-  // last stop.
+  // In the compact layout the pressure comes after the tag; the compensation list its panel clips is no
+  // stop, so Tab leaves the panel for the main button.
   using enum ControlId;
   EXPECT_EQ(order, (std::vector<ControlId>{LowerField, UpperField, OutputList, FailureList, TagField, PressureField,
-                                           CompensationList}));
+                                           MainButton}));
   EXPECT_EQ(Edit(ControlId::LowerField)->text(), "0");  // -150 is below MinLow 0 of ppm(V)
   EXPECT_EQ(Edit(ControlId::PressureField)->text(), "500");
 }
@@ -66,6 +66,7 @@ TEST_P(Editor, DisabledPanelIgnoresClicksOnItsFields) {
 
 TEST_P(Editor, ListsWriteTheirFieldWhenPickedOrTypedInto) {
   SettingsBlock& block = state().editBlock;
+  Run([](WindowModel& m) { m.Run(WindowCommand::ServiceRows); });  // the lists below the tag are service rows
   Pick(List(ControlId::OutputList), 1);
   EXPECT_TRUE(block.ConfigBit(bits::OutputInverted));
   Pick(List(ControlId::FailureList), 0);

@@ -21,6 +21,7 @@ WindowModel& ModelFixture::model() {
             },
         .settingsFile = *settingsFile_,
         .decimalSeparator = decimalSeparator,
+        .now = now ? now : std::function<std::time_t()>([] { return std::time(nullptr); }),
     });
   }
   return *model_;

@@ -6,7 +6,9 @@
 // the model and takes the user's road on its own controls.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +68,8 @@ class ModelFixture : public ::testing::Test {
   std::vector<std::string> ports;
   bool portsListed = true;  // what the port list reports
   std::optional<std::string> settingsPathOverride;  // another settings file than the fresh one
+  // The wall clock (the trend's and the logs' time); unset, the system's.
+  std::function<std::time_t()> now;
 
  private:
   TempFolder folder_;

@@ -23,11 +23,20 @@
 //   file PATH MS                   wait for a file dialog, print its caption, enter PATH and press OK
 //   menu NAME                      a right-click on the control (the panels' context menu), then popup NAME 5000
 //   popup NAME MS                  wait for a popup menu whose corner lies on the control
+//   trend MS                       wait for the trend window; prints its caption. Its controls are named
+//                                  Trend... (TrendSpan, TrendLow, TrendRecord, TrendCanvas, ...)
+//   read NAME                      print the control's text
+//   enabled NAME [MS] / disabled NAME [MS]  wait until the control takes input / does not; MS is 2000
+//                                  when not given
+//   front main|trend               bring that window to the front, where the keys go
+//   focus [NAME MS]                print the name of the control that has the keyboard focus; with NAME,
+//                                  wait until it is that one
+//   syscommand INDEX               the window's own system-menu entry INDEX, as choosing it sends it
 //   dump                           every control: name, visible, text
 //   windows                        every shown top-level window: class, process, caption
 //   fits                           every shown label's, box's, list's text and panel's title fits its room
 //   ended MS                       wait for the program to end
-//   close                          close the window
+//   close [trend]                  close the window (the trend window)
 //   sleep MS
 // Exits 1 at the first command that fails, with the reason on stdout.
 #include <windows.h>
@@ -46,6 +55,8 @@
 #include "model/controls.h"
 #include "platform/win_wide_text.h"
 #include "win32/design_fonts.h"
+#include "win32/main_window.h"
+#include "win32/trend_window.h"
 
 namespace {
 
@@ -54,6 +65,7 @@ using krv::Widen;
 constexpr int kIdBase = 100;
 
 HWND g_window = nullptr;
+HWND g_trend = nullptr;
 DWORD g_process = 0;
 
 long long NowMs() {
@@ -128,6 +140,11 @@ bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
     {"LiveValueBox", krv::ControlId::LiveValueBox},
     {"EnglishFlagSmall", krv::ControlId::EnglishFlagSmall},
     {"DevicePanel", krv::ControlId::DevicePanel},
+    {"PolishFlagSmall", krv::ControlId::PolishFlagSmall},
+    {"TimeConstCList", krv::ControlId::TimeConstCList},
+    {"FilterRangeRField", krv::ControlId::FilterRangeRField},
+    {"CompensationList", krv::ControlId::CompensationList},
+    {"DeviceCompensationCaption", krv::ControlId::DeviceCompensationCaption},
   };
   for (const auto& [named, namedId] : kNamed) {
     if (name == named) {
@@ -136,7 +153,36 @@ bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
       return control != nullptr;
     }
   }
+  using krv::TrendControl;
+  static const std::pair<const char*, TrendControl> kTrendNamed[] = {
+    {"TrendSpan", TrendControl::Span}, {"TrendAutoScale", TrendControl::AutoScale},
+    {"TrendLow", TrendControl::Low}, {"TrendHigh", TrendControl::High}, {"TrendBand", TrendControl::Band},
+    {"TrendMinutes", TrendControl::Minutes}, {"TrendRecord", TrendControl::Record},
+    {"TrendOpen", TrendControl::Open}, {"TrendLive", TrendControl::Live}, {"TrendCanvas", TrendControl::Canvas},
+  };
+  for (const auto& [named, trendId] : kTrendNamed) {
+    if (name == named && g_trend != nullptr) {
+      control = FindControl(g_trend, static_cast<int>(trendId));
+      return control != nullptr;
+    }
+  }
   return false;
+}
+
+// The name a script gives a control, for the focus command.
+std::string NameOf(HWND control) {
+  for (const char* name : {"MainButton", "CopyButton", "SendButton", "MonitorBox", "LiveValueBox", "QuantityList",
+                           "LowerField", "UpperField", "TagField", "TimeConstCList", "FilterRangeRField",
+                           "CompensationList", "TrendSpan", "TrendAutoScale", "TrendLow", "TrendHigh",
+                           "TrendBand", "TrendMinutes", "TrendRecord", "TrendOpen", "TrendLive"}) {
+    krv::ControlId id{};
+    HWND named = nullptr;
+    if (ControlByName(name, id, named) && (named == control || IsChild(named, control))) return name;
+  }
+  if (control == nullptr) return "nothing";
+  wchar_t cls[32] = {};
+  GetClassNameW(control, cls, 32);
+  return Narrow(cls) + " " + std::to_string(GetDlgCtrlID(control));
 }
 
 // The common file dialog: a dialog of the program's process with a file-name field.
@@ -150,8 +196,8 @@ HWND FileNameField(HWND dialog) {
 
 // A shown top-level window of the program's process, of the window class `cls`.
 bool OwnShown(HWND w, const wchar_t* cls) {
-  wchar_t name[16] = {};
-  GetClassNameW(w, name, 16);
+  wchar_t name[64] = {};
+  GetClassNameW(w, name, 64);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   return (g_process == 0 || pid == g_process) && lstrcmpW(name, cls) == 0 && IsWindowVisible(w);
@@ -175,6 +221,7 @@ HWND FindTopLevel() {
 bool IsBox(HWND w) { return OwnShown(w, L"#32770") && FileNameField(w) == nullptr; }
 bool IsFileDialog(HWND w) { return OwnShown(w, L"#32770") && FileNameField(w) != nullptr; }
 bool IsMenu(HWND w) { return OwnShown(w, L"#32768"); }
+bool IsTrend(HWND w) { return OwnShown(w, krv::kTrendWindowClass); }
 
 HWND FindBox() { return FindTopLevel<IsBox>(); }
 
@@ -251,6 +298,9 @@ WORD VirtualKey(const std::string& name) {
   if (name == "SHIFT") return VK_SHIFT;
   if (name == "ALT") return VK_MENU;
   if (name == "ESC") return VK_ESCAPE;
+  if (name == "TAB") return VK_TAB;
+  if (name == "SPACE") return VK_SPACE;
+  if (name == "UP") return VK_UP;
   if (name == "ENTER") return VK_RETURN;
   if (name == "DOWN") return VK_DOWN;
   if (name == "F10") return VK_F10;
@@ -297,8 +347,12 @@ void RightClickAt(POINT at) {
   SendInput(2, input, sizeof(INPUT));
 }
 
-// Brings the window to the front, where the keyboard's and the mouse's input goes.
+// Brings the window to the front, where the keyboard's and the mouse's input goes; a window of the
+// program's own already there (the trend window) stays.
 bool ToFront() {
+  DWORD front = 0;
+  GetWindowThreadProcessId(GetForegroundWindow(), &front);
+  if (front == g_process && IsWindowVisible(GetForegroundWindow())) return true;
   SetForegroundWindow(g_window);
   return WaitFor(5000, [] { return GetForegroundWindow() == g_window; });
 }
@@ -502,6 +556,44 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "fits") return TextsFit();
+  if (command == "trend") {
+    if (!WaitFor(std::stoll(rest), [] { return (g_trend = FindTopLevel<IsTrend>()) != nullptr; })) {
+      return Fail("no trend window");
+    }
+    std::printf("trend window: %s\n", TextOf(g_trend).c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  if (command == "front") {
+    HWND w = rest == "trend" ? g_trend : g_window;
+    if (w == nullptr) return Fail("no window " + rest);
+    SetForegroundWindow(w);
+    if (!WaitFor(5000, [w] { return GetForegroundWindow() == w; })) return Fail("the window does not come to the front");
+    return true;
+  }
+  if (command == "focus") {
+    std::istringstream args(rest);
+    std::string want;
+    long long ms = 0;
+    args >> want >> ms;
+    std::string seen;
+    const bool found = WaitFor(ms, [&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      GetGUIThreadInfo(GetWindowThreadProcessId(g_window, nullptr), &info);
+      seen = NameOf(info.hwndFocus);
+      return want.empty() || seen == want;
+    });
+    std::printf("focus: %s\n", seen.c_str());
+    std::fflush(stdout);
+    return found || Fail("the focus is on " + seen + ", not " + want);
+  }
+  if (command == "syscommand") {
+    const int index = std::stoi(rest);
+    PostMessageW(g_window, WM_SYSCOMMAND,
+                 static_cast<WPARAM>(krv::MainWindow::kSystemCommandBase + krv::MainWindow::kSystemCommandStep * index), 0);
+    return true;
+  }
   if (command == "windows") {  // every shown top-level window: class, process, caption
     EnumWindows(PrintShownWindow, 0);
     std::fflush(stdout);
@@ -544,7 +636,7 @@ bool Run(const std::string& line) {
     return true;
   }
   if (command == "close") {
-    PostMessageW(g_window, WM_CLOSE, 0, 0);
+    PostMessageW(rest == "trend" ? g_trend : g_window, WM_CLOSE, 0, 0);
     return true;
   }
 
@@ -593,6 +685,18 @@ bool Run(const std::string& line) {
     std::printf("%s: %s\n", name.c_str(), seen.c_str());
     return true;
   }
+  if (command == "read") {
+    std::printf("%s: %s\n", name.c_str(), TextOf(control).c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  if (command == "enabled" || command == "disabled") {
+    const bool want = command == "enabled";
+    if (!WaitFor(value.empty() ? 2000 : std::stoll(value), [&] { return (IsWindowEnabled(control) != FALSE) == want; })) {
+      return Fail(name + " is not " + command);
+    }
+    return true;
+  }
   if (command == "shown" || command == "hidden") {
     const bool want = command == "shown";
     if (!WaitFor(std::stoll(value), [&] { return (IsWindowVisible(control) != FALSE) == want; })) {
@@ -626,8 +730,8 @@ bool Run(const std::string& line) {
     const int index = std::stoi(value);
     DWORD_PTR unused = 0;
     SendMessageTimeoutW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_NORMAL, 15000, &unused);
-    PostMessageW(GetParent(control), WM_COMMAND,
-                 MAKEWPARAM(kIdBase + static_cast<int>(id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(control));
     return true;
   }
   return Fail("unknown command " + command);

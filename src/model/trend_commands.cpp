@@ -1,0 +1,115 @@
+// The window's own commands (the trend, the service rows) and the trend window's: recording the live
+// value to a file and opening a recording.
+#include <algorithm>
+#include <cstdio>
+
+#include "model/window_model.h"
+#include "presentation/live_format.h"
+#include "presentation/trend_texts.h"
+#include "storage/recording.h"
+#include "storage/service_log.h"
+
+namespace krv {
+
+namespace {
+constexpr std::size_t kProblemsListed = 10;  // a box lists these; the rest are counted
+}  // namespace
+
+std::string WindowModel::Label(WindowCommand command) const {
+  return command == WindowCommand::Trend ? txt::kTrendCommand(English()) : txt::kServiceRowsCommand(English());
+}
+
+bool WindowModel::Available(WindowCommand command) const {
+  return command == WindowCommand::Trend ? state_.connected : true;
+}
+
+void WindowModel::Run(WindowCommand command) {
+  if (command == WindowCommand::ServiceRows) SetServiceRows(!serviceRows_);
+}
+
+std::string WindowModel::Label(TrendCommand command) const {
+  switch (command) {
+    case TrendCommand::Record:
+      return trend_.RecordingPath().empty() ? txt::kRecordToFile(English()) : txt::kStopRecording(English());
+    case TrendCommand::OpenRecording: return txt::kOpenRecording(English());
+    case TrendCommand::ShowLive: return txt::kShowLive(English());
+  }
+  return {};
+}
+
+bool WindowModel::Available(TrendCommand command) const {
+  switch (command) {
+    // A recording runs only while linked: its lines name the transmitter.
+    case TrendCommand::Record: return state_.connected || !trend_.RecordingPath().empty();
+    case TrendCommand::OpenRecording: return true;
+    case TrendCommand::ShowLive: return trend_.ShowingRecording();
+  }
+  return false;
+}
+
+void WindowModel::Run(TrendCommand command) {
+  if (!Available(command)) return;
+  switch (command) {
+    case TrendCommand::Record: {
+      if (!trend_.RecordingPath().empty()) {
+        trend_.StopRecording();
+        return;
+      }
+      const std::string day = Iso8601Local(deps_.now()).substr(0, 10);
+      // Texts here are appended, not added up: GCC 12 at -O3 takes a chain of std::string additions for
+      // overlapping copies.
+      std::string suggested = "KRV-";
+      suggested.append(std::to_string(state_.deviceImage.SerialNumber())).append("-").append(day).append(".csv");
+      const std::string path = deps_.host.ChooseRecording(FileDialog::Save, txt::kRecordToFile(English()), suggested);
+      if (!path.empty()) trend_.StartRecording(path);
+      return;
+    }
+    case TrendCommand::OpenRecording: OpenRecording(); return;
+    case TrendCommand::ShowLive: trend_.ShowLive(); return;
+  }
+}
+
+void WindowModel::Record(float value, const QuantityRow& row) {
+  const std::string path = trend_.RecordingPath();
+  if (path.empty()) return;
+  const std::string line = RecordingLine(deps_.now(), FormatLiveValue(value, row, '.'), std::string(row.unitLabel),
+                                         state_.deviceImage.SerialNumber(), state_.deviceImage.DeviceType());
+  std::string error;
+  if (AppendRecording(path, line, error)) return;
+  // Say so once and stop, instead of a box every three seconds.
+  trend_.StopRecording();
+  deps_.host.ErrorBox(txt::kRecordingStopped(English()) + error);
+}
+
+void WindowModel::OpenRecording() {
+  const bool en = English();
+  const std::string path = deps_.host.ChooseRecording(FileDialog::Open, txt::kOpenRecording(en), "");
+  if (path.empty()) return;
+  Recording recording;
+  std::string error;
+  if (!ReadRecording(path, recording, error)) {
+    deps_.host.ErrorBox(error);
+    return;
+  }
+  TrendBuffer samples(std::max<std::size_t>(recording.samples.size(), 1));
+  std::string unit;
+  for (const RecordedSample& s : recording.samples) {
+    // A poll without a reply leaves no point; the line runs on, as it did on the screen.
+    if (!s.value) continue;
+    if (unit.empty()) unit = s.unit;
+    samples.Add(static_cast<int64_t>(s.when) * 1000, *s.value);
+  }
+  trend_.ShowRecording(path, std::move(samples), unit);
+  if (recording.problems.empty()) return;
+  std::string text = std::string(txt::kLinesNotTaken(en));
+  for (std::size_t i = 0; i < recording.problems.size() && i < kProblemsListed; ++i) {
+    text.append("\r").append(txt::kLine(en)).append(std::to_string(recording.problems[i].line)).append(": ");
+    text.append(recording.problems[i].what);
+  }
+  if (recording.problems.size() > kProblemsListed) {
+    text.append("\r").append(txt::kMoreLines(en)).append(std::to_string(recording.problems.size() - kProblemsListed));
+  }
+  deps_.host.Ask(txt::kRecordingCaption(en), text, Buttons::Ok);
+}
+
+}  // namespace krv
