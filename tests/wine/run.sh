@@ -593,7 +593,12 @@ SCRIPT
   grep -F 'box Porównanie z plikiem' "$scenario/compare.out" | grep -qF 'Góra zakresu: 20 [°Cdp] -> 15 [°Cdp]' &&
   [ "$(grep -o ' -> ' "$scenario/compare.out" | wc -l)" = 2 ]  # the heading's and the one field's
 check "Porównaj z plikiem...: the box names the one field that differs, Góra zakresu: 20 [°Cdp] -> 15 [°Cdp]" $?
-sleep 0.5  # the closed box's place repainted
+# Once the box's own X window is gone, wine repaints the place it covered.
+for _ in $(seq 50); do
+  [ -z "$(xdotool search --onlyvisible --name '^Porównanie z plikiem$' 2>/dev/null)" ] && break
+  sleep 0.1
+done
+sleep 1
 screenshot "$shots/windows-compare-pl.png"
 ! grep -q '< 66 f' "$scenario/trace.txt"
 check "the comparison sent nothing to the transmitter" $?
