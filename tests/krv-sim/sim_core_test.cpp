@@ -99,6 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
                  Cat({Text("?"), Frame('T'), Frame('M'), Frame('A'), Text("#")}), Text("OK")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A settling unit: the first sample at the starting value, then closer to the steady one each time. ----
+
+TEST(DeviceLive, SettlesFromTheStartingValueTowardsTheSteadyOne) {
+  Options o;
+  o.liveValue = -40.0f;
+  o.settleFrom = -10.0f;
+  o.settleSeconds = 30.0f;
+  Device d{o};
+  Feed(d, Frame('M'));
+  std::vector<float> values;
+  for (int i = 0; i < 200; ++i) {
+    const Bytes sample = Feed(d, Frame('A'));
+    ASSERT_EQ(sample.size(), kSampleSize);
+    values.push_back(GetF32(&sample[2]));
+  }
+  EXPECT_FLOAT_EQ(values[0], -10.0f);
+  EXPECT_NEAR(values[10], -40.0f + 30.0f * std::exp(-1.0f), 1e-4f);  // one time constant: 10 samples of 3 s
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    // Falling all the way, and visibly so for the first few minutes.
+    if (i < 50) {
+      EXPECT_LT(values[i], values[i - 1]) << i;
+    }
+    EXPECT_LE(values[i], values[i - 1]) << i;
+  }
+  EXPECT_NEAR(values.back(), -40.0f, 1e-3f);
+}
+
 // ---- Frames split anywhere across feeds give the same answers as one feed. ----
 
 TEST(DeviceFrames, SplitFeedsAnswerLikeOneFeed) {

@@ -49,6 +49,7 @@ const char kUsage[] =
     "  --settings HEX128       starting settings block, 64 bytes as 128 hex digits\n"
     "  --state FILE            load the block from FILE if it exists, save it there after every write\n"
     "  --live-value V          measured value of the live sample (default -4.56)\n"
+    "  --settle FROM,SECONDS   the live value starts at FROM and settles to V with that time constant\n"
     "  --live-temp HUNDREDTHS  temperature of the live sample in 0.01 degC (default 2150)\n"
     "  --silent                transmitter takes every command but never answers\n"
     "  --silent-after-write    read requests after a write get no answer\n"
@@ -135,7 +136,7 @@ void RemoveLink(const std::string& link, const std::string& target) {
 int main(int argc, char** argv) {
   enum : int {
     kLink = 256, kExitWithPid, kNoAdapter, kWrongAnswer, kType, kSerial, kSettings, kState,
-    kLiveValue, kLiveTemp, kSilent, kSilentAfterWrite, kShortReply, kAlterVerify, kDropAfter,
+    kLiveValue, kSettle, kLiveTemp, kSilent, kSilentAfterWrite, kShortReply, kAlterVerify, kDropAfter,
     kNan, kGarbage, kTrace, kNoPacing, kHelp
   };
   static const option kLongOptions[] = {
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
       {"settings", required_argument, nullptr, kSettings},
       {"state", required_argument, nullptr, kState},
       {"live-value", required_argument, nullptr, kLiveValue},
+      {"settle", required_argument, nullptr, kSettle},
       {"live-temp", required_argument, nullptr, kLiveTemp},
       {"silent", no_argument, nullptr, kSilent},
       {"silent-after-write", no_argument, nullptr, kSilentAfterWrite},
@@ -204,6 +206,18 @@ int main(int argc, char** argv) {
         opts.liveValue = std::strtof(optarg, &end);
         if (end == optarg || *end != '\0') {
           UsageError(std::string("bad value for --live-value: ") + optarg);
+        }
+        break;
+      }
+      case kSettle: {
+        char* end = nullptr;
+        opts.settleFrom = std::strtof(optarg, &end);
+        const bool fromRead = end != optarg && *end == ',';
+        const char* seconds = fromRead ? end + 1 : optarg;
+        opts.settleSeconds = fromRead ? std::strtof(seconds, &end) : 0.0f;
+        if (!fromRead || end == seconds || *end != '\0' || !std::isfinite(opts.settleFrom) ||
+            !(opts.settleSeconds > 0.0f && opts.settleSeconds < 1e7f)) {
+          UsageError(std::string("bad value for --settle (FROM,SECONDS, such as -20,120): ") + optarg);
         }
         break;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "protocol/bytes.h"
 
@@ -175,10 +176,17 @@ std::vector<uint8_t> Device::ImageReply() const {
   return reply;
 }
 
-std::vector<uint8_t> Device::LiveReply() const {
+std::vector<uint8_t> Device::LiveReply() {
   std::vector<uint8_t> sample(kSampleSize);
   PutU16(&sample[0], static_cast<uint16_t>(options_.liveTemperature));
-  PutF32(&sample[2], options_.liveValue);
+  float value = options_.liveValue;
+  if (options_.settleSeconds > 0.0f) {
+    const double elapsed = 3.0 * static_cast<double>(liveSamples_);
+    value = static_cast<float>(options_.liveValue + (options_.settleFrom - options_.liveValue) *
+                                                        std::exp(-elapsed / options_.settleSeconds));
+  }
+  ++liveSamples_;
+  PutF32(&sample[2], value);
   return sample;
 }
 

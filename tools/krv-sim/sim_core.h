@@ -26,6 +26,10 @@ struct Options {
   SettingsBlock block = DefaultBlock();  // the transmitter's starting settings
   int16_t liveTemperature = 2150;        // hundredths of a degree Celsius
   float liveValue = -4.56f;
+  // --settle FROM,SECONDS: the live value starts at FROM and approaches liveValue with that time constant,
+  // counted in live samples (one every 3 s), so a trend shows a unit settling. Off when settleSeconds is 0.
+  float settleFrom = 0.0f;
+  float settleSeconds = 0.0f;
   int shortReply = 0;             // --short-reply N: replies to "T" carry only N bytes (0: whole)
   bool alterVerification = false; // --alter-verify: after a write, byte 4 comes back changed
   int dropAfter = -1;             // --drop-after N: the line drops after N bytes received (-1: never)
@@ -63,7 +67,7 @@ class Device {
  private:
   std::vector<uint8_t> OnFrame(uint8_t letter);
   std::vector<uint8_t> ImageReply() const;
-  std::vector<uint8_t> LiveReply() const;
+  std::vector<uint8_t> LiveReply();
 
   Options options_;
   enum class State { Idle, Frame1, Frame2, WriteData } state_ = State::Idle;
@@ -73,6 +77,7 @@ class Device {
   bool afterWrite_ = false;
   std::size_t received_ = 0;
   std::size_t writes_ = 0;
+  std::size_t liveSamples_ = 0;  // answered so far, for --settle
 };
 
 }  // namespace krv::sim
