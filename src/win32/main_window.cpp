@@ -10,6 +10,7 @@
 #include "model/host.h"
 #include "platform/win_wide_text.h"
 #include "win32/flags.h"
+#include "win32/window_glue.h"
 
 namespace krv {
 
@@ -19,14 +20,6 @@ constexpr wchar_t kWindowClass[] = L"KrvConfigWindow";
 constexpr wchar_t kPanelClass[] = L"KrvConfigPanel";
 
 std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
-
-std::wstring WindowText(HWND control) {
-  const int n = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(control, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
 
 constexpr wchar_t kPanelFontProperty[] = L"KrvConfigPanelFont";
 
@@ -682,14 +675,8 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr || self->window_ != hwnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return self->Handle(msg, wParam, lParam);
+  MainWindow* self = WindowOwner(hwnd, msg, lParam, &MainWindow::window_);
+  return self != nullptr ? self->Handle(msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

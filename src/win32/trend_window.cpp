@@ -7,6 +7,7 @@
 #include "platform/win_wide_text.h"
 #include "presentation/trend_texts.h"
 #include "win32/design_fonts.h"
+#include "win32/window_glue.h"
 
 namespace krv {
 
@@ -16,14 +17,6 @@ constexpr wchar_t kCanvasClass[] = L"KrvConfigTrendCanvas";
 constexpr int kFirstControl = static_cast<int>(TrendControl::SpanLabel);
 
 std::size_t Slot(TrendControl id) { return static_cast<std::size_t>(static_cast<int>(id) - kFirstControl); }
-
-std::wstring WindowText(HWND control) {
-  const int n = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(control, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
 
 }  // namespace
 
@@ -372,14 +365,8 @@ LRESULT TrendWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TrendWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* self = static_cast<TrendWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TrendWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr || self->window_ != hwnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  return self->Handle(msg, wParam, lParam);
+  TrendWindow* self = WindowOwner(hwnd, msg, lParam, &TrendWindow::window_);
+  return self != nullptr ? self->Handle(msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK TrendWindow::CanvasProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

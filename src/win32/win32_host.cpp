@@ -12,6 +12,7 @@
 
 #include "platform/win_wide_text.h"
 #include "presentation/texts.h"
+#include "win32/window_glue.h"
 
 namespace krv {
 
@@ -134,11 +135,9 @@ void FitButtons(HWND box) {
   GetTextMetricsW(dc, &metrics);
   int needed = 0;
   for (const auto& [place, button] : row) {
-    const int length = GetWindowTextLengthW(button);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(button, text.data(), length + 1);
+    const std::wstring text = WindowText(button);
     RECT measured{};
-    DrawTextW(dc, text.c_str(), length, &measured, DT_CALCRECT | DT_SINGLELINE);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
     needed = std::max(needed, static_cast<int>(measured.right + 2 * metrics.tmAveCharWidth));
   }
   SelectObject(dc, previous);

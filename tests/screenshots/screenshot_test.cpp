@@ -2,44 +2,20 @@
 // both panels showing a KRV-62 read in each language. Written to $KRV_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QPixmap>
-#include <QSignalBlocker>
-#include <QWindow>
-#include <cstdlib>
 
 #include "presentation/texts.h"
+#include "screenshot_fixture.h"
 #include "storage/transmitter_settings_file.h"
-#include "support_qt/sim_window_fixture.h"
 
 namespace krv::test {
 namespace {
 
-class Screenshot : public SimWindowFixture {
+class Screenshot : public ScreenshotFixture {
  protected:
-  void SetUp() override {
-    const char* dir = std::getenv("KRV_SCREENSHOT_DIR");
-    if (!dir) GTEST_SKIP() << "KRV_SCREENSHOT_DIR is not set";
-    outDir_ = QString::fromLocal8Bit(dir);
-    ASSERT_TRUE(QDir().mkpath(outDir_));
-  }
-
-  // Shows the window, lets the window system map and paint it, and saves what it shows.
-  void Save(const QString& name) {
-    window().show();
-    QElapsedTimer waited;
-    waited.start();
-    while ((!window().windowHandle() || !window().windowHandle()->isExposed()) && waited.elapsed() < 5000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    QApplication::processEvents();
-    const QPixmap shot = window().grab();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QDir(outDir_).filePath(name))) << name.toStdString();
-  }
+  // The main window as it shows now.
+  void Save(const QString& name) { ScreenshotFixture::Save(window(), name); }
 
   // The window as a user sees it after linking a KRV-62 set to ppm(V), copying its settings into the
   // editor and ticking the monitoring box, all against the simulated adapter and transmitter.
@@ -62,9 +38,6 @@ class Screenshot : public SimWindowFixture {
     CheckBox(ControlId::MonitorBox)->click();
     Run([](WindowModel& m) { m.LiveTick(); });
   }
-
- private:
-  QString outDir_;
 };
 
 // The device panel after "Compare with file..." with a file that differs in three fields: their boxes are

@@ -3,41 +3,21 @@
 // service rows, in each language. Written to $KRV_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QPixmap>
-#include <QWindow>
 #include <cmath>
-#include <cstdlib>
+#include <ctime>
 
 #include "qt/trend_window.h"
-#include "support_qt/sim_window_fixture.h"
+#include "screenshot_fixture.h"
 
 namespace krv::test {
 namespace {
 
-class TrendScreenshot : public SimWindowFixture {
+class TrendScreenshot : public ScreenshotFixture {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("KRV_SCREENSHOT_DIR");
-    if (!dir) GTEST_SKIP() << "KRV_SCREENSHOT_DIR is not set";
-    outDir_ = QString::fromLocal8Bit(dir);
-    ASSERT_TRUE(QDir().mkpath(outDir_));
+    ScreenshotFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     now = [this] { return 1797322987 + static_cast<std::time_t>(clock.now.count() / 1000); };
-  }
-
-  void Save(QWidget& w, const QString& name) {
-    w.show();
-    QElapsedTimer waited;
-    waited.start();
-    while ((!w.windowHandle() || !w.windowHandle()->isExposed()) && waited.elapsed() < 5000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    QApplication::processEvents();
-    const QPixmap shot = w.grab();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QDir(outDir_).filePath(name))) << name.toStdString();
   }
 
   // One live tick every 3 s with the transmitter's value `at` the seconds since monitoring began.
@@ -70,7 +50,6 @@ class TrendScreenshot : public SimWindowFixture {
     Monitor(150, settling);
   }
 
-  QString outDir_;
   int seconds_ = 0;
 };
 
