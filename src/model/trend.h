@@ -42,7 +42,6 @@ class TrendBuffer {
   std::size_t FirstAtOrAfter(int64_t ms) const;
   // What the kept samples occupy.
   std::size_t MemoryBytes() const { return ring_.capacity() * sizeof(TrendSample); }
-  std::size_t Capacity() const { return capacity_; }
 
  private:
   std::vector<TrendSample> ring_;
