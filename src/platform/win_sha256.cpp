@@ -23,14 +23,7 @@ std::string Sha256Hex(std::string_view data) {
   if (hash) BCryptDestroyHash(hash);
   if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
   if (!ok) throw std::runtime_error("SHA-256 is not available");
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (unsigned char b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
+  return DigestHex(digest, sizeof digest);
 }
 
 }  // namespace krv

@@ -11,9 +11,8 @@
 namespace krv {
 
 std::string DeviceTypeText(uint16_t deviceType) {
-  if (deviceType == kTypeKrv61) return "KRV-61";
-  if (deviceType == kTypeKrv62) return "KRV-62";
-  return std::to_string(deviceType);
+  const std::string model = ModelName(deviceType);
+  return model.empty() ? std::to_string(deviceType) : model;
 }
 
 std::string RecordingLine(std::time_t when, const std::string& valueText, const std::string& unit,
