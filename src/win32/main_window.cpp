@@ -97,6 +97,9 @@ bool MainWindow::Create(HINSTANCE instance) {
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
   wc.lpfnWndProc = PanelProc;
+  // A panel's frame runs along its edges: when the full layout makes it taller, all of it is painted again,
+  // or the old bottom edge stays across the rows.
+  wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.hIcon = nullptr;
   wc.hIconSm = nullptr;
   wc.lpszClassName = kPanelClass;

@@ -507,6 +507,10 @@ fits
 SCRIPT
 check "compact: the clipped rows take no input and Tab from the tag passes them; the system menu's entry shows the service rows, and Tab from the tag reaches them" $?
 screenshot "$shots/windows-service-rows-en.png"
+# Where the compact editor panel's bottom edge ran (design y 80 + 250, at the suite's 120 dpi), left of
+# the captions: one colour, the face, once the taller panel has painted itself again whole.
+[ "$(convert "$shots/windows-service-rows-en.png" -crop 6x3+13+327 +repage -format '%k' info:)" = 1 ]
+check "the full layout's panels are painted again whole: no line left where the compact panel ended" $?
 drive service-pl <<'SCRIPT'
 window 5000
 click PolishFlagSmall
