@@ -21,6 +21,7 @@ VIAddVersionKey "ProductName" "KRV-config"
 VIAddVersionKey "FileDescription" "KRV-config installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "Copyright 2026 The KRV-config developers"
 
 Page directory
 Page instfiles
