@@ -869,7 +869,8 @@ SCRIPT
   [ $? = 0 ] && [ "$asked" = 0 ] &&
     grep -q '^box KRV-config Uninstall | KRV-config is running: Conf_KRV.exe. Close it' "$scenario/ask.out"
   check "uninstaller while Conf_KRV.exe runs: asks to close it (Retry asks again, Cancel removes nothing), goes on once it is closed" $?
-  for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  # The uninstaller runs from a copy of itself and removes its own file last: gone, it is done.
+  for _ in $(seq 300); do [ -e "$target/Uninstall.exe" ] || break; sleep 0.1; done
   [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ]
   check "uninstaller, once Conf_KRV.exe is closed: the program and krvctl.exe removed" $?
   wineserver -k >/dev/null 2>&1 || true
@@ -878,7 +879,7 @@ SCRIPT
   printf '[ComPort]\r\nName=VCP0:COM3\r\n' > "$target/K-config.ini"
   printf 'time,serial\r\n' > "$target/KRV-service-log.csv"
   wine "$target/Uninstall.exe" /S >/dev/null 2>&1
-  for _ in $(seq 300); do [ -e "$target/Conf_KRV.exe" ] || break; sleep 0.1; done
+  for _ in $(seq 300); do [ -e "$target/Uninstall.exe" ] || break; sleep 0.1; done
   [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ] && [ ! -e "$target/K-config.ini" ] &&
     [ -f "$target/KRV-service-log.csv" ]
   check "uninstaller /S removes the program, krvctl.exe and K-config.ini, and keeps the service log" $?
