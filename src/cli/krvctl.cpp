@@ -1,7 +1,6 @@
 #include "cli/krvctl.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <optional>
 
@@ -14,6 +13,7 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
+#include "protocol/whole_number.h"
 #include "serial/port_list.h"
 #include "storage/files.h"
 #include "storage/history.h"
@@ -94,6 +94,13 @@ struct Options {
   std::optional<std::string> output;  // -o
 };
 
+// A serial number given on the command line (history, report).
+std::optional<int32_t> SerialOperand(const std::string& text) {
+  const auto n = WholeNumber(text, INT32_MIN, INT32_MAX);
+  if (!n) return std::nullopt;
+  return static_cast<int32_t>(*n);
+}
+
 // Which options each command takes.
 bool Takes(const std::string& command, const std::string& option) {
   if (option == "--json") return command == "read" || command == "history";
@@ -172,12 +179,9 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
       o.english = value == "en";
     }
     if (flag == "--count") {
-      long n = 0;
-      const auto res = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (res.ec != std::errc() || res.ptr != value.data() + value.size() || n < 1) {
-        return "--count needs a whole number of at least 1, not \"" + value + "\"";
-      }
-      o.count = n;
+      const auto n = WholeNumber(value, 1, LONG_MAX);
+      if (!n) return "--count needs a whole number of at least 1, not \"" + value + "\"";
+      o.count = static_cast<long>(*n);
     }
   }
   const auto [fewest, most] = OperandCount(o.command);
@@ -186,12 +190,7 @@ std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   if (o.command == "report" && o.output && o.output->empty()) return "-o needs a file name";
   if (o.operands.size() > most) return "unexpected \"" + o.operands[most] + "\"";
   if (o.command == "history" && !o.operands.empty()) {
-    long serial = 0;
-    const std::string& text = o.operands[0];
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), serial);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || serial < INT32_MIN || serial > INT32_MAX) {
-      return "history needs a serial number, not \"" + text + "\"";
-    }
+    if (!SerialOperand(o.operands[0])) return "history needs a serial number, not \"" + o.operands[0] + "\"";
   }
   return "";
 }
@@ -212,13 +211,6 @@ std::string Json(const std::string& s) {
     }
   }
   return out + "\"";
-}
-
-// "61001 (KRV-61)", or "61001 (type 13026)" for a type without a model name.
-std::string Identity(const DeviceImage& image) {
-  const std::string model = ModelName(image.DeviceType());
-  const std::string type = std::to_string(image.DeviceType());
-  return std::to_string(image.SerialNumber()) + (model.empty() ? " (type " + type + ")" : " (" + model + ")");
 }
 
 // The device name's line: the model and the type, or the type alone.
@@ -377,7 +369,7 @@ class Session {
     std::string error;
     const bool logged = AppendServiceLog(ServiceLogPath(w_.settings), entry, error);
 
-    const std::string who = Identity(before);
+    const std::string who = TransmitterLabel(before);
     int code = kOk;
     if (entry.outcome == WriteOutcome::Verified) {
       w_.out << who << ": written and verified\n";
@@ -461,7 +453,7 @@ class Session {
     line_.Close();
     std::string error;
     if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kFailed, error);
-    w_.out << Identity(image) << ": saved to " << o_.operands[0] << "\n";
+    w_.out << TransmitterLabel(image) << ": saved to " << o_.operands[0] << "\n";
     return kOk;
   }
 
@@ -473,7 +465,7 @@ class Session {
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     SettingsBlock toWrite = block;
     TakeOverPreserved(before, toWrite);
-    w_.out << txt::kTransmitter.en << Identity(before) << "\n";
+    w_.out << txt::kTransmitter.en << TransmitterLabel(before) << "\n";
     ShowDifferences(before.Block(), toWrite, true);
     w_.out << std::flush;
     if (!o_.yes) {
@@ -499,7 +491,7 @@ class Session {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     line_.Close();
     const SettingsDifferences differences = CompareSettings(image.Block(), *file, o_.english, '.');
-    w_.out << txt::kTransmitter(o_.english) << Identity(image) << "\n" << txt::kCompareFile(o_.english)
+    w_.out << txt::kTransmitter(o_.english) << TransmitterLabel(image) << "\n" << txt::kCompareFile(o_.english)
            << o_.operands[0] << "\n";
     for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
     return differences.Same() ? kOk : kDiffers;
@@ -509,13 +501,8 @@ class Session {
   int Report() {
     std::optional<int32_t> serial;
     if (!o_.operands.empty()) {
-      const std::string& s = o_.operands[0];
-      int32_t n = 0;
-      const auto res = std::from_chars(s.data(), s.data() + s.size(), n);
-      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
-        return Fail(kUsage, "\"" + s + "\" is no serial number (krvctl --help lists the commands)");
-      }
-      serial = n;
+      serial = SerialOperand(o_.operands[0]);
+      if (!serial) return Fail(kUsage, "\"" + o_.operands[0] + "\" is no serial number (krvctl --help lists the commands)");
     }
     const std::string log = ServiceLogPath(w_.settings);
     std::string error;
@@ -613,10 +600,10 @@ class Session {
       if (!goOn) {
         line_.Close();
         skipped.push_back(serial);
-        w_.out << Identity(before) << ": not written\n" << std::flush;
+        w_.out << TransmitterLabel(before) << ": not written\n" << std::flush;
         continue;
       }
-      w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
+      w_.out << TransmitterLabel(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(before, block);
       done.push_back(before.SerialNumber());
       if (warned) again.push_back(serial);
@@ -648,7 +635,7 @@ class Session {
   int History() {
     int32_t serial = 0;
     if (!o_.operands.empty()) {
-      serial = static_cast<int32_t>(std::stol(o_.operands[0]));
+      serial = *SerialOperand(o_.operands[0]);
     } else {
       DeviceImage image;
       if (const int code = ConnectAndRead(image); code != kOk) return code;
@@ -716,7 +703,7 @@ class Session {
     const int32_t serial = before.SerialNumber();
     std::string reason;
     if (std::find(done.begin(), done.end(), serial) != done.end()) {
-      reason = Identity(before) + " was written in this batch already";
+      reason = TransmitterLabel(before) + " was written in this batch already";
     } else {
       ServiceLogContent log;
       std::string error;
@@ -728,7 +715,7 @@ class Session {
         if (!writes.empty()) {
           const SettingsDifferences d = CompareSettings(writes.front().entry.written, toWrite, true, '.');
           if (!d.Same()) {
-            reason = Identity(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
+            reason = TransmitterLabel(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
                      "); from those to these:";
             for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + line;
           }
