@@ -475,7 +475,21 @@ class Krvctl {
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
     if (const int code = CheckServiceLog(); code != kOk) return code;
-    std::vector<std::string> written, failed, again, skipped;
+    // Each transmitter once, under how it ended last: a repeat declined leaves it as the write before left
+    // it, and one never written is the technician's choice, not a failure.
+    struct Unit {
+      std::optional<int32_t> serial;  // none: the transmitter could not be read
+      bool written = false;           // false: not written after a warning
+      bool again = false;             // written again after a warning
+      std::string failure;            // why its last write or read is not done; empty when verified
+    };
+    std::vector<Unit> units;
+    const auto unit = [&units](int32_t serial) -> Unit& {
+      for (Unit& u : units) {
+        if (u.serial == serial) return u;
+      }
+      return units.emplace_back(Unit{serial});
+    };
     std::vector<int32_t> done;  // serial numbers this batch wrote
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
@@ -497,10 +511,9 @@ class Krvctl {
         break;
       }
       if (code != kOk) {
-        failed.push_back(code == kNoAdapter ? "adapter not found" : "no reply");
+        units.push_back({std::nullopt, true, false, code == kNoAdapter ? "adapter not found" : "no reply"});
         continue;
       }
-      const std::string serial = std::to_string(before.SerialNumber());
       const WriteTransaction write(before, block);
       bool warned = false;
       const bool goOn = WriteAgain(write, done, warned);
@@ -511,37 +524,49 @@ class Krvctl {
       }
       if (!goOn) {
         session_.Close();
-        skipped.push_back(serial);
+        unit(before.SerialNumber());
         w_.out << Identity(before) << ": not written\n" << std::flush;
         continue;
       }
       w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(write);
       done.push_back(before.SerialNumber());
-      if (warned) again.push_back(serial);
-      if (result == kOk) written.push_back(serial);
-      // Written and verified, but with no line in the service log: not done as it must be.
-      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
-      if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
-      if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
+      Unit& u = unit(before.SerialNumber());
+      u.written = true;
+      u.again = u.again || warned;
+      u.failure = result == kOk ? ""
+                  // Written and verified, but with no line in the service log: not done as it must be.
+                  : result == kFailed      ? "verified, but the service log was not written"
+                  : result == kVerifyFailed ? "verification differed"
+                                            : "no reply to the verification read";
       if (w_.interrupted()) {
         interrupted = true;
         break;
       }
     }
     session_.Close();
+    std::vector<std::string> verified, failed, skipped;
+    for (const Unit& u : units) {
+      const std::string serial = u.serial ? std::to_string(*u.serial) : "";
+      if (!u.written) {
+        skipped.push_back(serial);
+      } else if (!u.failure.empty()) {
+        failed.push_back(u.serial ? serial + ": " + u.failure : u.failure);
+      } else {
+        verified.push_back(u.again ? serial + ": written again after a warning" : serial);
+      }
+    }
     const auto list = [](const std::vector<std::string>& items) {
       std::string s;
       for (const auto& i : items) s += (s.empty() ? " (" : ", ") + i;
       return items.empty() ? s : s + ")";
     };
-    w_.out << "Written and verified: " << written.size() << list(written) << "\n";
+    w_.out << "Written and verified: " << verified.size() << list(verified) << "\n";
     w_.out << "Failed: " << failed.size() << list(failed) << "\n";
-    if (!again.empty()) w_.out << "Written again after a warning: " << again.size() << list(again) << "\n";
     if (!skipped.empty()) w_.out << "Not written after a warning: " << skipped.size() << list(skipped) << "\n";
     w_.out << std::flush;
     if (interrupted) return said ? kInterrupted : Fail(kInterrupted, "interrupted between transmitters; the port is closed");
-    return failed.empty() && skipped.empty() ? kOk : kFailed;
+    return failed.empty() ? kOk : kFailed;
   }
 
   int History() {
@@ -683,9 +708,10 @@ const std::vector<CommandRow>& CommandTable() {
        "the live value every three seconds (until Ctrl+C, or N values)", &Krvctl::Monitor},
       {"batch", "FILE", 1, 1, "a settings file", {"--clamp", "--yes"},
        "the production line: attach a transmitter, press Enter, it is written,\n"
-       "verified and logged; then the next; a summary at the end. A transmitter\n"
-       "written before in this batch, or with other settings by the log, is\n"
-       "asked about first",
+       "verified and logged; then the next; at the end a summary names each\n"
+       "transmitter once, under how it ended. A transmitter written before in\n"
+       "this batch, or with other settings by the log, is asked about first;\n"
+       "one not written then is no failure",
        &Krvctl::Batch},
       {"history", "[SERIAL]", 0, 1, "", {"--json"},
        "the service log's writes to a transmitter, newest first: when, where,\n"
