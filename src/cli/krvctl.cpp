@@ -488,7 +488,9 @@ class Krvctl {
       for (Unit& u : units) {
         if (u.serial == serial) return u;
       }
-      return units.emplace_back(Unit{serial});
+      Unit& added = units.emplace_back();
+      added.serial = serial;
+      return added;
     };
     std::vector<int32_t> done;  // serial numbers this batch wrote
     bool interrupted = false;
