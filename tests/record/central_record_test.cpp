@@ -13,6 +13,7 @@
 #include "record/upload.h"
 #include "record/record_server.h"
 #include "support/log_entries.h"
+#include "support/sim_model_fixture.h"
 #include "support/temp_folder.h"
 
 namespace krv {
@@ -256,6 +257,33 @@ TEST_F(CentralRecord, VerifyNamesTheFirstRowChangedRemovedOrPutInByTheOwner) {
     EXPECT_NE(station->finding.find(c.words), std::string::npos) << station->finding;
     EXPECT_EQ(station->finding.rfind("Station station_a (" + a.station.id + "): ", 0), 0u) << station->finding;
   }
+}
+
+// The window's write, logged once, reaches the record through the one write transaction.
+class WindowWrite : public test::SimModelFixture {
+ protected:
+  test::RecordServer server_;
+};
+
+TEST_F(WindowWrite, ALoggedWriteIsHandedOnToTheRecord) {
+  ASSERT_TRUE(server_.Ready());
+  server_.Clear();
+  test::TempFolder::Write(SettingsPath(), "[Record]\r\nConnection=" + server_.Connection("station_a") + "\r\n");
+  Linked();
+  ASSERT_NE(model().Record(), nullptr);
+  TypeAndLeave(ControlId::UpperField, "10");
+  Send();
+  model().Record()->WaitIdle();
+  EXPECT_EQ(model().Record()->State().waiting, 0u);
+  const std::string logged = test::TempFolder::Read((Folder() / kServiceLogName).string());
+  OdbcConnection db;
+  OdbcError e;
+  std::vector<OdbcRow> rows;
+  ASSERT_TRUE(db.Open(server_.Connection("station_b"), kRecordTimeout, e)) << e.message;
+  ASSERT_TRUE(db.Run("SELECT serial_number, line FROM krv_record.service_line", {}, e, &rows)) << e.message;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "61001");
+  EXPECT_NE(logged.find(rows[0][1] + "\r\n"), std::string::npos) << "the line as logged";
 }
 
 }  // namespace
