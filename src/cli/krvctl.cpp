@@ -1,7 +1,7 @@
 #include "cli/krvctl.h"
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <memory>
 #include <optional>
 
@@ -14,6 +14,7 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
+#include "protocol/whole_number.h"
 #include "record/central_check.h"
 #include "record/forwarder.h"
 #include "record/upload.h"
@@ -49,13 +50,11 @@ struct Options {
   std::optional<int32_t> serial;  // history, report: the transmitter named
 };
 
-// A whole number of the type's range, all of the text; nullopt otherwise.
-template <typename Number>
-std::optional<Number> WholeNumber(const std::string& text) {
-  Number n = 0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
-  return n;
+// A serial number given on the command line (history, report).
+std::optional<int32_t> SerialOperand(const std::string& text) {
+  const auto n = WholeNumber(text, INT32_MIN, INT32_MAX);
+  if (!n) return std::nullopt;
+  return static_cast<int32_t>(*n);
 }
 
 // One of krvctl's options. `take` keeps its value in the options; an error text, or empty.
@@ -80,8 +79,8 @@ const OptionRow kOptionTable[] = {
      [](Options& o, const std::string&) { return o.json = true, std::string(); }},
     {"--count", "", "N", false, "monitor: stop after N values",
      [](Options& o, const std::string& v) {
-       o.count = WholeNumber<long>(v);
-       if (!o.count || *o.count < 1) return "--count needs a whole number of at least 1, not \"" + v + "\"";
+       o.count = WholeNumber(v, 1, LONG_MAX);
+       if (!o.count) return "--count needs a whole number of at least 1, not \"" + v + "\"";
        return std::string();
      }},
     {"--csv", "", "", false, "monitor: print CSV lines",
@@ -117,12 +116,12 @@ bool IsOption(const std::string& arg) { return arg.starts_with("-") && arg != "-
 // The transmitter's serial number of history and report.
 std::string HistorySerial(Options& o) {
   if (o.operands.empty()) return "";
-  o.serial = WholeNumber<int32_t>(o.operands[0]);
+  o.serial = SerialOperand(o.operands[0]);
   return o.serial ? "" : "history needs a serial number, not \"" + o.operands[0] + "\"";
 }
 std::string ReportSerial(Options& o) {
   if (o.operands.empty()) return "";
-  o.serial = WholeNumber<int32_t>(o.operands[0]);
+  o.serial = SerialOperand(o.operands[0]);
   return o.serial ? "" : "\"" + o.operands[0] + "\" is no serial number";
 }
 
@@ -142,13 +141,6 @@ std::string Json(const std::string& s) {
     }
   }
   return out + "\"";
-}
-
-// "61001 (KRV-61)", or "61001 (type 13026)" for a type without a model name.
-std::string Identity(const DeviceImage& image) {
-  const std::string model = ModelName(image.DeviceType());
-  const std::string type = std::to_string(image.DeviceType());
-  return std::to_string(image.SerialNumber()) + (model.empty() ? " (type " + type + ")" : " (" + model + ")");
 }
 
 // The device name's line: the model and the type, or the type alone.
@@ -290,7 +282,7 @@ class Krvctl {
 
     const WriteResult result =
         write.Finish(replied ? &after : nullptr, w_.now(), ServiceLogPath(w_.settings), Forwarder());
-    const std::string who = Identity(write.Before());
+    const std::string who = TransmitterLabel(write.Before());
     int code = kOk;
     if (result.outcome == WriteOutcome::Verified) {
       w_.out << who << ": written and verified\n";
@@ -374,7 +366,7 @@ class Krvctl {
     session_.Close();
     std::string error;
     if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kFailed, error);
-    w_.out << Identity(image) << ": saved to " << o_.operands[0] << "\n";
+    w_.out << TransmitterLabel(image) << ": saved to " << o_.operands[0] << "\n";
     return kOk;
   }
 
@@ -385,7 +377,7 @@ class Krvctl {
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     const WriteTransaction write(before, block);
-    w_.out << txt::kTransmitter.en << Identity(before) << "\n";
+    w_.out << txt::kTransmitter.en << TransmitterLabel(before) << "\n";
     ShowDifferences(before.Block(), write.Block(), true);
     w_.out << std::flush;
     if (!o_.yes) {
@@ -411,7 +403,7 @@ class Krvctl {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     session_.Close();
     const SettingsDifferences differences = CompareSettings(image.Block(), *file, o_.english, '.');
-    w_.out << txt::kTransmitter(o_.english) << Identity(image) << "\n" << txt::kCompareFile(o_.english)
+    w_.out << txt::kTransmitter(o_.english) << TransmitterLabel(image) << "\n" << txt::kCompareFile(o_.english)
            << o_.operands[0] << "\n";
     for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
     return differences.Same() ? kOk : kDiffers;
@@ -480,7 +472,23 @@ class Krvctl {
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
     if (const int code = CheckServiceLog(); code != kOk) return code;
-    std::vector<std::string> written, failed, again, skipped;
+    // Each transmitter once, under how it ended last: a repeat declined leaves it as the write before left
+    // it, and one never written is the technician's choice, not a failure.
+    struct Unit {
+      std::optional<int32_t> serial;  // none: the transmitter could not be read
+      bool written = false;           // false: not written after a warning
+      bool again = false;             // written again after a warning
+      std::string failure;            // why its last write or read is not done; empty when verified
+    };
+    std::vector<Unit> units;
+    const auto unit = [&units](int32_t serial) -> Unit& {
+      for (Unit& u : units) {
+        if (u.serial == serial) return u;
+      }
+      Unit& added = units.emplace_back();
+      added.serial = serial;
+      return added;
+    };
     std::vector<int32_t> done;  // serial numbers this batch wrote
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
@@ -502,10 +510,9 @@ class Krvctl {
         break;
       }
       if (code != kOk) {
-        failed.push_back(code == kNoAdapter ? "adapter not found" : "no reply");
+        units.push_back({std::nullopt, true, false, code == kNoAdapter ? "adapter not found" : "no reply"});
         continue;
       }
-      const std::string serial = std::to_string(before.SerialNumber());
       const WriteTransaction write(before, block);
       bool warned = false;
       const bool goOn = WriteAgain(write, done, warned);
@@ -516,37 +523,49 @@ class Krvctl {
       }
       if (!goOn) {
         session_.Close();
-        skipped.push_back(serial);
-        w_.out << Identity(before) << ": not written\n" << std::flush;
+        unit(before.SerialNumber());
+        w_.out << TransmitterLabel(before) << ": not written\n" << std::flush;
         continue;
       }
-      w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
+      w_.out << TransmitterLabel(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(write);
       done.push_back(before.SerialNumber());
-      if (warned) again.push_back(serial);
-      if (result == kOk) written.push_back(serial);
-      // Written and verified, but with no line in the service log: not done as it must be.
-      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
-      if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
-      if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
+      Unit& u = unit(before.SerialNumber());
+      u.written = true;
+      u.again = u.again || warned;
+      u.failure = result == kOk ? ""
+                  // Written and verified, but with no line in the service log: not done as it must be.
+                  : result == kFailed      ? "verified, but the service log was not written"
+                  : result == kVerifyFailed ? "verification differed"
+                                            : "no reply to the verification read";
       if (w_.interrupted()) {
         interrupted = true;
         break;
       }
     }
     session_.Close();
+    std::vector<std::string> verified, failed, skipped;
+    for (const Unit& u : units) {
+      const std::string serial = u.serial ? std::to_string(*u.serial) : "";
+      if (!u.written) {
+        skipped.push_back(serial);
+      } else if (!u.failure.empty()) {
+        failed.push_back(u.serial ? serial + ": " + u.failure : u.failure);
+      } else {
+        verified.push_back(u.again ? serial + ": written again after a warning" : serial);
+      }
+    }
     const auto list = [](const std::vector<std::string>& items) {
       std::string s;
       for (const auto& i : items) s += (s.empty() ? " (" : ", ") + i;
       return items.empty() ? s : s + ")";
     };
-    w_.out << "Written and verified: " << written.size() << list(written) << "\n";
+    w_.out << "Written and verified: " << verified.size() << list(verified) << "\n";
     w_.out << "Failed: " << failed.size() << list(failed) << "\n";
-    if (!again.empty()) w_.out << "Written again after a warning: " << again.size() << list(again) << "\n";
     if (!skipped.empty()) w_.out << "Not written after a warning: " << skipped.size() << list(skipped) << "\n";
     w_.out << std::flush;
     if (interrupted) return said ? kInterrupted : Fail(kInterrupted, "interrupted between transmitters; the port is closed");
-    return failed.empty() && skipped.empty() ? kOk : kFailed;
+    return failed.empty() ? kOk : kFailed;
   }
 
   int History() {
@@ -689,7 +708,7 @@ class Krvctl {
     const int32_t serial = before.SerialNumber();
     std::string reason;
     if (std::find(done.begin(), done.end(), serial) != done.end()) {
-      reason = Identity(before) + " was written in this batch already";
+      reason = TransmitterLabel(before) + " was written in this batch already";
     } else {
       ServiceLogContent log;
       std::string error;
@@ -699,7 +718,7 @@ class Krvctl {
         if (!writes.empty()) {
           const SettingsDifferences d = CompareSettings(writes.front().entry.written, write.Block(), true, '.');
           if (!d.Same()) {
-            reason = Identity(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
+            reason = TransmitterLabel(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
                      "); from those to these:";
             for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + line;
           }
@@ -759,9 +778,10 @@ const std::vector<CommandRow>& CommandTable() {
        "the live value every three seconds (until Ctrl+C, or N values)", &Krvctl::Monitor},
       {"batch", "FILE", 1, 1, "a settings file", {"--clamp", "--yes"},
        "the production line: attach a transmitter, press Enter, it is written,\n"
-       "verified and logged; then the next; a summary at the end. A transmitter\n"
-       "written before in this batch, or with other settings by the log, is\n"
-       "asked about first",
+       "verified and logged; then the next; at the end a summary names each\n"
+       "transmitter once, under how it ended. A transmitter written before in\n"
+       "this batch, or with other settings by the log, is asked about first;\n"
+       "one not written then is no failure",
        &Krvctl::Batch},
       {"history", "[SERIAL]", 0, 1, "", {"--json"},
        "the service log's writes to a transmitter, newest first: when, where,\n"

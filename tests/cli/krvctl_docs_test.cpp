@@ -89,24 +89,24 @@ TEST(KrvctlDocs, TheReadmeNamesTheTablesCommandsAndExitCodes) {
     if (entry.path().extension() == ".md") pages.push_back(entry.path());
   }
   std::string all;
-  std::set<std::string> codes;
-  bool found = false;
+  std::size_t tables = 0;
   for (const auto& page : pages) {
     const std::string text = ReadSource(page);
     all += text;
     const std::vector<std::string> lines = Lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (found || WithoutSpaces(lines[i]) != "|exitcode|meaning|") continue;
-      found = true;
+      if (WithoutSpaces(lines[i]) != "|exitcode|meaning|") continue;
+      ++tables;
       // The table's rows, up to the first line that is none: "| 128 + N | ... |" gives "128+N".
+      std::set<std::string> codes;
       for (std::size_t r = i + 1; r < lines.size() && lines[r].starts_with("|"); ++r) {
         const std::string code = WithoutSpaces(lines[r].substr(1, lines[r].find('|', 1) - 1));
         if (!code.starts_with("---")) codes.insert(code);
       }
+      EXPECT_EQ(codes, TableExitCodes()) << page;
     }
   }
-  ASSERT_TRUE(found) << "no \"| exit code | meaning |\" table in README.md or docs/*.md";
-  EXPECT_EQ(codes, TableExitCodes());
+  EXPECT_GT(tables, 0u) << "no \"| exit code | meaning |\" table in README.md or docs/*.md";
   for (const std::string& command : KrvctlCommands()) {
     EXPECT_NE(all.find("krvctl " + command), std::string::npos) << command << " is not in README.md or docs/*.md";
   }
