@@ -6,7 +6,7 @@
 
 #include "protocol/records.h"
 #include "storage/files.h"
-#include "storage/service_log.h"
+#include "storage/iso_time.h"
 
 namespace krv {
 
