@@ -54,7 +54,7 @@ std::size_t PeakOf(F&& f) {
   return gPeak - before;
 }
 
-ServiceLogEntry Write(int i, int32_t serial = 61001) { return test::LogEntry(i, serial); }
+ServiceLogEntry Write(int i, int32_t serial = 61001) { return test::BenchWrite(i, serial); }
 
 // A header and `count` chained lines.
 std::string Chained(int count, std::string* last = nullptr) {

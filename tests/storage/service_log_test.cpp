@@ -128,7 +128,7 @@ TEST(ServiceLog, ALogThatCannotBeWrittenSaysWhy) {
 }
 
 // A log of `count` chained writes to serial numbers 61001, 61002, ... (line 2 onwards), as text.
-ServiceLogEntry Write(int i) { return test::LogEntry(i, 61001 + i); }
+ServiceLogEntry Write(int i) { return test::BenchWrite(i, 61001 + i); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -1,12 +1,12 @@
 #pragma once
-// A write as the service log's tests log it: at minute `i` of a day, blocks filled with i and i + 1.
+// Service log entries as tests make them: the i-th write of a bench, to `serial`.
 #include <cstdint>
 
 #include "storage/service_log.h"
 
 namespace krv::test {
 
-inline ServiceLogEntry LogEntry(int i, int32_t serial) {
+inline ServiceLogEntry BenchWrite(int i, int32_t serial) {
   ServiceLogEntry e;
   e.when = 1797322987 + 60 * i;
   e.serialNumber = serial;
