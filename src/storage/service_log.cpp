@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "platform/sha256.h"
 #include "storage/csv.h"
 #include "storage/transmitter_settings_file.h"

@@ -18,7 +18,7 @@
 #include "cli/stop_signals.h"
 #include "pty.h"
 #include "serial/serial_backend.h"
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "storage/files.h"
 #include "storage/recording.h"
 #include "storage/ini_settings_file.h"

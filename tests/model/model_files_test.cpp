@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "presentation/texts.h"
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "presentation/settings_compare.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
