@@ -28,5 +28,14 @@ cd "$dir"
 # string (strict_string_checks reports it in libxkbcommon-x11 at start-up), and they run the same
 # window code as the offscreen tests.
 ctest --output-on-failure -j"$jobs" -LE screenshot
+cd ..
+
+# The station's slots run in threads of their own, beside the simulator's: its tests, and those of the
+# simulator's line that serves several adapters from one thread, under the thread sanitizer.
+tsan=build-tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKRV_GUI=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+cmake --build "$tsan" -j"$jobs" --target station_test line_test
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" ctest --test-dir "$tsan" --output-on-failure -R '^(station_test|line_test)$'
 finished=$(date +%s)
 echo "sanitizer run: build $((built - started)) s, tests $((finished - built)) s"

@@ -1,0 +1,280 @@
+#include "model/station.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "presentation/fields.h"
+#include "protocol/transmitter_session.h"
+#include "storage/write_transaction.h"
+
+namespace krv {
+
+struct Station::Slot {
+  SlotView view;
+  std::string entry;     // what to open; empty while the socket is empty
+  std::unique_ptr<Clock> clock;
+  std::thread thread;
+};
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) {
+    const auto first = cell.find_first_not_of(" \t\r");
+    const auto last = cell.find_last_not_of(" \t\r");
+    cells.push_back(first == std::string::npos ? std::string() : cell.substr(first, last - first + 1));
+  }
+  if (!line.empty() && line.back() == ',') cells.emplace_back();
+  return cells;
+}
+
+std::string TagOf(const SettingsBlock& block) {
+  return ShownText(FieldOf(FieldId::Tag), block, true, '.').value_or("");
+}
+
+}  // namespace
+
+bool EndedWell(UnitResult r) { return r == UnitResult::Written || r == UnitResult::AlreadySet; }
+
+std::optional<UnitList> ParseUnitList(const std::string& text, std::string& error) {
+  std::stringstream in(text);
+  std::string line;
+  std::size_t number = 0;
+  std::vector<std::size_t> columns;  // field table index of each column after the serial
+  UnitList list;
+  auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(number) + ": " + why;
+    return std::nullopt;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const std::vector<std::string> cells = Cells(line);
+    if (columns.empty() && list.empty()) {
+      if (Lower(cells[0]) != "serial") return fail("the first column must be \"serial\"");
+      for (std::size_t c = 1; c < cells.size(); ++c) {
+        const auto& fields = Fields();
+        auto f = std::find_if(fields.begin(), fields.end(), [&](const Field& field) {
+          return field.parse && ((field.fileKey && Lower(field.fileKey) == Lower(cells[c])) ||
+                                 (field.jsonKey && Lower(field.jsonKey) == Lower(cells[c])));
+        });
+        if (f == fields.end()) return fail("\"" + cells[c] + "\" names no field of the settings");
+        columns.push_back(static_cast<std::size_t>(f - fields.begin()));
+      }
+      if (columns.empty()) return fail("no field after the serial");
+      continue;
+    }
+    if (cells.size() != columns.size() + 1) return fail("a row needs " + std::to_string(columns.size() + 1) + " values");
+    char* end = nullptr;
+    const long long serial = std::strtoll(cells[0].c_str(), &end, 10);
+    if (cells[0].empty() || *end != '\0' || serial < INT32_MIN || serial > INT32_MAX) {
+      return fail("\"" + cells[0] + "\" is no serial number");
+    }
+    if (list.count(static_cast<int32_t>(serial))) return fail(cells[0] + " is listed twice");
+    UnitRow row;
+    SettingsBlock check;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      // A tag is a plain cell here; the field's parser takes it as the settings file writes it, quoted.
+      const Field& f = Fields()[columns[c]];
+      const std::string value = f.kind == FieldKind::Tag ? "\"" + cells[c + 1] + "\"" : cells[c + 1];
+      std::string why;
+      if (!f.parse(value, check, why)) return fail(cells[c + 1] + ": " + why);
+      row.fields.emplace_back(columns[c], value);
+    }
+    list.emplace(static_cast<int32_t>(serial), std::move(row));
+  }
+  if (columns.empty()) {
+    error = "no header \"serial,tag,...\"";
+    return std::nullopt;
+  }
+  return list;
+}
+
+Station::Station(StationOrder order, SlotTools tools) : order_(std::move(order)), tools_(std::move(tools)) {}
+
+Station::~Station() { Stop(); }
+
+void Station::Plugged(const std::vector<PluggedPort>& ports) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return;
+  for (auto& [name, slot] : slots_) {
+    auto port = std::find_if(ports.begin(), ports.end(), [&](const PluggedPort& p) { return p.slot == name; });
+    slot->entry = port == ports.end() ? std::string() : port->entry;
+  }
+  for (const PluggedPort& p : ports) {
+    auto& slot = slots_[p.slot];
+    if (slot) continue;
+    slot = std::make_unique<Slot>();
+    slot->view.slot = p.slot;
+    slot->entry = p.entry;
+    slot->clock = tools_.clock(p.slot);
+    events_.push_back({slot->view, std::chrono::steady_clock::now()});
+    slot->thread = std::thread([this, s = slot.get()] { Run(*s); });
+  }
+  eventCame_.notify_all();
+}
+
+void Station::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  for (auto& [name, slot] : slots_) {
+    if (slot->thread.joinable()) slot->thread.join();
+  }
+}
+
+bool Station::Stopping() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopping_;
+}
+
+std::vector<SlotView> Station::Slots() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<SlotView> views;
+  for (const auto& [name, slot] : slots_) views.push_back(slot->view);
+  return views;
+}
+
+StationCounts Station::Counts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return counts_;
+}
+
+std::vector<StationEvent> Station::TakeEvents(std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  eventCame_.wait_for(lock, bound, [this] { return !events_.empty(); });
+  std::vector<StationEvent> taken;
+  taken.swap(events_);
+  return taken;
+}
+
+void Station::Show(Slot& s, SlotState state, UnitResult result, std::string detail) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (s.view.state == state && s.view.result == result) return;
+  // A unit's result is counted once, when it is new: a later state carries it along unchanged.
+  if (result != s.view.result && result != UnitResult::None && result != UnitResult::DoneBefore) {
+    ++(EndedWell(result) ? counts_.done : counts_.failed);
+  }
+  s.view.state = state;
+  s.view.result = result;
+  s.view.detail = std::move(detail);
+  events_.push_back({s.view, std::chrono::steady_clock::now()});
+  eventCame_.notify_all();
+}
+
+void Station::Run(Slot& s) {
+  Clock& clock = *s.clock;
+  SerialLink link(clock, tools_.backend);
+  TransmitterSession session(link, clock);
+  auto entry = [&] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return s.entry;
+  };
+  auto ask = [&](DeviceImage& image) {
+    session.SendConnect();
+    session.RequestSettings();
+    return session.AwaitSettingsReply(image);
+  };
+  while (!Stopping()) {
+    if (!link.Valid()) {
+      // The adapter's handshake first: a port that does not answer as an SB-7740R is no adapter.
+      const std::string port = entry();
+      if (port.empty() || !session.FindAdapter(port) || !session.Open(port)) {
+        session.Close();
+        Show(s, SlotState::NoAdapter, s.view.result, s.view.detail);
+        clock.Sleep(kStationCalm);
+        continue;
+      }
+      Show(s, SlotState::Waiting, s.view.result, s.view.detail);
+    }
+    DeviceImage image;
+    if (!ask(image)) {
+      if (session.PortFailed()) {
+        session.Close();  // pulled out: looked for again at the calm pace
+      } else {
+        clock.Sleep(kStationCalm);
+      }
+      continue;
+    }
+    TakeUnit(s, session, image);
+    // Until the unit stops answering, or the adapter goes with it.
+    while (!Stopping() && link.Valid()) {
+      clock.Sleep(kStationCalm);
+      DeviceImage still;
+      if (ask(still)) continue;
+      if (session.PortFailed()) session.Close();
+      break;
+    }
+    if (link.Valid()) Show(s, SlotState::Waiting, s.view.result, s.view.detail);
+  }
+  session.Close();
+}
+
+void Station::TakeUnit(Slot& s, TransmitterSession& session, const DeviceImage& image) {
+  const int32_t serial = image.SerialNumber();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    s.view.serial = serial;
+    s.view.tag = TagOf(image.Block());
+  }
+  Show(s, SlotState::Reading);
+  const UnitRow* row = nullptr;
+  if (order_.units) {
+    auto listed = order_.units->find(serial);
+    if (listed == order_.units->end()) return Show(s, SlotState::TakeOff, UnitResult::NotOnList);
+    row = &listed->second;
+  }
+  bool doneBefore = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    doneBefore = written_.count(serial) != 0;
+  }
+  if (doneBefore) return Show(s, SlotState::TakeOff, UnitResult::DoneBefore);
+
+  SettingsBlock settings = order_.settings;
+  if (row) {
+    for (const auto& [field, value] : row->fields) {
+      std::string why;
+      Fields()[field].parse(value, settings, why);  // checked when the list was read
+    }
+  }
+  const WriteTransaction write(image, settings);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    s.view.tag = TagOf(write.Block());
+  }
+  if (BlocksEqual(write.Block(), image)) return Show(s, SlotState::TakeOff, UnitResult::AlreadySet);
+
+  Show(s, SlotState::Writing);
+  session.StopMonitoring();
+  session.PauseBeforeWrite();
+  session.SendBlock(write.Block());
+  Show(s, SlotState::Verifying);
+  DeviceImage after;
+  session.RequestSettings();
+  const bool replied = session.AwaitSettingsReply(after);
+  const bool pulled = !replied && session.PortFailed();
+  const WriteResult result = write.Finish(replied ? &after : nullptr, tools_.now(), order_.logPath);
+  UnitResult shown = pulled ? UnitResult::Pulled
+                     : result.outcome == WriteOutcome::Verified ? UnitResult::Written
+                     : result.outcome == WriteOutcome::Differed ? UnitResult::Differed
+                                                                  : UnitResult::NoReply;
+  if (shown == UnitResult::Written) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_.insert(serial);
+  }
+  if (!result.logged && shown == UnitResult::Written) shown = UnitResult::NotLogged;
+  Show(s, SlotState::TakeOff, shown, result.logged ? std::string() : result.logError);
+}
+
+}  // namespace krv

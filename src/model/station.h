@@ -1,0 +1,133 @@
+#pragma once
+// A production station: several adapters, each a slot that waits for a unit, checks it against the order,
+// writes it through the one write transaction, lets it go and waits for the next, at the same time as the
+// others. No toolkit: krvctl prints its events, a window reads its slots on the window's own timer. Each
+// slot runs in a thread of its own with its own port, transmitter session and clock, so one slot's pauses
+// or failures never hold another up; nothing of a window is touched from a slot.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/records.h"
+#include "serial/adapter_watch.h"
+#include "serial/clock.h"
+#include "serial/serial_link.h"
+
+namespace krv {
+
+class TransmitterSession;
+
+// How often an idle slot asks its line whether a unit is on (or gone), and looks for its adapter.
+inline constexpr std::chrono::milliseconds kStationCalm{2000};
+
+enum class SlotState {
+  NoAdapter,  // nothing plugged in the socket, or nothing that answers as an SB-7740R
+  Waiting,    // the adapter answers; no unit on it
+  Reading,
+  Writing,
+  Verifying,
+  TakeOff,    // done with the unit on it: waiting until it stops answering
+};
+
+enum class UnitResult {
+  None,        // no unit yet
+  Written,     // written, read back the same, logged
+  AlreadySet,  // held the order's settings already: nothing written
+  DoneBefore,  // written earlier in this run: not written again
+  NotOnList,   // not on the list of units: nothing written
+  Differed,    // the settings read back differ from those written
+  NoReply,     // no reply to the verification read
+  Pulled,      // the adapter was pulled out during the write
+  NotLogged,   // verified, but the service log could not take its line
+};
+// The results that count as a unit ended well.
+bool EndedWell(UnitResult r);
+
+// The units of an order, from --serials: a row per serial with the fields it gets besides the order's.
+struct UnitRow {
+  std::vector<std::pair<std::size_t, std::string>> fields;  // the field table's index, the value's text
+};
+using UnitList = std::map<int32_t, UnitRow>;
+// "serial,tag[,field...]" and a row per unit; a column names a field by its file key or JSON key, in any
+// case. nullopt with `error` (the line and what is wrong) when it does not parse, or a value would not.
+std::optional<UnitList> ParseUnitList(const std::string& text, std::string& error);
+
+struct StationOrder {
+  SettingsBlock settings;          // the order's settings
+  std::optional<UnitList> units;   // only these units, each with its row's fields
+  std::string logPath;             // the service log
+};
+
+// What a slot runs on, one of each per slot.
+struct SlotTools {
+  std::function<std::unique_ptr<Clock>(const std::string& slot)> clock;
+  SerialLink::BackendFactory backend;
+  std::function<std::time_t()> now;
+};
+
+struct SlotView {
+  std::string slot;
+  SlotState state = SlotState::NoAdapter;
+  std::optional<int32_t> serial;  // the unit on it, or the last one
+  std::string tag;
+  UnitResult result = UnitResult::None;
+  std::string detail;  // a failure's words (the log's error)
+};
+
+struct StationEvent {
+  SlotView view;
+  std::chrono::steady_clock::time_point when;
+};
+
+struct StationCounts {
+  int done = 0;    // ended well
+  int failed = 0;  // refused or failed
+};
+
+class Station {
+ public:
+  Station(StationOrder order, SlotTools tools);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // The ports plugged in now: a slot starts for each socket not seen before; a slot whose socket is empty
+  // shows "no adapter" until it is back, and takes it back by itself.
+  void Plugged(const std::vector<PluggedPort>& ports);
+  // Ends the slots once every write that has begun is finished, verified and logged.
+  void Stop();
+
+  std::vector<SlotView> Slots() const;
+  StationCounts Counts() const;
+  // The events since the last call, in order; waits at most `bound` for one when there are none.
+  std::vector<StationEvent> TakeEvents(std::chrono::milliseconds bound = std::chrono::milliseconds(0));
+
+ private:
+  struct Slot;
+  void Run(Slot& s);
+  void TakeUnit(Slot& s, TransmitterSession& session, const DeviceImage& image);
+  void Show(Slot& s, SlotState state, UnitResult result = UnitResult::None, std::string detail = {});
+  bool Stopping() const;
+
+  const StationOrder order_;
+  const SlotTools tools_;
+  mutable std::mutex mutex_;
+  std::condition_variable eventCame_;
+  std::map<std::string, std::unique_ptr<Slot>> slots_;
+  std::vector<StationEvent> events_;
+  std::set<int32_t> written_;  // units written and verified in this run
+  StationCounts counts_;
+  bool stopping_ = false;
+};
+
+}  // namespace krv
