@@ -4,9 +4,12 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "cli/progress.h"
+#include "model/station.h"
 #include "presentation/fields.h"
 #include "presentation/live_format.h"
 #include "presentation/printable.h"
@@ -19,6 +22,7 @@
 #include "record/central_check.h"
 #include "record/forwarder.h"
 #include "record/upload.h"
+#include "serial/adapter_watch.h"
 #include "serial/port_list.h"
 #include "storage/files.h"
 #include "storage/history.h"
@@ -44,6 +48,9 @@ struct Options {
   const CommandRow* command = nullptr;
   std::vector<std::string> operands;
   std::optional<std::string> port;
+  std::vector<std::string> ports;           // station: every --port, a slot each
+  std::optional<long> units;                // station: end after N units
+  std::optional<std::string> serials;       // station: the list of units
   bool json = false, yes = false, clamp = false, csv = false, help = false, version = false;
   std::optional<long> count;
   bool english = true;  // --lang
@@ -69,14 +76,23 @@ struct OptionRow {
 };
 
 const OptionRow kOptionTable[] = {
-    {"--port", "", "PORT", true, "the adapter's port (default: the one remembered in K-config.ini)",
-     [](Options& o, const std::string& v) { return o.port = v, std::string(); }},
+    {"--port", "", "PORT", true,
+     "the adapter's port (default: the one remembered in K-config.ini);\nstation: a slot, given once per slot",
+     [](Options& o, const std::string& v) { return o.port = v, o.ports.push_back(v), std::string(); }},
+    {"--units", "", "N", false, "station: end after N units",
+     [](Options& o, const std::string& v) {
+       o.units = WholeNumber(v, 1, LONG_MAX);
+       if (!o.units) return "--units needs a whole number of at least 1, not \"" + v + "\"";
+       return std::string();
+     }},
+    {"--serials", "", "LIST", false, "station: only the units of LIST, a CSV file of serial, tag and other\nfields",
+     [](Options& o, const std::string& v) { return o.serials = v, std::string(); }},
     {"--yes", "", "", false, "write without asking (batch: write again without asking)",
      [](Options& o, const std::string&) { return o.yes = true, std::string(); }},
     {"--clamp", "", "", false,
      "force values outside the limits into them, as the editor does, instead\nof refusing the file",
      [](Options& o, const std::string&) { return o.clamp = true, std::string(); }},
-    {"--json", "", "", false, "read, history: print JSON",
+    {"--json", "", "", false, "read, history, station: print JSON",
      [](Options& o, const std::string&) { return o.json = true, std::string(); }},
     {"--count", "", "N", false, "monitor: stop after N values",
      [](Options& o, const std::string& v) {
@@ -477,6 +493,66 @@ class Krvctl {
     return stopped ? Fail(kInterrupted, "interrupted; monitoring switched off, the port is closed") : kOk;
   }
 
+  int StationCommand() {
+    StationOrder order;
+    if (const int code = LoadFile(o_.operands[0], order.settings); code != kOk) return code;
+    if (const int code = CheckServiceLog(); code != kOk) return code;
+    order.logPath = ServiceLogPath(w_.settings);
+    if (o_.serials) {
+      std::string text, error;
+      if (!ReadWholeFile(*o_.serials, text, error)) return Fail(kBadFile, error);
+      order.units = ParseUnitList(text, error);
+      if (!order.units) return Fail(kBadFile, *o_.serials + ": " + error);
+    }
+    SystemClock watchClock;
+    std::unique_ptr<AdapterWatch> watch =
+        o_.ports.empty() ? MakeSystemAdapterWatch() : MakeFixedSlotWatch(o_.ports, watchClock);
+    SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, w_.backendFactory, w_.now};
+    StationModel station(order, tools);
+    station.Plugged(watch->Ports());
+    bool ending = false;
+    std::mutex endingMutex;
+    std::thread watching([&] {
+      for (int look = 1;; ++look) {
+        {
+          std::lock_guard<std::mutex> lock(endingMutex);
+          if (ending) return;
+        }
+        // The system's notifications at once; without any, a rescan now and then.
+        if (watch->AwaitChange(std::chrono::milliseconds(500)) || look % 10 == 0) station.Plugged(watch->Ports());
+      }
+    });
+    auto print = [&](const StationEvent& e) {
+      const SlotView& v = e.view;
+      const std::string serial = v.serial ? std::to_string(*v.serial) : "";
+      if (o_.json) {
+        w_.out << "{\"slot\":" << Json(v.slot) << ",\"state\":" << Json(StateWord(v.state))
+               << ",\"serial\":" << (v.serial ? serial : "null") << ",\"tag\":" << Json(v.tag)
+               << ",\"result\":" << Json(ResultWord(v.result)) << ",\"detail\":" << Json(v.detail) << "}\n";
+      } else {
+        w_.out << v.slot << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
+               << ResultWord(v.result) << (v.detail.empty() ? "" : "\t" + v.detail) << "\n";
+      }
+      w_.out << std::flush;
+    };
+    while (!w_.interrupted()) {
+      for (const StationEvent& e : station.TakeEvents(std::chrono::milliseconds(200))) print(e);
+      const StationCounts c = station.Counts();
+      if (o_.units && c.done + c.failed >= *o_.units) break;
+    }
+    {
+      std::lock_guard<std::mutex> lock(endingMutex);
+      ending = true;
+    }
+    watching.join();
+    station.Stop();  // every write begun is finished, verified and logged first
+    for (const StationEvent& e : station.TakeEvents()) print(e);
+    const StationCounts c = station.Counts();
+    w_.err << "station: " << c.done << " done, " << c.failed << " failed\n" << std::flush;
+    if (w_.interrupted()) return kInterrupted;
+    return c.failed == 0 ? kOk : kFailed;
+  }
+
   int Batch() {
     SettingsBlock block;
     const std::string& path = o_.operands[0];
@@ -794,6 +870,12 @@ const std::vector<CommandRow>& CommandTable() {
        "this batch, or with other settings by the log, is asked about first;\n"
        "one not written then is no failure",
        &Krvctl::Batch},
+      {"station", "ORDER", 1, 1, "a settings file", {"--units", "--serials", "--json"},
+       "the production station: every --port a slot (none: every USB serial\n"
+       "port, plugged in now or later); a unit put on a slot is read, checked\n"
+       "against LIST, written with ORDER's settings, verified and logged, and\n"
+       "is then to be taken off; one line per event (--json: one object)",
+       &Krvctl::StationCommand},
       {"history", "[SERIAL]", 0, 1, "", {"--json"},
        "the service log's writes to a transmitter, newest first: when, where,\n"
        "who, how it ended, what changed (SERIAL: the linked transmitter's)",

@@ -11,7 +11,7 @@
 
 namespace krv {
 
-struct Station::Slot {
+struct StationModel::Slot {
   SlotView view;
   std::string entry;     // what to open; empty while the socket is empty
   std::unique_ptr<Clock> clock;
@@ -44,6 +44,17 @@ std::string TagOf(const SettingsBlock& block) {
 }  // namespace
 
 bool EndedWell(UnitResult r) { return r == UnitResult::Written || r == UnitResult::AlreadySet; }
+
+const char* StateWord(SlotState s) {
+  static const char* const kWords[] = {"no adapter", "waiting", "reading", "writing", "verifying", "take it off"};
+  return kWords[static_cast<int>(s)];
+}
+
+const char* ResultWord(UnitResult r) {
+  static const char* const kWords[] = {"",         "written",  "already set",    "done before", "not on the list",
+                                       "differs",  "no reply", "adapter pulled", "not logged"};
+  return kWords[static_cast<int>(r)];
+}
 
 std::optional<UnitList> ParseUnitList(const std::string& text, std::string& error) {
   std::stringstream in(text);
@@ -99,11 +110,11 @@ std::optional<UnitList> ParseUnitList(const std::string& text, std::string& erro
   return list;
 }
 
-Station::Station(StationOrder order, SlotTools tools) : order_(std::move(order)), tools_(std::move(tools)) {}
+StationModel::StationModel(StationOrder order, SlotTools tools) : order_(std::move(order)), tools_(std::move(tools)) {}
 
-Station::~Station() { Stop(); }
+StationModel::~StationModel() { Stop(); }
 
-void Station::Plugged(const std::vector<PluggedPort>& ports) {
+void StationModel::Plugged(const std::vector<PluggedPort>& ports) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return;
   for (auto& [name, slot] : slots_) {
@@ -123,7 +134,7 @@ void Station::Plugged(const std::vector<PluggedPort>& ports) {
   eventCame_.notify_all();
 }
 
-void Station::Stop() {
+void StationModel::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -133,24 +144,24 @@ void Station::Stop() {
   }
 }
 
-bool Station::Stopping() const {
+bool StationModel::Stopping() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stopping_;
 }
 
-std::vector<SlotView> Station::Slots() const {
+std::vector<SlotView> StationModel::Slots() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<SlotView> views;
   for (const auto& [name, slot] : slots_) views.push_back(slot->view);
   return views;
 }
 
-StationCounts Station::Counts() const {
+StationCounts StationModel::Counts() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return counts_;
 }
 
-std::vector<StationEvent> Station::TakeEvents(std::chrono::milliseconds bound) {
+std::vector<StationEvent> StationModel::TakeEvents(std::chrono::milliseconds bound) {
   std::unique_lock<std::mutex> lock(mutex_);
   eventCame_.wait_for(lock, bound, [this] { return !events_.empty(); });
   std::vector<StationEvent> taken;
@@ -158,7 +169,7 @@ std::vector<StationEvent> Station::TakeEvents(std::chrono::milliseconds bound) {
   return taken;
 }
 
-void Station::Show(Slot& s, SlotState state, UnitResult result, std::string detail) {
+void StationModel::Show(Slot& s, SlotState state, UnitResult result, std::string detail) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (s.view.state == state && s.view.result == result) return;
   // A unit's result is counted once, when it is new: a later state carries it along unchanged.
@@ -172,7 +183,7 @@ void Station::Show(Slot& s, SlotState state, UnitResult result, std::string deta
   eventCame_.notify_all();
 }
 
-void Station::Run(Slot& s) {
+void StationModel::Run(Slot& s) {
   Clock& clock = *s.clock;
   SerialLink link(clock, tools_.backend);
   TransmitterSession session(link, clock);
@@ -185,8 +196,13 @@ void Station::Run(Slot& s) {
     session.RequestSettings();
     return session.AwaitSettingsReply(image);
   };
+  // The unit on the slot, taken already (a flag beside the number: GCC 12 takes an optional's value for
+  // uninitialised here).
+  bool unitOn = false;
+  int32_t onSlot = 0;
   while (!Stopping()) {
     if (!link.Valid()) {
+      unitOn = false;
       // The adapter's handshake first: a port that does not answer as an SB-7740R is no adapter.
       const std::string port = entry();
       if (port.empty() || !session.FindAdapter(port) || !session.Open(port)) {
@@ -199,28 +215,25 @@ void Station::Run(Slot& s) {
     }
     DeviceImage image;
     if (!ask(image)) {
-      if (session.PortFailed()) {
-        session.Close();  // pulled out: looked for again at the calm pace
-      } else {
-        clock.Sleep(kStationCalm);
-      }
+      if (unitOn) Show(s, SlotState::Waiting, s.view.result, s.view.detail);  // taken off
+      unitOn = false;
+      if (session.PortFailed()) session.Close();  // pulled out: looked for again at the calm pace
       continue;
     }
-    TakeUnit(s, session, image);
-    // Until the unit stops answering, or the adapter goes with it.
-    while (!Stopping() && link.Valid()) {
+    // The unit done with is still on: asked again at the calm pace until it is taken off, or another is
+    // put on in its place.
+    if (unitOn && onSlot == image.SerialNumber()) {
       clock.Sleep(kStationCalm);
-      DeviceImage still;
-      if (ask(still)) continue;
-      if (session.PortFailed()) session.Close();
-      break;
+      continue;
     }
-    if (link.Valid()) Show(s, SlotState::Waiting, s.view.result, s.view.detail);
+    unitOn = true;
+    onSlot = image.SerialNumber();
+    TakeUnit(s, session, image);
   }
   session.Close();
 }
 
-void Station::TakeUnit(Slot& s, TransmitterSession& session, const DeviceImage& image) {
+void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceImage& image) {
   const int32_t serial = image.SerialNumber();
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -52,6 +52,9 @@ enum class UnitResult {
 };
 // The results that count as a unit ended well.
 bool EndedWell(UnitResult r);
+// In English words, as krvctl prints them and a line controller reads them.
+const char* StateWord(SlotState s);
+const char* ResultWord(UnitResult r);
 
 // The units of an order, from --serials: a row per serial with the fields it gets besides the order's.
 struct UnitRow {
@@ -94,12 +97,12 @@ struct StationCounts {
   int failed = 0;  // refused or failed
 };
 
-class Station {
+class StationModel {
  public:
-  Station(StationOrder order, SlotTools tools);
-  ~Station();
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
+  StationModel(StationOrder order, SlotTools tools);
+  ~StationModel();
+  StationModel(const StationModel&) = delete;
+  StationModel& operator=(const StationModel&) = delete;
 
   // The ports plugged in now: a slot starts for each socket not seen before; a slot whose socket is empty
   // shows "no adapter" until it is back, and takes it back by itself.

@@ -17,6 +17,7 @@
 
 #include "protocol/records.h"
 #include "sim_core.h"
+#include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/temp_folder.h"
 
@@ -108,6 +109,78 @@ TEST(KrvctlProcess, AHangUpInTheMiddleOfTheDataLetsTheWriteFinishVerifyAndLog) {
   EXPECT_EQ(stateText, BlockHex(prepared));
   const std::string log = TempFolder::Read(folder.File("KRV-service-log.csv"));
   EXPECT_NE(log.find("," + BlockHex(prepared) + ",verified,"), std::string::npos) << log;
+}
+
+// A station of three slots served by two simulator processes, units put on and taken off on their own
+// schedule: each unit written once, with the order's settings and its own tag, and the log whole.
+TEST(KrvctlProcess, StationWritesEveryUnitOfTheLinesOnceWithItsOwnTag) {
+  TempFolder folder;
+  const std::vector<std::string> slots = {folder.File("slot1"), folder.File("slot2"), folder.File("slot3")};
+  const std::vector<std::string> schedule = {"--take-off-after-write", "1", "--put-on-after", "0.5"};
+  std::vector<std::string> two = {KRV_SIM_PATH, "--adapters", "2", "--link", slots[0], "--link", slots[1],
+                                  "--line", "62001-62004"};
+  std::vector<std::string> one = {KRV_SIM_PATH, "--link", slots[2], "--line", "62005,62006"};
+  two.insert(two.end(), schedule.begin(), schedule.end());
+  one.insert(one.end(), schedule.begin(), schedule.end());
+  const pid_t sims[] = {Spawn(two, folder.File("sim1.out")), Spawn(one, folder.File("sim2.out"))};
+  for (const std::string& slot : slots) {
+    for (int i = 0; i < 200 && ::access(slot.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(::access(slot.c_str(), F_OK), 0) << "the simulator did not start";
+  }
+  SettingsBlock order;
+  ResetEditBlock(order);
+  order.SetRangeLow(-80.0f);
+  std::string error;
+  ASSERT_TRUE(WriteTransmitterSettingsFile(folder.File("order.krv"), order, error)) << error;
+  std::string list = "serial,tag\n";
+  for (int serial = 62001; serial <= 62006; ++serial) list += std::to_string(serial) + ",TAG-" + std::to_string(serial) + "\n";
+  TempFolder::Write(folder.File("units.csv"), list);
+  const std::string krvctl = folder.File("krvctl");
+  std::filesystem::copy_file(KRVCTL_PATH, krvctl);
+  std::filesystem::permissions(krvctl, std::filesystem::perms::owner_all);
+  const pid_t tool = Spawn({krvctl, "station", folder.File("order.krv"), "--port", slots[0], "--port", slots[1],
+                            "--port", slots[2], "--units", "6", "--serials", folder.File("units.csv"), "--json"},
+                           folder.File("out"));
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 180s;
+  while (::waitpid(tool, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  if (::waitpid(tool, &status, WNOHANG) == 0) {
+    ::kill(tool, SIGKILL);
+    ::waitpid(tool, &status, 0);
+    ADD_FAILURE() << "krvctl station did not end within 180 s";
+  }
+  for (pid_t sim : sims) {
+    ::kill(sim, SIGTERM);
+    ::waitpid(sim, nullptr, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << TempFolder::Read(folder.File("out.err"));
+
+  const std::string out = TempFolder::Read(folder.File("out"));
+  std::size_t written = 0;
+  for (std::size_t at = 0; (at = out.find("\"result\":\"written\"", at)) != std::string::npos; ++at) ++written;
+  // Each unit's "written" shows with "take it off" and again with "waiting" once it is off.
+  EXPECT_GE(written, 6u) << out;
+
+  const std::string logPath = folder.File("KRV-service-log.csv");
+  ServiceLogReader reader;
+  ASSERT_TRUE(reader.Open(logPath, error)) << error;
+  std::vector<int32_t> serials;
+  for (LogLine line; reader.Next(line);) {
+    ASSERT_TRUE(line.readable) << line.text;
+    const ServiceLogEntry& e = line.write.entry;
+    serials.push_back(e.serialNumber);
+    EXPECT_EQ(e.outcome, WriteOutcome::Verified);
+    const std::string tag = "TAG-" + std::to_string(e.serialNumber);
+    EXPECT_EQ(std::string(e.written.bytes.begin() + offs::Tag, e.written.bytes.begin() + offs::Tag + tag.size()), tag);
+    EXPECT_EQ(e.written.RangeLow(), -80.0f);
+  }
+  std::sort(serials.begin(), serials.end());
+  EXPECT_EQ(serials, (std::vector<int32_t>{62001, 62002, 62003, 62004, 62005, 62006})) << "each unit once";
+  const ChainCheck check = VerifyServiceLog(TempFolder::Read(logPath));
+  EXPECT_EQ(check.fault, ChainFault::None) << DescribeChainCheck(check);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(SimAdapters, PulledAdapterComesBackOnANewDeviceWithItsUnit) {
 
 TEST(SimAdapters, OneThreadServesSeveralAdaptersSideBySideEachAtTheLinePace) {
   SimServer a{Options{}}, b{Options{}};
-  volatile bool stop = false;
+  std::atomic<bool> stop{false};
   std::atomic<int> betweens{0};
   std::thread serving([&] { Serve({&a, &b}, stop, true, [&] { ++betweens; }); });
   Tool toolA(a.SlavePath()), toolB(b.SlavePath());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -210,7 +211,7 @@ TEST(SimServerDrop, DropAfterCountHangsTheLineUpMidWrite) {
 // ---- Serving in real time ----
 
 TEST_F(SimServerTest, RunPacesRepliesAtTheLineSpeed) {
-  volatile bool stop = false;
+  std::atomic<bool> stop{false};
   std::thread serving([&] { server.Run(stop, true); });
   ToolEnd tool(server.SlavePath());
   Bytes sent = Frame('M');

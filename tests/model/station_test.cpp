@@ -92,7 +92,7 @@ class StationTest : public ::testing::Test {
     };
     tools.backend = [] { return MakeSystemSerialBackend(); };
     tools.now = [] { return std::time_t{1765900000}; };
-    station = std::make_unique<Station>(StationOrder{OrderSettings(), std::move(units), log}, tools);
+    station = std::make_unique<StationModel>(StationOrder{OrderSettings(), std::move(units), log}, tools);
     std::vector<PluggedPort> ports;
     for (const auto& [path, s] : sims) ports.push_back({path, path});
     station->Plugged(ports);
@@ -154,7 +154,7 @@ class StationTest : public ::testing::Test {
   test::TempFolder folder;
   std::string log = folder.File("service.log");
   std::map<std::string, SimSlot> sims;
-  std::unique_ptr<Station> station;
+  std::unique_ptr<StationModel> station;
   std::vector<StationEvent> events;
 };
 

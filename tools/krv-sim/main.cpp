@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -31,7 +32,8 @@
 
 namespace {
 
-volatile bool g_stop = false;
+// Lock-free, so the signal handlers may set it; the serving loop reads it from its thread.
+std::atomic<bool> g_stop{false};
 volatile pid_t g_watchPid = 0;
 
 void OnStopSignal(int) { g_stop = true; }

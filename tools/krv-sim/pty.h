@@ -1,6 +1,7 @@
 #pragma once
 // A pseudo-terminal with the simulator on its master side. The slave path is what the tool opens;
 // the server keeps its own slave descriptor open so the line survives the tool closing and reopening it.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -26,7 +27,7 @@ class SimServer {
   void Pump();
   // Program use: serve until `stop` is set, answering at the line's real pace (4.17 ms a byte at
   // 2400 baud 8N1) unless `pacing` is off.
-  void Run(const volatile bool& stop, bool pacing = true);
+  void Run(const std::atomic<bool>& stop, bool pacing = true);
 
   // Drops the line: the master is closed, so every call on the tool's side fails with EIO, and the
   // device path is gone, as when the adapter is pulled out.
@@ -45,7 +46,7 @@ class SimServer {
   void OnBlockWritten(std::function<void(const SettingsBlock&)> hook) { onWrite_ = std::move(hook); }
 
  private:
-  friend void Serve(const std::vector<SimServer*>&, const volatile bool&, bool, const std::function<void()>&);
+  friend void Serve(const std::vector<SimServer*>&, const std::atomic<bool>&, bool, const std::function<void()>&);
   void OpenLine();
   void Answer(const std::vector<uint8_t>& reply, bool pacing);
   std::vector<uint8_t> TakeFromTool();  // reads what is waiting, feeds the device, returns its replies
@@ -66,7 +67,7 @@ class SimServer {
 
 // Serves several adapters in one thread until `stop` is set, each paced on its own; `between` runs at
 // least every 20 ms (the line's schedule, the control channel).
-void Serve(const std::vector<SimServer*>& servers, const volatile bool& stop, bool pacing,
+void Serve(const std::vector<SimServer*>& servers, const std::atomic<bool>& stop, bool pacing,
            const std::function<void()>& between = {});
 
 }  // namespace krv::sim
