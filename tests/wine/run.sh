@@ -549,6 +549,32 @@ end_scenario
 
 }
 
+# The central record from the Windows program: krvctl.exe writes the transmitter, and the line it logs
+# reaches a private PostgreSQL server through wine's odbc32, the machine's unixODBC and the server's ODBC
+# driver (64-bit, as the machine's ODBC is). The login's password comes from the server's password file.
+suite_record() {
+echo "== the central record: krvctl.exe's write reaches a PostgreSQL server through ODBC"
+local server="$root/tests/record/record_server.sh" state="$arch_work/record-server.state" port connection
+"$server" start "$state" "$root/packaging/record/postgresql.sql"
+port=$(sed -n 's/^port=//p' "$state")
+connection="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;Database=krv_record;Uid=station_a"
+export PGPASSFILE
+PGPASSFILE=$(sed -n 's/^pgpassfile=//p' "$state")
+start_line record
+krvctl save save --port COM3 "$(winepath -w "$scenario/unit.krv")" &&
+  KRV_RECORD="$connection" krvctl write write --port COM3 --yes "$(winepath -w "$scenario/unit.krv")" &&
+  KRV_RECORD="$connection" krvctl status record status && grep -q '^waiting lines: 0' "$scenario/status.out" &&
+  [ "$("$server" sql "$state" "SELECT serial_number FROM krv_record.service_line")" = 61001 ] &&
+  [ "$("$server" sql "$state" "SELECT line FROM krv_record.service_line")" = \
+    "$(tail -n 1 "$scenario/app/KRV-service-log.csv" | tr -d '\r')" ]
+check "krvctl.exe write: its logged line on the PostgreSQL server as logged, nothing waiting (wine's odbc32)" $?
+wineserver -k >/dev/null 2>&1 || true
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+"$server" stop "$state"
+unset PGPASSFILE
+}
+
 # The device panel's menu: "Porównaj z plikiem..." against a file that differs in one field, then two
 # writes and "Historia tego przetwornika...", each box's texts read from the running program.
 suite_history() {
@@ -1004,12 +1030,12 @@ run_build() {
 # the 64-bit build then runs everything in its place, and the result says the 32-bit one was not run.
 if [ "$runs_32" = 1 ]; then
   run_build i686 win7 exe title_bar job trend krvctl history faults packages dpi figures
-  run_build x86_64 win10 exe job figures
+  run_build x86_64 win10 exe job record figures
 else
   echo "=== i686: not run, this machine cannot run 32-bit programs ($why_not_32)"
   results+=("wine (i686, win7): NOT RUN, this machine's kernel runs no 32-bit programs; the x86_64 build ran its suites")
   run_build x86_64 win7 exe title_bar job trend krvctl history faults packages dpi figures
-  run_build x86_64 win10 job
+  run_build x86_64 win10 job record
 fi
 
 echo "== figures"
