@@ -133,6 +133,16 @@ TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBa
             (std::vector<OdbcRow>{{"2"}, {"3"}}));
 }
 
+TEST_F(CentralRecord, ALineLoggedJustBeforeTheProgramEndsIsStillSent) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  {
+    RecordForwarder forwarder(a);
+    Log(a, 0);
+    forwarder.LineLogged();
+  }
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"1"}}));
+}
+
 TEST_F(CentralRecord, AnUploadKilledMidwaySendsEachLineOnceInTheEnd) {
   const RecordSetup a = MakeStation(a_, "station_a");
   constexpr int kLines = 150;
