@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
 
 #include "cli/progress.h"
@@ -14,6 +15,9 @@
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
 #include "protocol/whole_number.h"
+#include "record/central_check.h"
+#include "record/forwarder.h"
+#include "record/upload.h"
 #include "serial/port_list.h"
 #include "storage/files.h"
 #include "storage/history.h"
@@ -276,7 +280,8 @@ class Krvctl {
     bar_.End();
     session_.Close();
 
-    const WriteResult result = write.Finish(replied ? &after : nullptr, w_.now(), ServiceLogPath(w_.settings));
+    const WriteResult result =
+        write.Finish(replied ? &after : nullptr, w_.now(), ServiceLogPath(w_.settings), Forwarder());
     const std::string who = TransmitterLabel(write.Before());
     int code = kOk;
     if (result.outcome == WriteOutcome::Verified) {
@@ -613,6 +618,75 @@ class Krvctl {
     return kOk;
   }
 
+  // The central record the settings configure, started at the first write: its lines go in the background,
+  // and an upload still under way when krvctl ends is given a moment, never more.
+  RecordForwarder* Forwarder() {
+    if (!recordTried_) {
+      recordTried_ = true;
+      record_ = StartRecord(w_.settings, std::chrono::seconds{1});
+    }
+    return record_.get();
+  }
+
+  // The record that `record ...` works on; false, said why, when none is configured or it cannot be used.
+  bool Record(RecordSetup& setup) {
+    std::string error;
+    if (ConfiguredRecord(w_.settings.Path(), setup, error)) return true;
+    Fail(kFailed, !error.empty() ? error
+                                 : std::string("no central record is configured: set Connection= in the section [") +
+                                       kRecordSection + "] of " + w_.settings.Path() + ", or " + kRecordVariable);
+    return false;
+  }
+
+  int RecordStatusCommand() {
+    RecordSetup setup;
+    if (!Record(setup)) return kFailed;
+    RecordStatus status;
+    std::string error;
+    if (!ReadRecordStatus(setup, status, error)) return Fail(kFailed, error);
+    w_.out << "station: " << setup.station.name << " (" << setup.station.id << ")\n"
+           << "server: " << (status.reachable ? "reachable" : "cannot be reached: " + status.unreachable) << "\n"
+           << "waiting lines: " << status.waiting << "\n"
+           << "last upload: " << (status.lastUpload.empty() ? "never" : status.lastUpload) << "\n";
+    return status.reachable ? kOk : kUnreachable;
+  }
+
+  int RecordSync() {
+    RecordSetup setup;
+    if (!Record(setup)) return kFailed;
+    const SyncOutcome sync = SyncRecord(setup);
+    const std::string waiting = "; " + std::to_string(sync.waiting) + (sync.waiting == 1 ? " line waits" : " lines wait");
+    switch (sync.state) {
+      case SyncState::Done:
+        w_.out << "sent " << sync.sent << (sync.sent == 1 ? " line" : " lines");
+        if (sync.alreadyThere > 0) w_.out << " (" << sync.alreadyThere << " already on the server)";
+        w_.out << "; nothing waits\n";
+        return kOk;
+      case SyncState::Unreachable:
+        return Fail(kUnreachable, "the central record's server cannot be reached: " + sync.error + waiting);
+      case SyncState::Refused:
+      case SyncState::Failed:
+        break;
+    }
+    return Fail(kFailed, sync.error + waiting);
+  }
+
+  int RecordVerify() {
+    RecordSetup setup;
+    if (!Record(setup)) return kFailed;
+    CentralCheck check;
+    std::string error;
+    bool unreachable = false;
+    if (!VerifyCentral(setup.connection, check, error, unreachable)) {
+      return Fail(unreachable ? kUnreachable : kFailed, error);
+    }
+    if (check.stations.empty()) w_.out << "The central record holds no lines yet.\n";
+    for (const StationCheck& station : check.stations) {
+      (station.fault == ChainFault::None ? w_.out : w_.err) << station.finding << "\n";
+    }
+    return check.Whole() ? kOk : kFailed;
+  }
+
   int VerifyLog() {
     const std::string path = !o_.operands.empty() ? o_.operands[0] : ServiceLogPath(w_.settings);
     if (!FileExists(path)) return Fail(kFailed, "there is no service log at " + path);
@@ -667,6 +741,8 @@ class Krvctl {
   ProgressClock clock_;
   SerialLink link_;
   TransmitterSession session_;  // the transmitter on the adapter: every step on the line goes through it
+  bool recordTried_ = false;
+  std::unique_ptr<RecordForwarder> record_;
 };
 
 // One of krvctl's commands: how the help shows it, what it takes, and what runs it.
@@ -715,6 +791,15 @@ const std::vector<CommandRow>& CommandTable() {
        "check the service log's chain of fingerprints and name the first line\n"
        "changed, removed or put in",
        &Krvctl::VerifyLog},
+      {"record status", "", 0, 0, "", {},
+       "the central record: this station, whether its server is reached, the\n"
+       "lines that wait to be sent and the last upload",
+       &Krvctl::RecordStatusCommand},
+      {"record sync", "", 0, 0, "", {}, "send the lines that wait to the central record now", &Krvctl::RecordSync},
+      {"record verify", "", 0, 0, "", {},
+       "check every station's chain of fingerprints on the central record's\n"
+       "server and name the first row changed, removed or put in",
+       &Krvctl::RecordVerify},
   };
   return table;
 }

@@ -25,6 +25,7 @@ inline constexpr int kVerifyFailed = 5;  // the block read back differs from the
 inline constexpr int kBadFile = 6;       // a settings file that cannot be read or used
 inline constexpr int kDiffers = 7;       // compare: the transmitter's settings differ from the file's
 inline constexpr int kNotLogged = 8;     // report: the service log holds no write of that transmitter
+inline constexpr int kUnreachable = 9;   // record: the central record's server cannot be reached
 inline constexpr int kSignal = 128;      // 128+N: stopped by signal N
 inline constexpr int kInterrupted = 130; // Ctrl+C
 }  // namespace exit_code
@@ -45,6 +46,7 @@ inline constexpr ExitCodeRow kExitCodes[] = {
     {exit_code::kBadFile, "a settings file that cannot be read or used"},
     {exit_code::kDiffers, "compare: the transmitter differs from the file"},
     {exit_code::kNotLogged, "report: the service log holds no write of that transmitter"},
+    {exit_code::kUnreachable, "record: the central record's server cannot be reached (the lines wait)"},
     {exit_code::kSignal, "stopped by signal N (130 Ctrl+C, 129 hang-up); a write that has begun is\n"
                          "finished, verified and logged first"},
 };

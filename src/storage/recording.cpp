@@ -33,7 +33,9 @@ bool AppendRecording(const std::string& path, const std::string& line, std::stri
     // A line cut by a crash is ended, so the new sample starts a line of its own.
     std::string last;
     if (!file.ReadAt(size - 1, 1, last, error)) return false;
-    if (last != "\n") text = "\n";
+    // A character, not a one-character literal: GCC 12 at -O3 takes the literal's copy into the string
+    // for an overlapping one and warns (its bug 105329).
+    if (last != "\n") text = '\n';
   }
   text += line;
   return file.AppendDurably(text, error);

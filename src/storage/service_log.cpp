@@ -377,8 +377,8 @@ bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std
       return false;
     }
     // A line cut off by a crash (or between its CR and LF) is ended, so that ours stays whole; the chain
-    // passes it by.
-    if (last == "\r") text = "\n";
+    // passes it by. (A character, not "\n": GCC 12 at -O3 warns falsely of an overlapping copy, bug 105329.)
+    if (last == "\r") text = '\n';
     else if (last != "\n") text = "\r\n";
   }
   text += ServiceLogLine(entry, previous);
