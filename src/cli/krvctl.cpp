@@ -630,11 +630,11 @@ class Krvctl {
   }
 
   // The central record the settings configure, started at the first write: its lines go in the background,
-  // and an upload still under way when krvctl ends is given a moment, never more.
+  // and an upload still under way when krvctl ends is given as long as a server has to answer, never more.
   RecordForwarder* Forwarder() {
     if (!recordTried_) {
       recordTried_ = true;
-      record_ = StartRecord(w_.settings, std::chrono::seconds{1});
+      record_ = StartRecord(w_.settings, kRecordTimeout);
     }
     return record_.get();
   }
