@@ -133,6 +133,16 @@ TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBa
             (std::vector<OdbcRow>{{"2"}, {"3"}}));
 }
 
+TEST_F(CentralRecord, ALineLoggedJustBeforeTheProgramEndsIsStillSent) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  {
+    RecordForwarder forwarder(a);
+    Log(a, 0);
+    forwarder.LineLogged();
+  }
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"1"}}));
+}
+
 TEST_F(CentralRecord, AnUploadKilledMidwaySendsEachLineOnceInTheEnd) {
   const RecordSetup a = MakeStation(a_, "station_a");
   constexpr int kLines = 150;
@@ -350,6 +360,16 @@ TEST_F(WindowWrite, ALoggedWriteIsHandedOnToTheRecord) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "61001");
   EXPECT_NE(logged.find(rows[0][1] + "\r\n"), std::string::npos) << "the line as logged";
+
+  // The server down: the next write goes on as ever, with no box, and its line waits.
+  server_.Stop();
+  TypeAndLeave(ControlId::UpperField, "12");
+  Send();
+  model().Record()->WaitIdle();
+  server_.Start();
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_TRUE(model().Record()->State().unreachable);
+  EXPECT_EQ(model().Record()->State().waiting, 1u);
 }
 
 }  // namespace
