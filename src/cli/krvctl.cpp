@@ -86,7 +86,7 @@ const OptionRow kOptionTable[] = {
        if (!o.count) return "--count needs a whole number of at least 1, not \"" + v + "\"";
        return std::string();
      }},
-    {"--central", "", "", false, "history: every station's writes, from the central record",
+    {"--central", "", "", false, "history, report: every station's writes, from the central record",
      [](Options& o, const std::string&) { return o.central = true, std::string(); }},
     {"--csv", "", "", false, "monitor: print CSV lines",
      [](Options& o, const std::string&) { return o.csv = true, std::string(); }},
@@ -447,7 +447,23 @@ class Krvctl {
     std::optional<LoggedWrite> write;
     LogPass pass;
     LineList newerDamaged;
-    if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) return Fail(kFailed, error);
+    if (o_.central) {
+      // The newest write to the transmitter at any station.
+      if (!serial) return Fail(kUsage, "report --central needs the transmitter's SERIAL");
+      RecordSetup setup;
+      if (!Record(setup)) return kFailed;
+      std::vector<CentralWrite> writes;
+      bool unreachable = false;
+      if (!CentralWritesTo(setup.connection, *serial, writes, error, unreachable)) {
+        return Fail(unreachable ? kUnreachable : kFailed, error);
+      }
+      if (writes.empty()) {
+        return Fail(kNotLogged, "the central record holds no write to the transmitter " + std::to_string(*serial));
+      }
+      write = writes.front().write;
+    } else if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) {
+      return Fail(kFailed, error);
+    }
     if (pass.skipped.count > 0) w_.err << "krvctl: " << SkippedText(log, pass.skipped) << "\n";
     // A damaged line after the last write found may be a later one: the page would name the wrong write.
     if (newerDamaged.count > 0) {
@@ -858,7 +874,7 @@ const std::vector<CommandRow>& CommandTable() {
        "read the transmitter and show, field by field, how it differs from FILE\n"
        "(bytes 40 to 49 are the transmitter's own and never differ)",
        &Krvctl::Compare},
-      {"report", "[SERIAL]", 0, 1, "", {"-o", "--lang"},
+      {"report", "[SERIAL]", 0, 1, "", {"-o", "--lang", "--central"},
        "the record of the last write to the transmitter SERIAL (default: the last\n"
        "write logged), from the service log: one HTML page to print on A4",
        &Krvctl::Report, ReportSerial},
