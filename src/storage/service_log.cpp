@@ -289,7 +289,8 @@ bool ServiceLogCanTakeALine(const std::string& path, std::string& error) {
   return RoomFor(path, kRoomForALine, error);
 }
 
-bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error) {
+bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error,
+                      std::string* fingerprint) {
   const std::string cannot = "cannot add to the service log " + path + ": ";
   LockedAppendFile file;
   std::string why;
@@ -321,6 +322,7 @@ bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std
     error = cannot + why;
     return false;
   }
+  if (fingerprint) *fingerprint = text.substr(text.size() - 2 - kFingerprintDigits, kFingerprintDigits);
   return true;
 }
 
@@ -591,6 +593,7 @@ ChainCheck VerifyServiceLog(ByteSource& log, const std::string& anchor) {
       continue;
     }
     // Cut off while it was written: the last line, or one the next line passes by.
+    // (Cut right after its result, a line reads as a whole line of the first format, and is put in.)
     if (!line.readable && LooksCut(line.text)) {
       if (!have && lines.Error().empty()) {
         check.cut.Add(line.number);
