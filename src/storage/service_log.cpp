@@ -111,7 +111,7 @@ bool LooksCut(std::string_view line) {
       }
       case 4:
       case 5:
-        return (whole ? s.size() == 2 * kBlockSize : s.size() < 2 * kBlockSize) &&
+        return (whole ? s.size() == 2 * kBlockSize : s.size() <= 2 * kBlockSize) &&
                std::all_of(s.begin(), s.end(), [](char c) { return HexDigit(c) >= 0; });
       case 6:
         for (WriteOutcome o : kOutcomes) {
@@ -119,9 +119,10 @@ bool LooksCut(std::string_view line) {
         }
         return false;
       case 10:
-      case 11:
-        return (whole ? s.size() == kFingerprintDigits : s.size() < kFingerprintDigits) &&
+        return (whole ? s.size() == kFingerprintDigits : s.size() <= kFingerprintDigits) &&
                std::all_of(s.begin(), s.end(), IsLowerHex);
+      case 11:  // always the last: whole, it would make a whole line, and one that does not fit was changed
+        return s.size() < kFingerprintDigits && std::all_of(s.begin(), s.end(), IsLowerHex);
       default:  // the model and the names: any text
         return true;
     }
@@ -573,6 +574,7 @@ ChainCheck VerifyServiceLog(ByteSource& log, const std::string& anchor) {
       continue;
     }
     // Cut off while it was written: the last line, or one the next line passes by.
+    // (Cut right after its result, a line reads as a whole line of the first format, and is put in.)
     if (!line.readable && LooksCut(line.text)) {
       if (!have && lines.Error().empty()) {
         check.cut.Add(line.number);
