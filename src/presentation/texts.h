@@ -36,7 +36,7 @@ inline constexpr Text kFilterRangeC{"Zakres filtracji dla C:", "Filter Range for
 inline constexpr Text kFilterRangeR{"Zakres filtracji dla R:", "Filter Range for R:"};
 inline constexpr Text kDeviceName{"Nazwa wyrobu:", "Device Name:"};
 inline constexpr Text kSerialNumber{"Numer seryjny:", "Serial Number:"};
-inline constexpr Text kModeAfterReset{"Tyb pracy po restarcie:", "Mode after Reset:"};
+inline constexpr Text kModeAfterReset{"Tryb pracy po restarcie:", "Mode after Reset:"};
 inline constexpr Text kCompensation{"Kompens. temperaturowa:", "Temperature compens.:"};
 inline constexpr Text kCopyButton{"Przepisz\rdo edycji", "Copy for\rediting"};
 inline constexpr Text kSendButton{"Wyślij do\rurządzenia", "Send to\rdevice"};

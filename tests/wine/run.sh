@@ -86,7 +86,8 @@ start_line() {
   local name="$1"; shift
   scenario="$arch_work/$name"
   mkdir -p "$scenario/app"
-  "$sim" --link "$scenario/tty" --trace "$scenario/trace.txt" "$@" >"$scenario/sim.log" 2>&1 &
+  # A steady -4.56 (°Cdp as the simulator starts) for the panel and trend to show.
+  "$sim" --link "$scenario/tty" --trace "$scenario/trace.txt" --live-value -4.56 "$@" >"$scenario/sim.log" 2>&1 &
   sim_pid=$!
   pids+=("$sim_pid")
   for _ in $(seq 100); do [ -e "$scenario/tty" ] && break; sleep 0.05; done
