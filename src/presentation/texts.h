@@ -150,6 +150,7 @@ inline constexpr Text kNoDifferences{"Brak różnic: przetwornik ma już te usta
 inline constexpr Text kOtherBytesPrefix{"Bajty ", "Bytes "};
 inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne pole",
                                         " of the block, which no field shows"};
+inline constexpr Text kRangeSpan{"zakres musi obejmować co najmniej ", "the range must span at least "};
 inline constexpr Text kPreservedNotCompared{
     "(Bajty 40 do 49 różnią się: należą do przetwornika i nigdy nie są różnicą.)",
     "(Bytes 40 to 49 differ: they are the transmitter's own and never count as a difference.)"};
@@ -187,8 +188,10 @@ inline constexpr Text kRecordSignedBy{"Data i podpis wykonującego", "Date and s
 inline constexpr Text kRecordReceivedBy{"Data i podpis odbierającego", "Date and signature of the recipient"};
 inline constexpr Text kRecordNoWrite{"Dziennik serwisowy nie zawiera zapisu do tego przetwornika.",
                                      "The service log holds no write to this transmitter."};
-inline constexpr Text kRecordCannotOpen{"Nie można otworzyć protokołu w przeglądarce:\r",
-                                        "The record could not be opened in the browser:\r"};
+inline constexpr Text kRecordCannotOpen{"Żadna przeglądarka nie otworzyła protokołu. Strona jest zapisana tutaj:\r",
+                                        "No browser opened the record. The page is here:\r"};
+inline constexpr Text kRecordSaveElsewhere{"\r\rZapisać ją w innym miejscu?", "\r\rSave it elsewhere?"};
+inline constexpr Text kRecordSaveTitle{"Zapisz protokół", "Save record"};
 
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";
