@@ -142,7 +142,7 @@ class BenchHost final : public krv::Host {
     return true;
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
-  std::string ChooseFile(krv::FileDialog, const std::string&, const std::string&) override { return {}; }
+  std::string ChooseFile(const krv::FileChoice&) override { return {}; }
   int ChooseFromList(const std::string&, const std::string&, const std::vector<std::string>&, const std::string&,
                      const std::string&) override {
     return -1;

@@ -205,6 +205,8 @@ class WindowModel {
   void ShowHistory();  // the service log's writes to the linked transmitter; one can be loaded
   void CompareWithFile();
   void PrintRecord();  // the record of the last write to the linked transmitter, in the browser
+  // The host's file dialog, opened in the folder the last one of its type was used in (K-config.ini).
+  std::string ChooseFile(FileDialog kind, FileType type, const std::string& title, const std::string& suggestedName);
   void SetMarked(ControlId id, bool marked);
   void ClearMarks();  // a new read or the disconnect ends a comparison
   void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write

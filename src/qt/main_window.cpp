@@ -61,18 +61,14 @@ class MainWindow::RefreshingHost final : public Host {
     window_.Refresh();
     host_.ProcessMessages();
   }
-  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+  std::string ChooseFile(const FileChoice& choice) override {
     window_.Refresh();
-    return host_.ChooseFile(kind, title, suggestedName);
+    return host_.ChooseFile(choice);
   }
   int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
                      const std::string& action, const std::string& close) override {
     window_.Refresh();
     return host_.ChooseFromList(caption, text, rows, action, close);
-  }
-  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
-    window_.Refresh();
-    return host_.ChooseRecording(kind, title, suggestedName);
   }
   void Repaint() override {
     window_.Refresh();

@@ -6,11 +6,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProcess>
 #include <QPushButton>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <vector>
@@ -69,18 +72,34 @@ void QtHost::ErrorBox(const std::string& text) {
   box.exec();
 }
 
-std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(),
-                     QStringLiteral("KRV-config (*.krv)"));
-  if (kind == FileDialog::Save) {
+std::string QtHost::ChooseFile(const FileChoice& choice) {
+  struct Type {
+    const char* filter;
+    const char* suffix;
+  };
+  const Type type = choice.type == FileType::Settings    ? Type{"KRV-config (*.krv)", "krv"}
+                    : choice.type == FileType::Recording ? Type{"CSV (*.csv)", "csv"}
+                                                         : Type{"HTML (*.html)", "html"};
+  // Qt's own dialog, in the window's language through Qt's translations of it; the desktop's would
+  // speak the desktop's.
+  QTranslator polish;
+  const bool translated = !English() && polish.load(QStringLiteral("qtbase_pl"),
+                                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (translated) QCoreApplication::installTranslator(&polish);
+  const QString folder = choice.folder.empty() || !QDir(Shown(choice.folder)).exists() ? QDir::homePath()
+                                                                                        : Shown(choice.folder);
+  QFileDialog dialog(QApplication::activeWindow(), Shown(choice.title), folder, QString::fromUtf8(type.filter));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (choice.kind == FileDialog::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("krv"));
-    dialog.selectFile(Shown(suggestedName));
+    dialog.setDefaultSuffix(QString::fromUtf8(type.suffix));
+    dialog.selectFile(Shown(choice.suggestedName));
   } else {
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  if (translated) QCoreApplication::removeTranslator(&polish);
+  return accepted ? dialog.selectedFiles().front().toStdString() : std::string();
 }
 
 int QtHost::ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
@@ -113,21 +132,24 @@ int QtHost::ChooseFromList(const std::string& caption, const std::string& text, 
   return list->currentRow();
 }
 
-std::string QtHost::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(), QStringLiteral("CSV (*.csv)"));
-  if (kind == FileDialog::Save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(Shown(suggestedName));
-  } else {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
-}
-
 bool QtHost::OpenDocument(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+#if defined(Q_OS_LINUX)
+  // Qt hands the page to xdg-open and calls it done once that has started; xdg-open says only by its exit
+  // status that no browser took the page. A browser it runs in the foreground is still going after a few
+  // seconds: that is taken as opened, and the process is left to it.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+  opener->start(QStringLiteral("xdg-open"), {url.toString()});
+  if (!opener->waitForStarted(2000)) {
+    opener->deleteLater();
+    return false;
+  }
+  if (!opener->waitForFinished(3000)) return true;
+  return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+#else
+  return QDesktopServices::openUrl(url);
+#endif
 }
 
 void QtHost::ProcessMessages() {

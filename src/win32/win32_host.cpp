@@ -252,23 +252,25 @@ int Win32Host::ChooseFromList(const std::string& caption, const std::string& tex
   return data.chosen;
 }
 
-std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  return Choose(kind, title, suggestedName, L"KRV-config (*.krv)\0*.krv\0", L"krv");
+std::string Win32Host::ChooseFile(const FileChoice& choice) {
+  switch (choice.type) {
+    case FileType::Settings: return Choose(choice, L"KRV-config (*.krv)\0*.krv\0", L"krv");
+    case FileType::Recording: return Choose(choice, L"CSV (*.csv)\0*.csv\0", L"csv");
+    case FileType::Page: break;
+  }
+  return Choose(choice, L"HTML (*.html)\0*.html\0", L"html");
 }
 
-std::string Win32Host::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  return Choose(kind, title, suggestedName, L"CSV (*.csv)\0*.csv\0", L"csv");
-}
-
-std::string Win32Host::Choose(FileDialog kind, const std::string& title, const std::string& suggestedName,
-                              const wchar_t* filter, const wchar_t* extension) {
+std::string Win32Host::Choose(const FileChoice& choice, const wchar_t* filter, const wchar_t* extension) {
   if (showChanges_) showChanges_();
+  const FileDialog kind = choice.kind;
   std::vector<wchar_t> path(32768, L'\0');
   if (kind == FileDialog::Save) {
-    const std::wstring name = Widen(suggestedName);
+    const std::wstring name = Widen(choice.suggestedName);
     name.copy(path.data(), std::min(name.size(), path.size() - 1));
   }
-  const std::wstring caption = Widen(title);
+  const std::wstring caption = Widen(choice.title);
+  const std::wstring folder = Widen(choice.folder);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = Owner();
@@ -277,6 +279,7 @@ std::string Win32Host::Choose(FileDialog kind, const std::string& title, const s
   ofn.nMaxFile = static_cast<DWORD>(path.size());
   ofn.lpstrTitle = caption.c_str();
   ofn.lpstrDefExt = extension;
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   // The program's folder stays the current one: the settings file is found beside the program anyway.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
               (kind == FileDialog::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);

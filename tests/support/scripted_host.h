@@ -29,8 +29,8 @@ class ScriptedHost final : public Host {
     return a;
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
-  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
-    dialogs.push_back({kind, title, suggestedName});
+  std::string ChooseFile(const FileChoice& choice) override {
+    dialogs.push_back(choice);
     if (files.empty()) return {};
     std::string path = files.front();
     files.pop_front();
@@ -58,11 +58,7 @@ class ScriptedHost final : public Host {
   }
   void Terminate() override { terminated = true; }
 
-  struct Dialog {
-    FileDialog kind;
-    std::string title;
-    std::string suggestedName;
-  };
+  using Dialog = FileChoice;
 
   struct ListBox {
     std::string caption, text;
