@@ -32,6 +32,7 @@ void WindowModel::OnMainButton() {
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
+  FitClientArea();
   SetShown(ControlId::MonitorBox, false);
   // A write whose verification was declined leaves the editor locked; linking again must not inherit it.
   state_.verifyPending = false;
@@ -106,6 +107,7 @@ void WindowModel::CompletionTick() {
       SetMainPhase(MainPhase::Disconnect);
       SetShown(ControlId::EditorPanel, true);
       SetShown(ControlId::DevicePanel, true);
+      FitClientArea();
     }
     return;
   }

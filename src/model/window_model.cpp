@@ -194,8 +194,7 @@ std::string WindowModel::MainCaption() const {
 
 void WindowModel::SetServiceRows(bool full) {
   serviceRows_ = full;
-  clientWidth_ = full ? kDesignClientWidth : kCompactClientWidth;
-  clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
+  FitClientArea();
   SetHeight(ControlId::EditorPanel, full ? DesignOf(ControlId::EditorPanel).rect.height : kCompactEditorHeight);
   SetHeight(ControlId::DevicePanel, full ? DesignOf(ControlId::DevicePanel).rect.height : kCompactDeviceHeight);
   // The compensation rows are not hidden in the compact layout: the panels' heights clip them.
@@ -204,6 +203,14 @@ void WindowModel::SetServiceRows(bool full) {
   for (const ControlDesign& design : Design()) {
     if (design.parent != ControlId::Window) SetEnabled(design.id, !Clipped(design.id));
   }
+}
+
+void WindowModel::FitClientArea() {
+  // Without the panels (before a link, after Disconnect) the window is as start-up shows it: the full
+  // layout's height would hold the main button alone. The choice of rows stays for the next link.
+  const bool full = serviceRows_ && controls_[Index(ControlId::EditorPanel)].shown;
+  clientWidth_ = full ? kDesignClientWidth : kCompactClientWidth;
+  clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
 }
 
 bool WindowModel::Clipped(ControlId id) const {

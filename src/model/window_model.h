@@ -182,6 +182,7 @@ class WindowModel {
   void SetTicked(ControlId id, bool ticked);  // a change of the monitoring box runs its handler
   void ShowStatus(ControlId line, const std::string& text);
   void SetHeight(ControlId id, int height);
+  void FitClientArea();  // the layout's size while the panels are shown, start-up's while not
   void LetMessagesThrough();  // Host::ProcessMessages
 
   // Handlers (start-up, connection.cpp, search.cpp, editor.cpp, language.cpp).
