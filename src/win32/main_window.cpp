@@ -42,8 +42,12 @@ void PaintPanel(HWND panel) {
     const int inset = PanelTitleInset(GetDeviceCaps(dc, LOGPIXELSY));
     SIZE size{};
     GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-    // A pixel of the face colour either side of the text breaks the frame's line.
-    RECT place{inset, 0, std::min(inset + size.cx + 2, client.right - inset), metrics.tmHeight};
+    // The last letter may reach past the text's advance (a slanted or bold face's overhang): the break in
+    // the frame's line leaves it room, and a few pixels of the face colour either side.
+    ABC last{};
+    const int overhang = GetCharABCWidthsW(dc, title.back(), title.back(), &last) && last.abcC < 0 ? -last.abcC : 0;
+    const int room = std::max<int>(metrics.tmOverhang, overhang) + metrics.tmAveCharWidth / 3 + 2;
+    RECT place{inset, 0, std::min<LONG>(inset + size.cx + room, client.right - inset), metrics.tmHeight};
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     SetTextColor(dc, GetSysColor(IsWindowEnabled(panel) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     ExtTextOutW(dc, inset + 1, 0, ETO_OPAQUE | ETO_CLIPPED, &place, title.c_str(), static_cast<UINT>(title.size()),
@@ -385,9 +389,23 @@ void MainWindow::Show(ControlId id) {
     marked_[Index(id)] = c.marked;
     InvalidateRect(control, nullptr, TRUE);  // drawn again in its new colours (WM_CTLCOLOR*)
   }
-  if ((IsWindowEnabled(control) != FALSE) != c.enabled) EnableWindow(control, c.enabled ? TRUE : FALSE);
+  ShowEnabled(id);
+  if (design.kind == ControlKind::Panel) {
+    // A disabled window does not grey its children as Qt's panels do: each shows its panel's state too, so
+    // the fields look busy while a write is under way.
+    for (const ControlDesign& child : Design()) {
+      if (child.parent == id) ShowEnabled(child.id);
+    }
+  }
   const bool shown = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
   if (shown != c.shown) ShowWindow(control, c.shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void MainWindow::ShowEnabled(ControlId id) {
+  HWND control = controls_[Index(id)];
+  const ControlId parent = DesignOf(id).parent;
+  const bool enabled = model_[id].enabled && (parent == ControlId::Window || model_[parent].enabled);
+  if (control != nullptr && (IsWindowEnabled(control) != FALSE) != enabled) EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 void MainWindow::ShowWindowState() {

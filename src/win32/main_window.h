@@ -50,6 +50,7 @@ class MainWindow {
   static void KeepDesignMargins(HWND control, const ControlDesign& design);
   void OnCommand(int controlId, int code, HWND control);
   void Show(ControlId id);          // one control's state
+  void ShowEnabled(ControlId id);   // enabled when it and its panel are
   void ShowWindowState();           // caption and client size
   void PlaceControl(ControlId id);  // the control's rect, scaled
   int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
