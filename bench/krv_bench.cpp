@@ -143,10 +143,7 @@ class BenchHost final : public krv::Host {
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
   std::string ChooseFile(const krv::FileChoice&) override { return {}; }
-  int ChooseFromList(const std::string&, const std::string&, const std::vector<std::string>&, const std::string&,
-                     const std::string&) override {
-    return -1;
-  }
+  int ChooseFromTable(const krv::TableChoice&) override { return -1; }
   bool OpenDocument(const std::string&) override { return false; }
   void ProcessMessages() override { program_.ProcessMessages(); }
   void Repaint() override {}

@@ -197,11 +197,16 @@ void WindowModel::ShowHistory() {
     deps_.host.Ask(caption, txt::kHistoryEmpty(english) + std::to_string(serial) + ".", Buttons::Ok);
     return;
   }
-  std::vector<std::string> rows;
-  for (const LoggedWrite& w : writes) rows.push_back(HistoryRow(w, english, state_.decimalSeparator));
-  const int chosen = deps_.host.ChooseFromList(caption,
-                                               std::string(txt::kHistoryIntro(english)) + "\r" + txt::kHistoryColumns(english),
-                                               rows, txt::kLoadIntoEditor(english), txt::kCloseButton(english));
+  TableChoice table{caption, txt::kHistoryIntro(english), {}, {}, {}, txt::kLoadIntoEditor(english),
+                    txt::kCloseButton(english)};
+  for (const Text& column : txt::kHistoryColumns) table.columns.push_back(column(english));
+  for (const LoggedWrite& w : writes) {
+    table.rows.push_back(HistoryCells(w, english));
+    std::string details = txt::kHistoryChanged(english);
+    for (const std::string& change : HistoryChanges(w, english, state_.decimalSeparator)) details += "\r" + change;
+    table.details.push_back(details);
+  }
+  const int chosen = deps_.host.ChooseFromTable(table);
   if (chosen < 0 || chosen >= static_cast<int>(writes.size()) || !Available(FileCommand::History)) return;
   // Nothing is sent: restoring these settings is Send, as after any load.
   TakeIntoEditor(writes[static_cast<std::size_t>(chosen)].entry.written, state_.deviceImage.Block(), caption);

@@ -19,6 +19,14 @@ struct FileChoice {
   std::string folder;         // where the dialog opens; empty for the platform's usual place
 };
 
+struct TableChoice {
+  std::string caption, text;
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;  // a cell per column
+  std::vector<std::string> details;            // a row's, shown while it is selected; "\r" breaks lines
+  std::string action, close;
+};
+
 class Host {
  public:
   Host() = default;
@@ -36,11 +44,10 @@ class Host {
   // The platform's own file dialog in the window's language; the chosen path as UTF-8, or empty when the
   // user cancels.
   virtual std::string ChooseFile(const FileChoice& choice) = 0;
-  // A modal box with `text`, a list of `rows` (one line each, the first selected) and two buttons, `action`
-  // (the default) and `close`. The row chosen with `action` (or by a double click), or -1 when the box is
-  // closed.
-  virtual int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                             const std::string& action, const std::string& close) = 0;
+  // A modal box with `text`, a table (the first row selected), below it the selected row's details, and two
+  // buttons, `action` (the default) and `close`. The row chosen with `action` (or by a double click), or -1
+  // when the box is closed.
+  virtual int ChooseFromTable(const TableChoice& table) = 0;
   // Opens a document (the record of a write, an HTML file) in the system's program for it, the browser;
   // false when the system could not.
   virtual bool OpenDocument(const std::string& path) = 0;

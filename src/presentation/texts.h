@@ -127,8 +127,9 @@ inline constexpr Text kHistory{"Historia tego przetwornika...", "History of this
 inline constexpr Text kHistoryCaption{"Historia przetwornika ", "History of transmitter "};
 inline constexpr Text kHistoryIntro{"Zapisy do przetwornika według dziennika serwisowego, od najnowszego:",
                                     "Writes to the transmitter in the service log, newest first:"};
-inline constexpr Text kHistoryColumns{"kiedy | komputer | użytkownik | wynik: co zmieniono",
-                                      "when | computer | user | result: what changed"};
+inline constexpr Text kHistoryColumns[] = {{"Kiedy", "When"}, {"Komputer", "Computer"},
+                                           {"Użytkownik", "User"}, {"Wynik", "Result"}};
+inline constexpr Text kHistoryChanged{"Co zmienił wybrany zapis:", "What the chosen write changed:"};
 inline constexpr Text kLoadIntoEditor{"Wczytaj do edytora", "Load into editor"};
 inline constexpr Text kCloseButton{"Zamknij", "Close"};
 inline constexpr Text kHistoryEmpty{"Dziennik serwisowy nie zawiera zapisów do przetwornika ",

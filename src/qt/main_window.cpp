@@ -65,10 +65,9 @@ class MainWindow::RefreshingHost final : public Host {
     window_.Refresh();
     return host_.ChooseFile(choice);
   }
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override {
+  int ChooseFromTable(const TableChoice& table) override {
     window_.Refresh();
-    return host_.ChooseFromList(caption, text, rows, action, close);
+    return host_.ChooseFromTable(table);
   }
   void Repaint() override {
     window_.Refresh();

@@ -8,11 +8,13 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLabel>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -102,34 +104,60 @@ std::string QtHost::ChooseFile(const FileChoice& choice) {
   return accepted ? dialog.selectedFiles().front().toStdString() : std::string();
 }
 
-int QtHost::ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                           const std::string& action, const std::string& close) {
+int QtHost::ChooseFromTable(const TableChoice& choice) {
   QDialog box(QApplication::activeWindow());
-  box.setWindowTitle(Shown(caption));
+  box.setWindowTitle(Shown(choice.caption));
   if (font_) box.setFont(*font_);
   auto* layout = new QVBoxLayout(&box);
-  auto* label = new QLabel(Shown(text), &box);
+  auto* label = new QLabel(Shown(choice.text), &box);
   label->setTextFormat(Qt::PlainText);
   layout->addWidget(label);
-  auto* list = new QListWidget(&box);
-  list->setObjectName(QStringLiteral("historyList"));
-  for (const std::string& row : rows) list->addItem(Shown(row));
-  if (!rows.empty()) list->setCurrentRow(0);
-  list->setMinimumWidth(list->sizeHintForColumn(0) + 40 < 900 ? list->sizeHintForColumn(0) + 40 : 900);
-  layout->addWidget(list);
+  auto* table = new QTableWidget(static_cast<int>(choice.rows.size()), static_cast<int>(choice.columns.size()), &box);
+  table->setObjectName(QStringLiteral("historyTable"));
+  QStringList headers;
+  for (const std::string& column : choice.columns) headers << Shown(column);
+  table->setHorizontalHeaderLabels(headers);
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setWordWrap(false);
+  for (std::size_t r = 0; r < choice.rows.size(); ++r) {
+    for (std::size_t c = 0; c < choice.rows[r].size() && c < choice.columns.size(); ++c) {
+      table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Shown(choice.rows[r][c])));
+    }
+  }
+  table->resizeColumnsToContents();
+  table->horizontalHeader()->setStretchLastSection(true);
+  int width = table->frameWidth() * 2 + 24;
+  for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+  table->setMinimumWidth(std::min(width, 900));
+  layout->addWidget(table, 2);
+  // The chosen write's changes, one a line, wrapped: nothing to scroll sideways for.
+  auto* details = new QPlainTextEdit(&box);
+  details->setObjectName(QStringLiteral("historyChanges"));
+  details->setReadOnly(true);
+  details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  layout->addWidget(details, 1);
+  QObject::connect(table, &QTableWidget::currentCellChanged, details, [&choice, details](int row) {
+    const bool known = row >= 0 && row < static_cast<int>(choice.details.size());
+    details->setPlainText(known ? Shown(choice.details[static_cast<std::size_t>(row)]) : QString());
+  });
+  if (!choice.rows.empty()) table->selectRow(0);
   auto* buttons = new QDialogButtonBox(&box);
-  QPushButton* take = buttons->addButton(Shown(action), QDialogButtonBox::AcceptRole);
-  buttons->addButton(Shown(close), QDialogButtonBox::RejectRole);
+  QPushButton* take = buttons->addButton(Shown(choice.action), QDialogButtonBox::AcceptRole);
+  buttons->addButton(Shown(choice.close), QDialogButtonBox::RejectRole);
   take->setDefault(true);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &box, [&box, list](QListWidgetItem* item) {
-    list->setCurrentItem(item);
+  QObject::connect(table, &QTableWidget::cellDoubleClicked, &box, [&box, table](int row) {
+    table->selectRow(row);
     box.accept();
   });
+  box.resize(box.sizeHint().width(), 420);
   if (box.exec() != QDialog::Accepted) return -1;
-  return list->currentRow();
+  return table->currentRow();
 }
 
 bool QtHost::OpenDocument(const std::string& path) {

@@ -20,8 +20,7 @@ class QtHost final : public Host {
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
   std::string ChooseFile(const FileChoice& choice) override;
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override;
+  int ChooseFromTable(const TableChoice& table) override;
   bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override {}  // the window repaints what it shows (see MainWindow)

@@ -36,9 +36,8 @@ class ScriptedHost final : public Host {
     files.pop_front();
     return path;
   }
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override {
-    lists.push_back({caption, text, rows, action, close});
+  int ChooseFromTable(const TableChoice& table) override {
+    tables.push_back(table);
     if (choices.empty()) return -1;
     const int chosen = choices.front();
     choices.pop_front();
@@ -60,15 +59,9 @@ class ScriptedHost final : public Host {
 
   using Dialog = FileChoice;
 
-  struct ListBox {
-    std::string caption, text;
-    std::vector<std::string> rows;
-    std::string action, close;
-  };
-
   std::deque<bool> answers;  // true: OK / Yes / Retry
-  std::deque<int> choices;   // rows chosen in the list boxes; none left: closed
-  std::vector<ListBox> lists;
+  std::deque<int> choices;   // rows chosen in the tables; none left: closed
+  std::vector<TableChoice> tables;
   std::deque<std::string> files;  // paths the file dialogs return; none left: cancelled
   std::vector<Dialog> dialogs;
   std::vector<Shown> boxes;
