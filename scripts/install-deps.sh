@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream xdotool
   chromium poppler-utils
+  postgresql unixodbc unixodbc-dev odbc-postgresql
 )
 
 missing=()

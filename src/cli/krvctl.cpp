@@ -21,6 +21,7 @@
 #include "storage/service_log.h"
 #include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
+#include "storage/write_transaction.h"
 
 #ifndef KRV_VERSION
 #define KRV_VERSION "1.1"
@@ -228,12 +229,13 @@ std::string DeviceNameText(const DeviceImage& image) {
   return model.empty() ? type : model + " (" + type + ")";
 }
 
-class Session {
+// One run of krvctl: the command given, over one transmitter session.
+class Krvctl {
  public:
-  Session(CliWorld& world, const Options& options)
+  Krvctl(CliWorld& world, const Options& options)
       : w_(world), o_(options), bar_(world.err, world.errIsTerminal), clock_(world.clock, bar_),
-        link_(clock_, world.backendFactory), line_(link_, clock_) {}
-  ~Session() { line_.Close(); }
+        link_(clock_, world.backendFactory), session_(link_, clock_) {}
+  ~Krvctl() { session_.Close(); }
 
   int Run() {
     if (o_.command == "ports") return Ports();
@@ -256,7 +258,7 @@ class Session {
   }
 
   int Interrupted() {
-    line_.Close();
+    session_.Close();
     return Fail(kInterrupted, "interrupted; the transmitter keeps the settings it had, the port is closed");
   }
 
@@ -273,8 +275,8 @@ class Session {
                                   ": name the adapter's port with --port (krvctl ports lists the candidates)");
     }
     // The handshake first, so a missing adapter and a silent transmitter end differently.
-    if (!line_.FindAdapter(entry)) {
-      switch (line_.LastOpenFailure()) {
+    if (!session_.FindAdapter(entry)) {
+      switch (session_.LastOpenFailure()) {
         case OpenFailure::NoSuchPort:
           return Fail(kNoAdapter, "no such port: " + entry +
                                       " (krvctl ports lists the candidates; plug the SB-7740R in, or name its port "
@@ -287,8 +289,8 @@ class Session {
                                       "(krvctl ports lists the candidates)");
       }
     }
-    if (!line_.Open(entry)) {
-      line_.Close();
+    if (!session_.Open(entry)) {
+      session_.Close();
       return Fail(kNoAdapter, txt::kCannotOpenPortPrefix.en + entry + ": close the program that holds it");
     }
     return kOk;
@@ -296,19 +298,19 @@ class Session {
 
   // Monitoring off, the request, and the reply taken as soon as all of it is there.
   bool Read(DeviceImage& image) {
-    line_.StopMonitoring();
-    line_.RequestSettings();
-    return line_.AwaitSettingsReply(image);
+    session_.StopMonitoring();
+    session_.RequestSettings();
+    return session_.AwaitSettingsReply(image);
   }
 
   int LinkAndRead(DeviceImage& image) {
     if (w_.interrupted()) return Interrupted();
     bar_.Begin(txt::kReadingData.en, std::chrono::milliseconds(1750));
-    line_.SendConnect();
+    session_.SendConnect();
     const bool ok = Read(image);
     bar_.End();
     if (!ok) {
-      line_.Close();
+      session_.Close();
       return Fail(kNoReply, "no reply from the transmitter: check its cable to the adapter and its power, then try again");
     }
     return kOk;
@@ -356,39 +358,30 @@ class Session {
     }
   }
 
-  // Writes `block` (with the transmitter's own bytes 40..49), verifies it and logs the write.
-  int WriteVerifyLog(const DeviceImage& before, SettingsBlock block) {
-    TakeOverPreserved(before, block);
+  // Sends the write's block, verifies it, logs the write and says how it ended.
+  int WriteVerifyLog(const WriteTransaction& write) {
     bar_.Begin(txt::kWritingData.en, std::chrono::milliseconds(4380));
-    line_.StopMonitoring();
-    line_.PauseBeforeWrite();
-    line_.SendBlock(block);
+    session_.StopMonitoring();
+    session_.PauseBeforeWrite();
+    session_.SendBlock(write.Block());
     bar_.Begin(txt::kVerifyingWriteProgress, std::chrono::milliseconds(1750));
     DeviceImage after;
     const bool replied = Read(after);
     bar_.End();
-    line_.Close();
+    session_.Close();
 
-    const SettingsBlock written = block;
-    if (replied) TakeOverPreserved(after, block);
-    const WriteOutcome outcome = !replied                    ? WriteOutcome::NoReply
-                                 : BlocksEqual(block, after) ? WriteOutcome::Verified
-                                                             : WriteOutcome::Differed;
-    const ServiceLogEntry entry = WriteEntry(w_.now(), before, written, outcome);
-    std::string error;
-    const bool logged = AppendServiceLog(ServiceLogPath(w_.settings), entry, error);
-
-    const std::string who = Identity(before);
+    const WriteResult result = write.Finish(replied ? &after : nullptr, w_.now(), ServiceLogPath(w_.settings));
+    const std::string who = Identity(write.Before());
     int code = kOk;
-    if (entry.outcome == WriteOutcome::Verified) {
+    if (result.outcome == WriteOutcome::Verified) {
       w_.out << who << ": written and verified\n";
-    } else if (entry.outcome == WriteOutcome::Differed) {
+    } else if (result.outcome == WriteOutcome::Differed) {
       code = Fail(kVerifyFailed, who + ": the settings read back differ from those written; write them again");
     } else {
       code = Fail(kNoReply, who + ": no reply to the verification read; check the cable, then krvctl read");
     }
-    if (!logged) {
-      Fail(kFailed, error);
+    if (!result.logged) {
+      Fail(kFailed, result.logError);
       if (code == kOk) code = kFailed;
     }
     return code;
@@ -409,12 +402,12 @@ class Session {
     bool found = false;
     for (const auto& entry : entries) {
       if (w_.interrupted()) return Interrupted();
-      const bool answers = line_.FindAdapter(entry);
+      const bool answers = session_.FindAdapter(entry);
       found = found || answers;
       std::string state = answers ? "SB-7740R answers" : "no answer";
-      if (!answers && line_.LastOpenFailure() == OpenFailure::NoPermission) {
+      if (!answers && session_.LastOpenFailure() == OpenFailure::NoPermission) {
         state = "no permission: add the user to the dialout group and log in again";
-      } else if (!answers && line_.LastOpenFailure() == OpenFailure::NoSuchPort) {
+      } else if (!answers && session_.LastOpenFailure() == OpenFailure::NoSuchPort) {
         state = "no such port";
       }
       w_.out << entry << "\t" << state << (entry == remembered ? "\t(remembered)" : "") << "\n";
@@ -425,7 +418,7 @@ class Session {
   int ReadCommand() {
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
-    line_.Close();
+    session_.Close();
     const SettingsBlock block = image.Block();
     if (o_.json) {
       w_.out << "{";
@@ -459,7 +452,7 @@ class Session {
   int Save() {
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
-    line_.Close();
+    session_.Close();
     std::string error;
     if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kFailed, error);
     w_.out << Identity(image) << ": saved to " << o_.operands[0] << "\n";
@@ -472,10 +465,9 @@ class Session {
     if (const int code = CheckServiceLog(); code != kOk) return code;
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
-    SettingsBlock toWrite = block;
-    TakeOverPreserved(before, toWrite);
+    const WriteTransaction write(before, block);
     w_.out << txt::kTransmitter.en << Identity(before) << "\n";
-    ShowDifferences(before.Block(), toWrite, true);
+    ShowDifferences(before.Block(), write.Block(), true);
     w_.out << std::flush;
     if (!o_.yes) {
       w_.err << "Write these settings to the transmitter? [y/N] " << std::flush;
@@ -483,12 +475,12 @@ class Session {
       const bool got = static_cast<bool>(std::getline(w_.in, answer));
       if (w_.interrupted()) return Interrupted();
       if (!got || (answer != "y" && answer != "Y" && answer != "yes")) {
-        line_.Close();
+        session_.Close();
         return Fail(kFailed, "nothing written");
       }
     }
     if (w_.interrupted()) return Interrupted();
-    const int code = WriteVerifyLog(before, block);
+    const int code = WriteVerifyLog(write);
     return code == kOk && w_.interrupted() ? kInterrupted : code;
   }
 
@@ -498,7 +490,7 @@ class Session {
     if (!ReadTransmitterSettingsFile(o_.operands[0], error)) return Fail(kBadFile, error);
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
-    line_.Close();
+    session_.Close();
     const auto compared = CompareWithSettingsFile(image.Block(), o_.operands[0], o_.english, '.', error);
     if (!compared) return Fail(kBadFile, error);
     const SettingsDifferences& differences = *compared;
@@ -543,7 +535,7 @@ class Session {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     const QuantityRow& row = kQuantityTable[static_cast<std::size_t>(RowOfCode(image.Block().ConfigWord()))];
     const std::string unit(row.unitLabel);
-    line_.StartMonitoring();
+    session_.StartMonitoring();
     // The window's recording format, so either opens what the other wrote.
     if (o_.csv) w_.out << kRecordingHeader << std::flush;
     // Each poll takes the frame and the answer pause; the rest of the period is waited before it.
@@ -553,10 +545,10 @@ class Session {
       w_.clock.Sleep(gap);
       if (w_.interrupted()) break;
       LiveSample sample;
-      const bool got = line_.PollLive(sample);
+      const bool got = session_.PollLive(sample);
       // A silent transmitter is asked again; a port that fails will not come back by itself.
-      if (!got && line_.PortFailed()) {
-        line_.Close();
+      if (!got && session_.PortFailed()) {
+        session_.Close();
         return Fail(kNoReply, "the port " + PortEntry() +
                                   " failed (the SB-7740R unplugged, or its line gone): monitoring ended");
       }
@@ -570,8 +562,8 @@ class Session {
       w_.out << std::flush;
     }
     const bool stopped = w_.interrupted();
-    line_.StopMonitoring();
-    line_.Close();
+    session_.StopMonitoring();
+    session_.Close();
     return stopped ? Fail(kInterrupted, "interrupted; monitoring switched off, the port is closed") : kOk;
   }
 
@@ -606,21 +598,22 @@ class Session {
         continue;
       }
       const std::string serial = std::to_string(before.SerialNumber());
+      const WriteTransaction write(before, block);
       bool warned = false;
-      const bool goOn = WriteAgain(before, block, done, warned);
+      const bool goOn = WriteAgain(write, done, warned);
       if (w_.interrupted()) {
-        line_.Close();
+        session_.Close();
         interrupted = true;
         break;
       }
       if (!goOn) {
-        line_.Close();
+        session_.Close();
         skipped.push_back(serial);
         w_.out << Identity(before) << ": not written\n" << std::flush;
         continue;
       }
       w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
-      const int result = WriteVerifyLog(before, block);
+      const int result = WriteVerifyLog(write);
       done.push_back(before.SerialNumber());
       if (warned) again.push_back(serial);
       if (result == kOk) written.push_back(serial);
@@ -633,7 +626,7 @@ class Session {
         break;
       }
     }
-    line_.Close();
+    session_.Close();
     const auto list = [](const std::vector<std::string>& items) {
       std::string s;
       for (const auto& i : items) s += (s.empty() ? " (" : ", ") + i;
@@ -655,7 +648,7 @@ class Session {
     } else {
       DeviceImage image;
       if (const int code = ConnectAndRead(image); code != kOk) return code;
-      line_.Close();
+      session_.Close();
       serial = image.SerialNumber();
     }
     ServiceLogContent log;
@@ -714,8 +707,8 @@ class Session {
 
   // Before a batch writes a transmitter: said and asked when this batch wrote it already, or when the
   // log's last write to it left other settings. True to go on.
-  bool WriteAgain(const DeviceImage& before, const SettingsBlock& block, const std::vector<int32_t>& done,
-                  bool& warned) {
+  bool WriteAgain(const WriteTransaction& write, const std::vector<int32_t>& done, bool& warned) {
+    const DeviceImage& before = write.Before();
     const int32_t serial = before.SerialNumber();
     std::string reason;
     if (std::find(done.begin(), done.end(), serial) != done.end()) {
@@ -726,10 +719,8 @@ class Session {
       // An unreadable log is reported by the write's own log line; here it only tells nothing.
       if (ReadServiceLog(ServiceLogPath(w_.settings), log, error)) {
         const std::vector<LoggedWrite> writes = WritesTo(log, serial);
-        SettingsBlock toWrite = block;
-        TakeOverPreserved(before, toWrite);
         if (!writes.empty()) {
-          const SettingsDifferences d = CompareSettings(writes.front().entry.written, toWrite, true, '.');
+          const SettingsDifferences d = CompareSettings(writes.front().entry.written, write.Block(), true, '.');
           if (!d.Same()) {
             reason = Identity(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
                      "); from those to these:";
@@ -753,7 +744,7 @@ class Session {
   ProgressBar bar_;
   ProgressClock clock_;
   SerialLink link_;
-  TransmitterSession line_;  // the transmitter on the adapter: every step on the line
+  TransmitterSession session_;  // the transmitter on the adapter: every step on the line goes through it
 };
 
 }  // namespace
@@ -773,8 +764,8 @@ int RunKrvctl(const std::vector<std::string>& args, CliWorld& world) {
     world.err << "krvctl: " << error << " (krvctl --help lists the commands)\n";
     return kUsage;
   }
-  Session session(world, options);
-  return session.Run();
+  Krvctl krvctl(world, options);
+  return krvctl.Run();
 }
 
 }  // namespace krv

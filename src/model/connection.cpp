@@ -95,10 +95,7 @@ void WindowModel::CompletionTick() {
     if (state_.verifyPending) {
       state_.verifyPending = false;
       SetEnabled(ControlId::EditorPanel, true);
-      const bool equal = BlocksEqual(state_.editBlock, state_.deviceImage);
-      // On the disk before anything else can happen: a write that is asked about again gets a line of its own.
-      LogWrite(equal ? WriteOutcome::Verified : WriteOutcome::Differed);
-      if (!equal &&
+      if (FinishWrite(&state_.deviceImage) == WriteOutcome::Differed &&
           deps_.host.Ask(txt::kRepeatWriting.caption(en), txt::kRepeatWriting.text(en), Buttons::YesNo)) {
         OnSendButton();
       }
@@ -117,7 +114,7 @@ void WindowModel::CompletionTick() {
       RequestRead();
       SyncMonitorBox();
     } else {
-      if (state_.verifyPending) LogWrite(WriteOutcome::NoReply);
+      if (state_.verifyPending) FinishWrite(nullptr);
       // Keep "Disconnect" within reach so the user can link again without losing the prepared settings.
       SetShown(ControlId::MainButton, true);
     }
@@ -172,8 +169,7 @@ bool WindowModel::ReceiveDeviceImage() {
 }
 
 void WindowModel::WriteSettings() {
-  imageBeforeWrite_ = state_.deviceImage;
-  blockWritten_ = state_.editBlock;
+  write_.emplace(state_.deviceImage, state_.editBlock);
   SetEnabled(ControlId::EditorPanel, false);
   SetActionButtons(false);
   StopMonitoring();
@@ -185,7 +181,7 @@ void WindowModel::WriteSettings() {
   LetMessagesThrough();
 
   deps_.host.HoldSessionEnd(txt::kWriteHoldsSessionEnd(English()));
-  session_.SendBlock(state_.editBlock, [this](std::size_t i) {
+  session_.SendBlock(write_->Block(), [this](std::size_t i) {
     if (i % 8 != 7) return;
     SetProgress(controls_[Index(ControlId::ProgressBar)].progress + kProgressWriteStep);
     // The write blocks for over a second: the bar's step reaches the screen at once, but no input is
@@ -196,6 +192,17 @@ void WindowModel::WriteSettings() {
   SetProgress(0);
   state_.verifyPending = true;
   RequestRead();
+}
+
+WriteOutcome WindowModel::FinishWrite(const DeviceImage* readBack) {
+  if (!write_) return WriteOutcome::NoReply;  // logged already: a write has one line
+  const WriteResult result = write_->Finish(readBack, deps_.now(), ServiceLogPath(deps_.settingsFile));
+  write_.reset();
+  deps_.host.HoldSessionEnd("");
+  if (!result.logged) {
+    deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + result.logError, Buttons::Ok);
+  }
+  return result.outcome;
 }
 
 void WindowModel::StartMonitoring() {

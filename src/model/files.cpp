@@ -1,6 +1,6 @@
 // Settings files from the window (save the editor's settings, load a file into the editor, save what the
-// device panel shows, compare the transmitter with a file), the transmitter's history and the record of its
-// last write from the service log, and the log line of every write.
+// device panel shows, compare the transmitter with a file), and the transmitter's history and the record of
+// its last write from the service log.
 #include <string>
 #include <vector>
 
@@ -210,16 +210,6 @@ void WindowModel::ShowHistory() {
   if (chosen < 0 || chosen >= static_cast<int>(writes.size()) || !Available(FileCommand::History)) return;
   // Nothing is sent: restoring these settings is Send, as after any load.
   TakeIntoEditor(writes[static_cast<std::size_t>(chosen)].entry.written, state_.deviceImage.Block(), caption);
-}
-
-void WindowModel::LogWrite(WriteOutcome outcome) {
-  const ServiceLogEntry entry = WriteEntry(deps_.now(), imageBeforeWrite_, blockWritten_, outcome);
-  std::string error;
-  const bool logged = AppendServiceLog(ServiceLogPath(deps_.settingsFile), entry, error);
-  deps_.host.HoldSessionEnd("");
-  if (!logged) {
-    deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogFailed(English()) + error, Buttons::Ok);
-  }
 }
 
 }  // namespace krv

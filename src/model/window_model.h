@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "serial/port_list.h"
 #include "serial/serial_link.h"
 #include "storage/service_log.h"
+#include "storage/write_transaction.h"
 
 namespace krv {
 
@@ -167,6 +169,9 @@ class WindowModel {
   void RequestRead();
   bool ReceiveDeviceImage();
   void WriteSettings();  // the send button
+  // The verification read's reply, or nullptr when none came: the write's line in the service log, and a
+  // box when it could not be written.
+  WriteOutcome FinishWrite(const DeviceImage* readBack);
   void StartMonitoring();
   void StopMonitoring();
 
@@ -210,7 +215,6 @@ class WindowModel {
   std::string ChooseFile(FileDialog kind, FileType type, const std::string& title, const std::string& suggestedName);
   void SetMarked(ControlId id, bool marked);
   void ClearMarks();  // a new read or the disconnect ends a comparison
-  void LogWrite(WriteOutcome outcome);  // one line of the service log for the last write
 
   bool ProbeEntry(const std::string& entry);  // the handshake; remembers entries refused for permission
   bool English() const { return state_.english; }
@@ -232,8 +236,7 @@ class WindowModel {
   int clientHeight_ = kDesignClientHeight;
   MainPhase mainPhase_ = MainPhase::Start;
   std::vector<std::string> deniedPorts_;
-  DeviceImage imageBeforeWrite_;  // what the transmitter held when the last write began
-  SettingsBlock blockWritten_;
+  std::optional<WriteTransaction> write_;  // the write whose verification is awaited
   TrendModel trend_;
   bool serviceRows_ = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // A transmitter's settings as a small text file that a technician can read, keep and hand on: the
 // fields under their file keys (presentation/fields.h), with units, and the whole 64-byte block as hex
-// so that nothing the fields cannot say is lost. The format is described in the README ("Settings files").
+// so that nothing the fields cannot say is lost. The format is described in docs/file-formats.md.
 #include <optional>
 #include <string>
 #include <string_view>

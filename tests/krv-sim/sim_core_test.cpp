@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                    o.liveValue = 987.5f;
                  },
                  Cat({Frame('M'), Frame('A')}), Sample(-1234, 987.5f)},
+        Exchange{"NoUnitOnTheAdapterAnswersOnlyTheHandshake", [](Options& o) { o.unitPresent = false; },
+                 Cat({Text("?"), Frame('C'), Frame('T'), Frame('M'), Frame('A'), Text("#")}), Text("OK")},
         Exchange{"SilentTransmitterBehindAnsweringAdapter", [](Options& o) { o.transmitterSilent = true; },
                  Cat({Text("?"), Frame('T'), Frame('M'), Frame('A'), Text("#")}), Text("OK")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -260,6 +262,7 @@ class DeviceWrite : public ::testing::Test {
     b.bytes[63] = 0x21;
     return b;
   }
+  static Bytes ReadAfter(Device& d) { return Feed(d, Frame('T')); }
   static Bytes WriteOf(const SettingsBlock& b) {
     return Cat({Frame('f'), Bytes(b.bytes.begin(), b.bytes.end())});
   }
@@ -290,6 +293,43 @@ TEST_F(DeviceWrite, FrameAfterAnUnfinishedWriteIsStillData) {
   EXPECT_TRUE(Feed(d, Text("x")).empty());  // the 64th byte completes the block
   EXPECT_EQ(d.WritesReceived(), 1u);
   EXPECT_EQ(Feed(d, Text("?")), Text("O"));
+}
+
+// ---- Units put on the adapter and taken off ----
+
+TEST_F(DeviceWrite, BlockSentWithNoUnitOnReachesNobody) {
+  options.unitPresent = false;
+  Device d(options);
+  // The data's queries and frames stay data: the adapter still passes the block on.
+  EXPECT_TRUE(Feed(d, WriteOf(TrickyData())).empty());
+  EXPECT_EQ(d.WritesReceived(), 0u);
+  EXPECT_EQ(d.Block(), options.block);
+  EXPECT_EQ(Feed(d, Text("?")), Text("O"));
+}
+
+TEST_F(DeviceWrite, UnitPutOnAnswersWithItsOwnSerialAndBlockUnlinkedAndNotMonitoring) {
+  Device d(options);
+  Feed(d, Frame('M'));
+  ASSERT_TRUE(d.Monitoring());
+  d.TakeOff();
+  EXPECT_FALSE(d.UnitOn());
+  EXPECT_TRUE(ReadAfter(d).empty());
+  d.PutOn(62042, OtherBlock());
+  EXPECT_TRUE(d.UnitOn());
+  EXPECT_FALSE(d.Monitoring());
+  const DeviceImage image = AsImage(ReadAfter(d));
+  EXPECT_EQ(image.SerialNumber(), 62042);
+  EXPECT_EQ(image.Block(), OtherBlock());
+}
+
+TEST_F(DeviceWrite, NewLineForgetsAHalfFrameAndTheDropFault) {
+  options.dropAfter = 3 + 10;
+  Device d(options);
+  Feed(d, Cat({Frame('f'), Bytes(10, 0x11)}));
+  ASSERT_TRUE(d.LineDropped());
+  d.NewLine();
+  EXPECT_FALSE(d.LineDropped());
+  EXPECT_EQ(AsImage(ReadAfter(d)).Block(), options.block) << "the read was taken for write data";
 }
 
 // ---- Fault switches ----

@@ -16,6 +16,7 @@
 #include "storage/files.h"
 #include "storage/ini_settings_file.h"
 #include "storage/service_log.h"
+#include "support/log_entries.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 
@@ -127,19 +128,7 @@ TEST(ServiceLog, ALogThatCannotBeWrittenSaysWhy) {
 }
 
 // A log of `count` chained writes to serial numbers 61001, 61002, ... (line 2 onwards), as text.
-ServiceLogEntry Write(int i) {
-  ServiceLogEntry e;
-  e.when = 1797322987 + 60 * i;
-  e.serialNumber = 61001 + i;
-  e.deviceType = kTypeKrv61;
-  e.before.bytes.fill(static_cast<uint8_t>(i));
-  e.written.bytes.fill(static_cast<uint8_t>(i + 1));
-  e.outcome = WriteOutcome::Verified;
-  e.computer = "bench-3";
-  e.user = "jan";
-  e.programVersion = "1.1";
-  return e;
-}
+ServiceLogEntry Write(int i) { return test::BenchWrite(i, 61001 + i); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -11,12 +11,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+
+#include <chrono>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "line.h"
 #include "pty.h"
 #include "sim_core.h"
 
@@ -36,18 +43,31 @@ void OnWatchTick(int) {
 
 const char kUsage[] =
     "Usage: krv-sim [OPTION]...\n"
-    "Simulates an SB-7740R adapter with a KRV-61/62 transmitter on a pseudo-terminal.\n"
-    "Prints the device path to open on the first line of standard output, then serves\n"
-    "until SIGINT or SIGTERM.\n"
+    "Simulates SB-7740R adapters with KRV-61/62 transmitters, one pseudo-terminal each.\n"
+    "Prints each adapter's device path on a line of its own on standard output, then\n"
+    "serves until SIGINT or SIGTERM.\n"
     "\n"
-    "  --link PATH             also make PATH a symbolic link to the device (removed at exit)\n"
+    "  --adapters N            serve N adapters (default 1); without --line, adapter K\n"
+    "                          carries the unit with serial --serial + K - 1\n"
+    "  --link PATH             also make PATH a symbolic link to the device (removed at exit\n"
+    "                          and while the adapter is pulled out); once per adapter, in order\n"
+    "  --line SERIALS          the units of the line, such as 61001-61008,61003: each adapter\n"
+    "                          takes the next one when it is empty; a unit put back comes\n"
+    "                          with the settings it was taken off with\n"
+    "  --put-on-after SECONDS  an empty adapter gets the line's next unit after SECONDS\n"
+    "  --take-off-after SECONDS           a unit is taken off SECONDS after it went on\n"
+    "  --take-off-after-write SECONDS     a unit is taken off SECONDS after it was written\n"
+    "  --control PATH          make PATH a named pipe and take commands from it, a line\n"
+    "                          each: on K [SERIAL], off K, unplug K, plug K (adapters\n"
+    "                          count from 1; without SERIAL, the line's next unit)\n"
     "  --exit-with-pid PID     stop as soon as process PID has ended\n"
     "  --no-adapter            no adapter on the line: nothing is ever answered\n"
     "  --wrong-answer[=BYTE]   answer \"#\" with BYTE (a character or a number such as 0x58; default X)\n"
     "  --type 61|62|NUMBER     device type in the reply (61: 13024, 62: 13025; default 61)\n"
     "  --serial N              serial number in the reply (default 61001)\n"
     "  --settings HEX128       starting settings block, 64 bytes as 128 hex digits\n"
-    "  --state FILE            load the block from FILE if it exists, save it there after every write\n"
+    "  --state FILE            load the block from FILE if it exists, save it there after every\n"
+    "                          write (one adapter, no line)\n"
     "  --live-value V          send V as the live sample's value, whatever the unit is set to measure\n"
     "                          (default: a gas drying from -25 to -40 degC dew point, as the unit\n"
     "                          gives it: ppm(V) at its pressure, %RH at the live temperature, always\n"
@@ -62,7 +82,8 @@ const char kUsage[] =
     "  --drop-after N          drop the line (hang up the pseudo-terminal) after N bytes received\n"
     "  --nan                   the lower range value of the settings reply is NaN\n"
     "  --garbage N             send N junk bytes before each settings reply\n"
-    "  --trace FILE            write every byte each way to FILE: ms since start, < or >, hex, letter\n"
+    "  --trace FILE            write every byte each way to FILE: ms since start, < or >, hex,\n"
+    "                          letter (with several adapters, FILE.K for adapter K)\n"
     "  --no-pacing             answer at once instead of at 2400 baud (4.17 ms a byte)\n"
     "  --help                  show this help and exit\n";
 
@@ -135,13 +156,101 @@ void RemoveLink(const std::string& link, const std::string& target) {
   if (target == buf) unlink(link.c_str());
 }
 
+std::chrono::milliseconds SecondsArg(const char* option, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  double seconds = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !(seconds >= 0.0 && seconds < 1e7)) {
+    UsageError(std::string("bad value for ") + option + " (seconds): " + text);
+  }
+  return std::chrono::milliseconds(std::llround(seconds * 1000.0));
+}
+
+// The control channel: a named pipe that any number of writers may open and close; we hold a writing end
+// ourselves, so it never reads as ended between them.
+class ControlPipe {
+ public:
+  explicit ControlPipe(std::string path) : path_(std::move(path)) {
+    struct stat st{};
+    if (lstat(path_.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) {
+      throw std::runtime_error(path_ + " exists and is not a named pipe");
+    }
+    if (!S_ISFIFO(st.st_mode) && mkfifo(path_.c_str(), 0600) != 0) {
+      throw std::runtime_error("cannot make " + path_ + ": " + std::strerror(errno));
+    }
+    read_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    hold_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (read_ < 0 || hold_ < 0) throw std::runtime_error("cannot open " + path_ + ": " + std::strerror(errno));
+  }
+  ~ControlPipe() {
+    close(read_);
+    close(hold_);
+    unlink(path_.c_str());
+  }
+  // The whole lines that have come in since the last call.
+  std::vector<std::string> Lines() {
+    char buf[512];
+    for (ssize_t n; (n = read(read_, buf, sizeof buf)) > 0;) partial_.append(buf, static_cast<std::size_t>(n));
+    std::vector<std::string> lines;
+    for (std::size_t eol; (eol = partial_.find('\n')) != std::string::npos;) {
+      lines.push_back(partial_.substr(0, eol));
+      partial_.erase(0, eol + 1);
+    }
+    return lines;
+  }
+
+ private:
+  std::string path_;
+  int read_ = -1;
+  int hold_ = -1;
+  std::string partial_;
+};
+
+// One adapter of the program: its server and the link that names it while it is plugged in.
+struct Adapter {
+  std::unique_ptr<krv::sim::SimServer> server;
+  std::string link;
+};
+
+void Relink(Adapter& a, const std::string& oldTarget) {
+  if (a.link.empty()) return;
+  RemoveLink(a.link, oldTarget);
+  if (!a.server->Dropped()) MakeLink(a.link, a.server->SlavePath());
+}
+
+void Obey(const krv::sim::Command& c, std::vector<Adapter>& adapters, krv::sim::Line& line,
+          std::chrono::milliseconds now) {
+  using Kind = krv::sim::Command::Kind;
+  if (c.adapter >= adapters.size()) {
+    std::cerr << "krv-sim: there is no adapter " << c.adapter + 1 << "\n";
+    return;
+  }
+  Adapter& a = adapters[c.adapter];
+  const std::string target = a.server->SlavePath();
+  switch (c.kind) {
+    case Kind::On:
+      if (!line.PutOn(a.server->Dev(), c.serial, now)) std::cerr << "krv-sim: no unit left on the line\n";
+      break;
+    case Kind::Off: line.TakeOff(a.server->Dev(), now); break;
+    case Kind::Unplug:
+      a.server->DropLine();
+      Relink(a, target);
+      break;
+    case Kind::Plug:
+      a.server->Plug();
+      Relink(a, target);
+      break;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   enum : int {
     kLink = 256, kExitWithPid, kNoAdapter, kWrongAnswer, kType, kSerial, kSettings, kState,
     kLiveValue, kSettle, kLiveTemp, kSilent, kSilentAfterWrite, kShortReply, kAlterVerify, kDropAfter,
-    kNan, kGarbage, kTrace, kNoPacing, kHelp
+    kNan, kGarbage, kTrace, kNoPacing, kHelp, kAdapters, kLine, kPutOnAfter, kTakeOffAfter,
+    kTakeOffAfterWrite, kControl
   };
   static const option kLongOptions[] = {
       {"link", required_argument, nullptr, kLink},
@@ -165,6 +274,12 @@ int main(int argc, char** argv) {
       {"trace", required_argument, nullptr, kTrace},
       {"no-pacing", no_argument, nullptr, kNoPacing},
       {"help", no_argument, nullptr, kHelp},
+      {"adapters", required_argument, nullptr, kAdapters},
+      {"line", required_argument, nullptr, kLine},
+      {"put-on-after", required_argument, nullptr, kPutOnAfter},
+      {"take-off-after", required_argument, nullptr, kTakeOffAfter},
+      {"take-off-after-write", required_argument, nullptr, kTakeOffAfterWrite},
+      {"control", required_argument, nullptr, kControl},
       {nullptr, 0, nullptr, 0}};
 
   krv::sim::Options opts;
@@ -174,7 +289,10 @@ int main(int argc, char** argv) {
   opts.settleFrom = -25.0f;
   opts.settleSeconds = 120.0f;
   bool settleGiven = false;
-  std::string link, statePath, tracePath;
+  std::string statePath, tracePath, controlPath;
+  std::vector<std::string> links;
+  std::size_t adapterCount = 1;
+  krv::sim::Schedule schedule;
   bool pacing = true;
   pid_t watchPid = 0;
 
@@ -182,7 +300,20 @@ int main(int argc, char** argv) {
   int c;
   while ((c = getopt_long(argc, argv, "", kLongOptions, nullptr)) != -1) {
     switch (c) {
-      case kLink: link = optarg; break;
+      case kLink: links.push_back(optarg); break;
+      case kAdapters: adapterCount = static_cast<std::size_t>(IntegerArg("--adapters", optarg, 1, 64)); break;
+      case kLine: {
+        auto serials = krv::sim::ParseSerials(optarg);
+        if (!serials) UsageError(std::string("bad value for --line (such as 61001-61008,61003): ") + optarg);
+        schedule.serials = *serials;
+        break;
+      }
+      case kPutOnAfter: schedule.putOnAfter = SecondsArg("--put-on-after", optarg); break;
+      case kTakeOffAfter: schedule.takeOffAfter = SecondsArg("--take-off-after", optarg); break;
+      case kTakeOffAfterWrite:
+        schedule.takeOffAfterWrite = SecondsArg("--take-off-after-write", optarg);
+        break;
+      case kControl: controlPath = optarg; break;
       case kExitWithPid:
         watchPid = static_cast<pid_t>(IntegerArg("--exit-with-pid", optarg, 1, INT_MAX));
         break;
@@ -263,6 +394,17 @@ int main(int argc, char** argv) {
     }
   }
   if (optind < argc) UsageError(std::string("unexpected argument: ") + argv[optind]);
+  if (links.size() > adapterCount) UsageError("more --link than adapters");
+  const bool lineGiven = !schedule.serials.empty();
+  if (!statePath.empty() && (adapterCount > 1 || lineGiven)) {
+    UsageError("--state keeps one unit's settings: not with --adapters or --line");
+  }
+  // Without a line, every adapter carries a unit of its own, all there from the start.
+  if (!lineGiven) {
+    for (std::size_t k = 0; k < adapterCount; ++k) {
+      schedule.serials.push_back(opts.serialNumber + static_cast<int32_t>(k));
+    }
+  }
 
   if (!statePath.empty()) {
     struct stat st{};
@@ -277,13 +419,28 @@ int main(int argc, char** argv) {
   }
 
   try {
-    krv::sim::SimServer server(opts);
-    if (!tracePath.empty()) server.SetTrace(tracePath);
-    if (!statePath.empty()) {
-      server.OnBlockWritten([&](const krv::SettingsBlock& b) { SaveState(statePath, b); });
+    std::vector<Adapter> adapters;
+    std::vector<krv::sim::SimServer*> servers;
+    std::vector<krv::sim::Device*> devices;
+    for (std::size_t k = 0; k < adapterCount; ++k) {
+      adapters.push_back({std::make_unique<krv::sim::SimServer>(opts), k < links.size() ? links[k] : ""});
+      krv::sim::SimServer& server = *adapters.back().server;
+      if (!tracePath.empty()) {
+        server.SetTrace(adapterCount == 1 ? tracePath : tracePath + "." + std::to_string(k + 1));
+      }
+      servers.push_back(&server);
+      devices.push_back(&server.Dev());
     }
-    if (!link.empty() && !MakeLink(link, server.SlavePath())) return 1;
-
+    krv::sim::Line line(schedule, opts.block);
+    line.Start(devices);
+    if (!statePath.empty()) {
+      servers[0]->OnBlockWritten([&](const krv::SettingsBlock& b) { SaveState(statePath, b); });
+    }
+    for (Adapter& a : adapters) {
+      if (!a.link.empty() && !MakeLink(a.link, a.server->SlavePath())) return 1;
+    }
+    std::optional<ControlPipe> control;
+    if (!controlPath.empty()) control.emplace(controlPath);
     struct sigaction sa{};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
@@ -300,10 +457,35 @@ int main(int argc, char** argv) {
       OnWatchTick(0);
     }
 
-    std::cout << server.SlavePath() << std::endl;
-    server.Run(g_stop, pacing);
+    for (Adapter& a : adapters) std::cout << a.server->SlavePath() << "\n";
+    std::cout.flush();
 
-    if (!link.empty()) RemoveLink(link, server.SlavePath());
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<bool> wasDropped(adapterCount, false);
+    krv::sim::Serve(servers, g_stop, pacing, [&] {
+      const auto now =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      if (control) {
+        for (const std::string& text : control->Lines()) {
+          auto command = krv::sim::ParseCommand(text);
+          if (command) {
+            Obey(*command, adapters, line, now);
+          } else if (text.find_first_not_of(" \t\r") != std::string::npos) {
+            std::cerr << "krv-sim: not a command: " << text << "\n";
+          }
+        }
+      }
+      // A line dropped by --drop-after takes its link with it, as a pulled adapter does.
+      for (std::size_t k = 0; k < adapterCount; ++k) {
+        if (adapters[k].server->Dropped() && !wasDropped[k]) Relink(adapters[k], adapters[k].server->SlavePath());
+        wasDropped[k] = adapters[k].server->Dropped();
+      }
+      line.Advance(devices, now);
+    });
+
+    for (Adapter& a : adapters) {
+      if (!a.link.empty()) RemoveLink(a.link, a.server->SlavePath());
+    }
   } catch (const std::exception& e) {
     std::cerr << "krv-sim: " << e.what() << "\n";
     return 1;

@@ -47,11 +47,14 @@ void WaitLanded(int slaveFd, int count) {
 
 }  // namespace
 
-SimServer::SimServer(Options options) : device_(std::move(options)), start_(Clock::now()) {
+SimServer::SimServer(Options options) : device_(std::move(options)), start_(Clock::now()) { OpenLine(); }
+
+void SimServer::OpenLine() {
   auto fail = [this](const char* what) {
     int e = errno;
     if (slaveKeep_ >= 0) ::close(slaveKeep_);
     if (master_ >= 0) ::close(master_);
+    slaveKeep_ = master_ = -1;
     errno = e;
     Fail(what);
   };
@@ -74,6 +77,12 @@ SimServer::SimServer(Options options) : device_(std::move(options)), start_(Cloc
 
   int flags = fcntl(master_, F_GETFL);
   if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) fail("fcntl");
+}
+
+void SimServer::Plug() {
+  if (master_ >= 0) return;
+  OpenLine();
+  device_.NewLine();
 }
 
 SimServer::~SimServer() {
@@ -167,34 +176,46 @@ void SimServer::Pump() {
   if (before >= 0) WaitLanded(slaveKeep_, before + static_cast<int>(log_.size() - logged));
 }
 
-void SimServer::Run(const volatile bool& stop, bool pacing) {
+void SimServer::Run(const volatile bool& stop, bool pacing) { Serve({this}, stop, pacing); }
+
+void Serve(const std::vector<SimServer*>& servers, const volatile bool& stop, bool pacing,
+           const std::function<void()>& between) {
+  std::vector<pollfd> polled;
+  std::vector<SimServer*> polledServers;
   while (!stop) {
-    if (master_ < 0) {  // the line was dropped: nothing more to serve, wait to be stopped
-      std::this_thread::sleep_for(kIdleWait);
-      continue;
+    if (between) between();
+    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kIdleWait);
+    polled.clear();
+    polledServers.clear();
+    for (SimServer* s : servers) {
+      if (s->master_ < 0) continue;  // pulled out or dropped: nothing to serve until it is back
+      if (!s->pending_.empty() && Clock::now() >= s->nextDue_) {
+        uint8_t b = s->pending_.front();
+        s->pending_.pop_front();
+        if (s->WriteByte(b)) s->Record(false, b);
+        // From the moment this byte went out, so a late wake-up never shortens the next gap.
+        s->nextDue_ = Clock::now() + kByteTime;
+      }
+      if (!s->pending_.empty()) wait = std::min<std::chrono::nanoseconds>(wait, s->nextDue_ - Clock::now());
+      polled.push_back({s->master_, POLLIN, 0});
+      polledServers.push_back(s);
     }
-    auto now = Clock::now();
-    if (!pending_.empty() && now >= nextDue_) {
-      uint8_t b = pending_.front();
-      pending_.pop_front();
-      if (WriteByte(b)) Record(false, b);
-      // From the moment this byte went out, so a late wake-up never shortens the next gap.
-      nextDue_ = Clock::now() + kByteTime;
-      continue;
+    if (wait.count() < 0) wait = {};
+    timespec ts{static_cast<time_t>(wait.count() / 1000000000), static_cast<long>(wait.count() % 1000000000)};
+    int r = ::ppoll(polled.data(), polled.size(), &ts, nullptr);
+    if (r <= 0) continue;  // time-out or a signal: look at `stop` and the queues again
+    bool served = false, hungUp = false;
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      SimServer* s = polledServers[i];
+      if (polled[i].revents & POLLIN) {
+        s->Answer(s->TakeFromTool(), pacing);
+        if (s->device_.LineDropped()) s->DropLine();
+        served = true;
+      } else if (polled[i].revents != 0) {
+        hungUp = true;
+      }
     }
-    auto wait = pending_.empty() ? std::chrono::duration_cast<std::chrono::nanoseconds>(kIdleWait)
-                                 : std::min<std::chrono::nanoseconds>(nextDue_ - now, kIdleWait);
-    timespec ts{static_cast<time_t>(wait.count() / 1000000000),
-                static_cast<long>(wait.count() % 1000000000)};
-    pollfd p{master_, POLLIN, 0};
-    int r = ::ppoll(&p, 1, &ts, nullptr);
-    if (r <= 0) continue;  // time-out or a signal: look at `stop` and the queue again
-    if (p.revents & POLLIN) {
-      Answer(TakeFromTool(), pacing);
-      if (device_.LineDropped()) DropLine();
-    } else {
-      std::this_thread::sleep_for(kIdleWait);  // POLLHUP/POLLERR without data: do not spin
-    }
+    if (hungUp && !served) std::this_thread::sleep_for(kIdleWait);  // POLLHUP/POLLERR without data: do not spin
   }
 }
 

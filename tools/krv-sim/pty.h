@@ -28,9 +28,12 @@ class SimServer {
   // 2400 baud 8N1) unless `pacing` is off.
   void Run(const volatile bool& stop, bool pacing = true);
 
-  // Drops the line: the master is closed, so every call on the tool's side fails with EIO.
+  // Drops the line: the master is closed, so every call on the tool's side fails with EIO, and the
+  // device path is gone, as when the adapter is pulled out.
   void DropLine();
   bool Dropped() const { return master_ < 0; }
+  // The adapter is plugged in again: a new pseudo-terminal (a new SlavePath), the unit on it as it was.
+  void Plug();
 
   Device& Dev() { return device_; }
   const std::vector<LogEntry>& Log() const { return log_; }
@@ -42,6 +45,8 @@ class SimServer {
   void OnBlockWritten(std::function<void(const SettingsBlock&)> hook) { onWrite_ = std::move(hook); }
 
  private:
+  friend void Serve(const std::vector<SimServer*>&, const volatile bool&, bool, const std::function<void()>&);
+  void OpenLine();
   void Answer(const std::vector<uint8_t>& reply, bool pacing);
   std::vector<uint8_t> TakeFromTool();  // reads what is waiting, feeds the device, returns its replies
   bool WriteByte(uint8_t b);
@@ -58,5 +63,10 @@ class SimServer {
   std::function<void(const SettingsBlock&)> onWrite_;
   std::chrono::steady_clock::time_point start_;
 };
+
+// Serves several adapters in one thread until `stop` is set, each paced on its own; `between` runs at
+// least every 20 ms (the line's schedule, the control channel).
+void Serve(const std::vector<SimServer*>& servers, const volatile bool& stop, bool pacing,
+           const std::function<void()>& between = {});
 
 }  // namespace krv::sim

@@ -138,7 +138,10 @@ std::vector<uint8_t> Device::Receive(const uint8_t* data, std::size_t n) {
       case State::WriteData:
         // Data bytes are taken raw: 00 21 or "?" inside the block are data, not frames or queries.
         writeData_.push_back(b);
-        if (writeData_.size() == kBlockSize) {
+        if (writeData_.size() == kBlockSize && !options_.unitPresent) {
+          writeData_.clear();  // sent to nobody
+          state_ = State::Idle;
+        } else if (writeData_.size() == kBlockSize) {
           SettingsBlock written;
           std::copy(writeData_.begin(), writeData_.end(), written.bytes.begin());
           // The transmitter keeps its own words 40..49 whatever the tool sends.
@@ -184,16 +187,22 @@ std::vector<uint8_t> Device::OnFrame(uint8_t letter) {
     case kFrameStart:  // a new frame where a letter was expected
       state_ = State::Frame1;
       return {};
+    case 'f':
+      // The adapter passes the block on whether or not a unit is there to take it.
+      state_ = State::WriteData;
+      writeData_.clear();
+      return {};
+    default:
+      break;
+  }
+  if (!options_.unitPresent) return {};  // nobody behind the adapter to link, answer or measure
+  switch (letter) {
     case 'C':
       linked_ = true;
       return {};
     case 'T':
       if (options_.transmitterSilent || (options_.silentAfterWrite && afterWrite_)) return {};
       return ImageReply();
-    case 'f':
-      state_ = State::WriteData;
-      writeData_.clear();
-      return {};
     case 'M':
       monitoring_ = true;
       return {};
@@ -206,6 +215,24 @@ std::vector<uint8_t> Device::OnFrame(uint8_t letter) {
     default:
       return {};
   }
+}
+
+void Device::PutOn(int32_t serial, const SettingsBlock& block) {
+  options_.serialNumber = serial;
+  options_.block = block;
+  options_.unitPresent = true;
+  linked_ = monitoring_ = afterWrite_ = false;
+}
+
+void Device::TakeOff() {
+  options_.unitPresent = false;
+  linked_ = monitoring_ = afterWrite_ = false;
+}
+
+void Device::NewLine() {
+  state_ = State::Idle;
+  writeData_.clear();
+  options_.dropAfter = -1;
 }
 
 std::vector<uint8_t> Device::ImageReply() const {

@@ -17,6 +17,7 @@ inline constexpr uint8_t kAdapterQuery2 = '#';
 
 struct Options {
   bool adapterPresent = true;     // --no-adapter: nothing answers at all
+  bool unitPresent = true;        // no transmitter on the adapter: only the handshake is answered
   uint8_t adapterAnswer1 = 'O';
   uint8_t adapterAnswer2 = 'K';   // --wrong-answer: another byte to "#"
   bool transmitterSilent = false; // --silent: frames are taken but never answered
@@ -77,6 +78,15 @@ class Device {
   const Options& Opts() const { return options_; }
   Options& MutableOptions() { return options_; }
   std::size_t WritesReceived() const { return writes_; }
+
+  // A unit put on the adapter (its own serial and block) or taken off it. The adapter's handshake goes
+  // on answering either way; a unit put on starts unlinked and not monitoring.
+  void PutOn(int32_t serial, const SettingsBlock& block);
+  void TakeOff();
+  bool UnitOn() const { return options_.unitPresent; }
+  // The adapter was pulled and is back: a frame cut in half is forgotten, and a --drop-after fault, having
+  // happened, does not happen again.
+  void NewLine();
 
  private:
   std::vector<uint8_t> OnFrame(uint8_t letter);

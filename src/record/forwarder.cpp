@@ -1,0 +1,83 @@
+#include "record/forwarder.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace krv {
+
+struct RecordForwarder::Shared {
+  RecordSetup setup;
+  std::chrono::seconds retry;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  bool asked = false;
+  bool busy = false;
+  bool stopping = false;
+  bool finished = false;
+  ForwarderState state;
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (!asked) {
+        // Lines left waiting are tried again after a while; otherwise only a new line wakes the thread.
+        if (state.waiting > 0) {
+          changed.wait_for(lock, retry, [&] { return asked || stopping; });
+          asked = asked || !stopping;
+        } else {
+          changed.wait(lock, [&] { return asked || stopping; });
+        }
+        if (stopping) break;
+      }
+      asked = false;
+      busy = true;
+      lock.unlock();
+      const SyncOutcome outcome = SyncRecord(setup);
+      lock.lock();
+      busy = false;
+      ++state.tries;
+      state.unreachable = outcome.state == SyncState::Unreachable;
+      state.waiting = outcome.waiting;
+      state.error = outcome.state == SyncState::Done ? "" : outcome.error;
+      changed.notify_all();
+    }
+    finished = true;
+    changed.notify_all();
+  }
+};
+
+RecordForwarder::RecordForwarder(RecordSetup setup, std::chrono::seconds retry)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->setup = std::move(setup);
+  shared_->retry = retry;
+  // Lines left from before are sent at the start.
+  shared_->asked = true;
+  std::thread([shared = shared_] { shared->Run(); }).detach();
+}
+
+RecordForwarder::~RecordForwarder() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->changed.notify_all();
+  // The thread holds its own share of the state, so leaving it running past this point is safe.
+  shared_->changed.wait_for(lock, std::chrono::seconds{2}, [&] { return shared_->finished; });
+}
+
+void RecordForwarder::LineLogged() {
+  std::lock_guard lock(shared_->mutex);
+  shared_->asked = true;
+  shared_->changed.notify_all();
+}
+
+ForwarderState RecordForwarder::State() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->state;
+}
+
+void RecordForwarder::WaitIdle() const {
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait(lock, [&] { return (!shared_->asked && !shared_->busy) || shared_->finished; });
+}
+
+}  // namespace krv

@@ -1,0 +1,221 @@
+#include "record/odbc.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+
+namespace krv {
+
+namespace {
+
+using Wide = std::basic_string<SQLWCHAR>;
+
+// UTF-8 to UTF-16 and back: SQLWCHAR is two bytes on both systems (unixODBC's default).
+Wide Widen(const std::string& text) {
+  Wide out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || (extra > 0 && i + static_cast<std::size_t>(extra) >= text.size())) {
+      out += static_cast<SQLWCHAR>(0xFFFD);  // a stray or cut byte
+      ++i;
+      continue;
+    }
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(extra) + 1;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<SQLWCHAR>(0xD800 + (cp >> 10));
+      out += static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<SQLWCHAR>(cp);
+    }
+  }
+  return out;
+}
+
+std::string Narrow(const SQLWCHAR* text, std::size_t size) {
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+OdbcError Diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+  OdbcError error;
+  SQLWCHAR state[6] = {};
+  SQLWCHAR message[1024] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  const SQLRETURN r = SQLGetDiagRecW(type, handle, 1, state, &native, message,
+                                     static_cast<SQLSMALLINT>(sizeof message / sizeof message[0]), &length);
+  if (SQL_SUCCEEDED(r)) {
+    error.state = Narrow(state, 5);
+    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
+                                                   sizeof message / sizeof message[0] - 1);
+    error.message = Narrow(message, size);
+    while (!error.message.empty() && (error.message.back() == '\n' || error.message.back() == '\r')) {
+      error.message.pop_back();
+    }
+  } else {
+    error.message = std::string(what) + " failed, and ODBC gave no reason";
+  }
+  return error;
+}
+
+struct StatementDeleter {
+  void operator()(void* statement) const { SQLFreeHandle(SQL_HANDLE_STMT, statement); }
+};
+
+}  // namespace
+
+bool OdbcError::Unreachable() const {
+  // 08: the connection could not be made or was lost; HYT: the server did not answer in time.
+  return state.rfind("08", 0) == 0 || state.rfind("HYT", 0) == 0 || state.empty();
+}
+
+OdbcConnection::~OdbcConnection() {
+  if (dbc_ != nullptr) {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  }
+  if (env_ != nullptr) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+bool OdbcConnection::Open(const std::string& connection, std::chrono::seconds timeout, OdbcError& error) {
+  if (env_ == nullptr) {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+      error = {"", "the system's ODBC could not be started"};
+      return false;
+    }
+    env_ = env;
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  }
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc))) {
+    error = Diagnose(SQL_HANDLE_ENV, env_, "SQLAllocHandle");
+    return false;
+  }
+  const auto seconds = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count()));
+  SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, seconds, 0);
+  SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, seconds, 0);
+  Wide text = Widen(connection);
+  SQLWCHAR out[1024];
+  SQLSMALLINT outLength = 0;
+  const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size()), out,
+                                        static_cast<SQLSMALLINT>(sizeof out / sizeof out[0]), &outLength,
+                                        SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(r)) {
+    error = Diagnose(SQL_HANDLE_DBC, dbc, "connecting");
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    return false;
+  }
+  dbc_ = dbc;
+  return true;
+}
+
+bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcValue>& parameters, OdbcError& error,
+                         std::vector<OdbcRow>* rows) {
+  if (dbc_ == nullptr) {
+    error = {"08003", "not connected"};
+    return false;
+  }
+  SQLHSTMT raw = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &raw))) {
+    error = Diagnose(SQL_HANDLE_DBC, dbc_, "SQLAllocHandle");
+    return false;
+  }
+  const std::unique_ptr<void, StatementDeleter> statement(raw);
+  // Bound buffers stay where they are until the statement has run.
+  std::vector<Wide> texts;
+  std::vector<SQLBIGINT> numbers;
+  std::vector<SQLLEN> lengths(parameters.size());
+  texts.reserve(parameters.size());
+  numbers.reserve(parameters.size());
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const auto n = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN r;
+    if (const auto* text = std::get_if<std::string>(&parameters[i])) {
+      Wide& w = texts.emplace_back(Widen(*text));
+      lengths[i] = static_cast<SQLLEN>(w.size() * sizeof(SQLWCHAR));
+      r = SQLBindParameter(raw, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(w.size(), 1), 0,
+                           w.data(), lengths[i], &lengths[i]);
+    } else {
+      SQLBIGINT& v = numbers.emplace_back(std::get<std::int64_t>(parameters[i]));
+      lengths[i] = 0;
+      r = SQLBindParameter(raw, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &v, 0, &lengths[i]);
+    }
+    if (!SQL_SUCCEEDED(r)) {
+      error = Diagnose(SQL_HANDLE_STMT, raw, "binding a parameter");
+      return false;
+    }
+  }
+  Wide text = Widen(sql);
+  const SQLRETURN r = SQLExecDirectW(raw, text.data(), static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+    error = Diagnose(SQL_HANDLE_STMT, raw, "the statement");
+    return false;
+  }
+  if (rows == nullptr) return true;
+  rows->clear();
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(raw, &columns);
+  for (;;) {
+    const SQLRETURN f = SQLFetch(raw);
+    if (f == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(f)) {
+      error = Diagnose(SQL_HANDLE_STMT, raw, "reading a row");
+      return false;
+    }
+    OdbcRow& row = rows->emplace_back();
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
+      Wide value;
+      SQLWCHAR chunk[512];
+      for (;;) {
+        SQLLEN got = 0;
+        const SQLRETURN g = SQLGetData(raw, c, SQL_C_WCHAR, chunk, sizeof chunk, &got);
+        if (g == SQL_NO_DATA || got == SQL_NULL_DATA) break;
+        if (!SQL_SUCCEEDED(g)) {
+          error = Diagnose(SQL_HANDLE_STMT, raw, "reading a column");
+          return false;
+        }
+        const std::size_t room = sizeof chunk / sizeof chunk[0] - 1;
+        const std::size_t have = got == SQL_NO_TOTAL || static_cast<std::size_t>(got) / sizeof(SQLWCHAR) > room
+                                     ? room
+                                     : static_cast<std::size_t>(got) / sizeof(SQLWCHAR);
+        value.append(chunk, have);
+        if (g == SQL_SUCCESS) break;
+      }
+      row.push_back(Narrow(value.data(), value.size()));
+    }
+  }
+  return true;
+}
+
+}  // namespace krv

@@ -1,0 +1,44 @@
+#pragma once
+// A connection to a database server through the system's ODBC (unixODBC on Linux, odbc32 on Windows),
+// through the wide functions alone: Windows programs should, and wine's odbc32 lacks some narrow ones.
+// Parameters are bound, never spliced into the SQL.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace krv {
+
+struct OdbcError {
+  std::string state;    // the five-character SQLSTATE, "" when ODBC gave none
+  std::string message;  // the driver's words
+  // The server could not be reached or the link to it broke: worth trying again later.
+  bool Unreachable() const;
+  // A key or another constraint refused the row.
+  bool Constraint() const { return state.rfind("23", 0) == 0; }
+};
+
+using OdbcValue = std::variant<std::string, std::int64_t>;
+using OdbcRow = std::vector<std::string>;  // a NULL column reads as ""
+
+class OdbcConnection {
+ public:
+  OdbcConnection() = default;
+  ~OdbcConnection();
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+  // Connects without ever prompting; a server that does not answer within `timeout` is given up.
+  bool Open(const std::string& connection, std::chrono::seconds timeout, OdbcError& error);
+  bool IsOpen() const { return dbc_ != nullptr; }
+  // Runs one statement with its parameters (in autocommit), and the rows it gives into `rows` when asked.
+  bool Run(const std::string& sql, const std::vector<OdbcValue>& parameters, OdbcError& error,
+           std::vector<OdbcRow>* rows = nullptr);
+
+ private:
+  void* env_ = nullptr;
+  void* dbc_ = nullptr;
+};
+
+}  // namespace krv

@@ -1,0 +1,37 @@
+#pragma once
+// Where the central record is and who this station is. A record is never required: with no connection
+// string configured, nothing is sent anywhere.
+#include <string>
+
+namespace krv {
+
+// The connection string (a DSN or driver keywords), in K-config.ini ...
+inline constexpr const char* kRecordSection = "Record";
+inline constexpr const char* kRecordKey = "Connection";
+// ... or in the environment, which wins over the file.
+inline constexpr const char* kRecordVariable = "KRV_RECORD";
+
+// The station's identity and its name to show, beside the service log: one file for each installation,
+// so two installations on one computer keep two chains.
+inline constexpr const char* kStationFileName = "KRV-station.ini";
+
+// The configured connection string: KRV_RECORD when set, else the key in the settings file at
+// `settingsPath`; "" when there is none.
+std::string RecordConnection(const std::string& settingsPath);
+
+// A connection string is refused when it holds a password (PWD= or Password=): false, with a message
+// that says where the password belongs.
+bool CheckConnectionString(const std::string& connection, std::string& error);
+
+struct Station {
+  std::string id;    // made once, 32 hex digits
+  std::string name;  // the computer's name unless changed
+};
+
+// The station beside the log at `logPath`, made and kept there the first time; false with the reason
+// when it can be neither read nor made.
+bool LoadStation(const std::string& logPath, Station& station, std::string& error);
+// Gives the station a new name to show (an empty name goes back to the computer's).
+bool RenameStation(const std::string& logPath, const std::string& name, std::string& error);
+
+}  // namespace krv

@@ -1,0 +1,249 @@
+#include "record/upload.h"
+
+#include <ctime>
+
+#include "record/odbc.h"
+#include "storage/files.h"
+#include "storage/ini_settings_file.h"
+
+namespace krv {
+
+namespace {
+
+constexpr const char* kPositionSection = "Uploaded";
+// Read from the log at a time: the lock every appender takes is held only this long.
+constexpr std::size_t kChunk = 1 << 20;
+// The position is kept after this many lines, and at the end: a crash in between sends them again, and
+// the server takes them as already there.
+constexpr std::size_t kBatch = 100;
+
+std::string PositionPath(const std::string& logPath) { return JoinPath(FolderOf(logPath), kRecordPositionName); }
+
+bool KeepPosition(const std::string& logPath, const UploadPosition& p, std::string& error) {
+  std::string text = IniWithValue("", kPositionSection, "Line", std::to_string(p.line));
+  text = IniWithValue(text, kPositionSection, "Offset", std::to_string(p.offset));
+  text = IniWithValue(text, kPositionSection, "Last upload", p.lastUpload);
+  std::string why;
+  if (ReplaceFileAtomically(PositionPath(logPath), text, why)) return true;
+  error = "cannot keep the record's upload position in " + PositionPath(logPath) + ": " + why;
+  return false;
+}
+
+// One line read on its own, by the log's own parser.
+bool ParseOne(const std::string& line, LoggedWrite& write) {
+  ServiceLogContent content;
+  if (!ParseServiceLog(std::string(kServiceLogHeader) + line + "\r\n", content) || content.writes.size() != 1) {
+    return false;
+  }
+  write = std::move(content.writes.front());
+  return true;
+}
+
+const char* kInsert =
+    "INSERT INTO krv_record.service_line (station_id, station_name, line_number, logged_at, serial_number, "
+    "device_type, result, previous_fingerprint, fingerprint, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+enum class Sent { Taken, AlreadyThere, Refused, Unreachable };
+
+Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l, std::string& error) {
+  const LoggedWrite& w = l.write;
+  OdbcError e;
+  if (db.Run(kInsert,
+             {setup.station.id, setup.station.name, static_cast<std::int64_t>(l.line), w.time,
+              static_cast<std::int64_t>(w.entry.serialNumber), static_cast<std::int64_t>(w.entry.deviceType),
+              std::string(OutcomeText(w.entry.outcome)), w.previousFingerprint, w.fingerprint, l.text},
+             e)) {
+    return Sent::Taken;
+  }
+  if (e.Constraint()) {
+    // Refused by a key: the line sent before (by a run that stopped before keeping its position), or
+    // another line in its place.
+    std::vector<OdbcRow> rows;
+    OdbcError again;
+    if (db.Run("SELECT line_number FROM krv_record.service_line WHERE station_id = ? AND fingerprint = ?",
+               {setup.station.id, w.fingerprint}, again, &rows)) {
+      if (!rows.empty()) return Sent::AlreadyThere;
+      error = "the server refused line " + std::to_string(l.line) +
+              " of the service log: it holds another line of this station in its place (" + e.message + ")";
+      return Sent::Refused;
+    }
+    e = again;
+  }
+  error = e.message;
+  if (e.Unreachable()) return Sent::Unreachable;
+  error = "the server refused line " + std::to_string(l.line) + " of the service log: " + e.message;
+  return Sent::Refused;
+}
+
+}  // namespace
+
+bool ReadUploadPosition(const std::string& logPath, UploadPosition& position, std::string& error) {
+  position = {};
+  const std::string path = PositionPath(logPath);
+  if (!FileExists(path)) return true;
+  std::string text, why;
+  if (!ReadWholeFile(path, text, why)) {
+    error = "cannot read the record's upload position " + path + ": " + why;
+    return false;
+  }
+  try {
+    const std::string line = IniValue(text, kPositionSection, "Line");
+    const std::string offset = IniValue(text, kPositionSection, "Offset");
+    if (!line.empty()) position.line = std::stoll(line);
+    if (!offset.empty()) position.offset = std::stoull(offset);
+  } catch (const std::exception&) {
+    position = {};  // unreadable: everything is sent again, and the server takes what it holds as sent
+  }
+  position.lastUpload = IniValue(text, kPositionSection, "Last upload");
+  return true;
+}
+
+bool WaitingLines(const std::string& logPath, const UploadPosition& position, std::size_t limit,
+                  std::vector<WaitingLine>& lines, UploadPosition& consumed, std::string& error) {
+  lines.clear();
+  consumed = position;
+  if (!FileExists(logPath)) return true;
+  const std::string cannot = "cannot read the service log " + logPath + ": ";
+  for (;;) {
+    std::string chunk, why;
+    {
+      LockedAppendFile file;
+      std::uint64_t size = 0;
+      if (!file.Open(logPath, why) || !file.Size(size, why)) {
+        error = cannot + why;
+        return false;
+      }
+      if (consumed.offset > size) {
+        // The log is shorter than what was sent: another log is in its place. Everything in it is
+        // offered again; the server tells what it already holds.
+        consumed = {};
+        consumed.lastUpload = position.lastUpload;
+      }
+      if (consumed.offset == size) return true;
+      if (!file.ReadAt(consumed.offset, static_cast<std::size_t>(std::min<std::uint64_t>(size - consumed.offset, kChunk)),
+                       chunk, why)) {
+        error = cannot + why;
+        return false;
+      }
+    }
+    const std::size_t whole = chunk.rfind('\n');
+    if (whole == std::string::npos) {
+      if (chunk.size() == kChunk) {
+        error = cannot + "a line longer than " + std::to_string(kChunk) + " bytes";
+        return false;
+      }
+      return true;  // a line still being written
+    }
+    std::size_t start = 0;
+    while (start <= whole) {
+      const std::size_t end = chunk.find('\n', start);
+      WaitingLine l;
+      l.text = chunk.substr(start, end - start);
+      if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
+      const bool header = consumed.offset == 0;
+      consumed.offset += end + 1 - start;
+      start = end + 1;
+      l.line = header ? 1 : consumed.line + 1;
+      consumed.line = l.line;
+      if (header || !ParseOne(l.text, l.write) || l.write.beforeChain) continue;
+      l.end = consumed.offset;
+      lines.push_back(std::move(l));
+      if (lines.size() == limit) return true;
+    }
+  }
+}
+
+bool CountWaiting(const std::string& logPath, std::size_t& waiting, std::string& error) {
+  waiting = 0;
+  UploadPosition position, consumed;
+  if (!ReadUploadPosition(logPath, position, error)) return false;
+  std::vector<WaitingLine> lines;
+  do {
+    if (!WaitingLines(logPath, position, kBatch * 10, lines, consumed, error)) return false;
+    waiting += lines.size();
+    position = consumed;
+  } while (!lines.empty());
+  return true;
+}
+
+SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
+  SyncOutcome out;
+  UploadPosition position;
+  if (!ReadUploadPosition(setup.logPath, position, out.error)) {
+    out.state = SyncState::Failed;
+    return out;
+  }
+  OdbcConnection db;
+  for (;;) {
+    std::vector<WaitingLine> lines;
+    UploadPosition consumed;
+    if (!WaitingLines(setup.logPath, position, kBatch, lines, consumed, out.error)) {
+      out.state = SyncState::Failed;
+      return out;
+    }
+    if (lines.empty()) {
+      // Lines passed by (the header, lines of the first format) are kept as passed.
+      if (consumed.offset != position.offset && !KeepPosition(setup.logPath, consumed, out.error)) {
+        out.state = SyncState::Failed;
+      }
+      return out;
+    }
+    if (!db.IsOpen()) {
+      OdbcError e;
+      if (!db.Open(setup.connection, kRecordTimeout, e)) {
+        out.state = SyncState::Unreachable;
+        out.error = e.message;
+        CountWaiting(setup.logPath, out.waiting, out.error);
+        return out;
+      }
+    }
+    UploadPosition reached = position;
+    SyncState stopped = SyncState::Done;
+    for (const WaitingLine& l : lines) {
+      std::string why;
+      const Sent sent = SendLine(db, setup, l, why);
+      if (sent == Sent::Refused || sent == Sent::Unreachable) {
+        stopped = sent == Sent::Refused ? SyncState::Refused : SyncState::Unreachable;
+        out.error = why;
+        break;
+      }
+      ++(sent == Sent::Taken ? out.sent : out.alreadyThere);
+      reached.line = l.line;
+      reached.offset = l.end;
+      reached.lastUpload = Iso8601Local(std::time(nullptr));
+      if (options.afterLine) options.afterLine(out.sent + out.alreadyThere);
+    }
+    if (stopped == SyncState::Done) reached = consumed.offset > reached.offset ? consumed : reached;
+    if (stopped == SyncState::Done && reached.lastUpload.empty()) reached.lastUpload = position.lastUpload;
+    if (!KeepPosition(setup.logPath, reached, out.error)) {
+      out.state = SyncState::Failed;
+      return out;
+    }
+    position = reached;
+    if (stopped != SyncState::Done) {
+      out.state = stopped;
+      std::string ignored;
+      CountWaiting(setup.logPath, out.waiting, ignored);
+      return out;
+    }
+  }
+}
+
+bool ReadRecordStatus(const RecordSetup& setup, RecordStatus& status, std::string& error) {
+  status = {};
+  UploadPosition position;
+  if (!ReadUploadPosition(setup.logPath, position, error) || !CountWaiting(setup.logPath, status.waiting, error)) {
+    return false;
+  }
+  status.lastUpload = position.lastUpload;
+  OdbcConnection db;
+  OdbcError e;
+  std::vector<OdbcRow> rows;
+  status.reachable = db.Open(setup.connection, kRecordTimeout, e) &&
+                     db.Run("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = ?", {setup.station.id}, e,
+                            &rows);
+  if (!status.reachable) status.unreachable = e.message;
+  return true;
+}
+
+}  // namespace krv

@@ -1,0 +1,24 @@
+#include "storage/write_transaction.h"
+
+namespace krv {
+
+WriteTransaction::WriteTransaction(const DeviceImage& before, const SettingsBlock& settings)
+    : before_(before), block_(settings) {
+  TakeOverPreserved(before_, block_);
+}
+
+WriteOutcome JudgeWrite(const SettingsBlock& written, const DeviceImage* readBack) {
+  if (!readBack) return WriteOutcome::NoReply;
+  SettingsBlock expected = written;
+  TakeOverPreserved(*readBack, expected);
+  return BlocksEqual(expected, *readBack) ? WriteOutcome::Verified : WriteOutcome::Differed;
+}
+
+WriteResult WriteTransaction::Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath) const {
+  WriteResult result;
+  result.outcome = JudgeWrite(block_, readBack);
+  result.logged = AppendServiceLog(logPath, WriteEntry(when, before_, block_, result.outcome), result.logError);
+  return result;
+}
+
+}  // namespace krv

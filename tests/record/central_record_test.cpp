@@ -1,0 +1,262 @@
+// The central record against a real PostgreSQL server through unixODBC and the server's ODBC driver.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "record/central_check.h"
+#include "record/forwarder.h"
+#include "record/odbc.h"
+#include "record/upload.h"
+#include "record/record_server.h"
+#include "support/log_entries.h"
+#include "support/temp_folder.h"
+
+namespace krv {
+namespace {
+
+class CentralRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Ready()) << "no record server: run through ctest, which starts one";
+    server_.Clear();
+  }
+
+  // A station with its own folder (its log beside its identity) that logs in as `login`.
+  RecordSetup MakeStation(const test::TempFolder& folder, const std::string& login) {
+    RecordSetup setup;
+    setup.logPath = folder.File(kServiceLogName);
+    setup.connection = server_.Connection(login);
+    std::string error;
+    EXPECT_TRUE(LoadStation(setup.logPath, setup.station, error)) << error;
+    setup.station.name = login;
+    return setup;
+  }
+
+  void Log(const RecordSetup& setup, int i, int32_t serial = 61001) {
+    std::string error;
+    ASSERT_TRUE(AppendServiceLog(setup.logPath, test::BenchWrite(i, serial), error)) << error;
+  }
+
+  // A statement as the given login; false with the SQLSTATE when the server refuses it.
+  bool Run(const std::string& login, const std::string& sql, std::vector<OdbcRow>* rows = nullptr,
+           std::string* state = nullptr) {
+    OdbcConnection db;
+    OdbcError e;
+    EXPECT_TRUE(db.Open(server_.Connection(login), kRecordTimeout, e)) << e.message;
+    const bool ran = db.Run(sql, {}, e, rows);
+    if (state != nullptr) *state = e.state;
+    return ran;
+  }
+
+  std::vector<OdbcRow> Rows(const std::string& sql) {
+    std::vector<OdbcRow> rows;
+    EXPECT_TRUE(Run("krv_it", sql, &rows)) << sql;
+    return rows;
+  }
+
+  test::RecordServer server_;
+  test::TempFolder a_, b_;
+};
+
+TEST_F(CentralRecord, TwoStationsWritingToOneUnitEachKeepTheirChain) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  const RecordSetup b = MakeStation(b_, "station_b");
+  Log(a, 0);
+  Log(b, 1);
+  Log(a, 2);
+  Log(a, 3, 61002);
+  for (const RecordSetup* s : {&a, &b}) {
+    const SyncOutcome sent = SyncRecord(*s);
+    EXPECT_EQ(sent.state, SyncState::Done) << sent.error;
+    EXPECT_EQ(sent.waiting, 0u);
+  }
+  const auto rows = Rows(
+      "SELECT station_name, line_number FROM krv_record.service_line WHERE serial_number = 61001 "
+      "ORDER BY station_name, line_number");
+  ASSERT_EQ(rows, (std::vector<OdbcRow>{{"station_a", "2"}, {"station_a", "3"}, {"station_b", "2"}}));
+
+  // Nothing is sent twice.
+  const SyncOutcome again = SyncRecord(a);
+  EXPECT_EQ(again.state, SyncState::Done);
+  EXPECT_EQ(again.sent + again.alreadyThere, 0u);
+
+  CentralCheck check;
+  std::string error;
+  bool unreachable = false;
+  ASSERT_TRUE(VerifyCentral(server_.Connection("station_a"), check, error, unreachable)) << error;
+  ASSERT_EQ(check.stations.size(), 2u);
+  EXPECT_TRUE(check.Whole());
+}
+
+TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBack) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  RecordForwarder forwarder(a);
+  Log(a, 0);
+  forwarder.LineLogged();
+  forwarder.WaitIdle();
+  EXPECT_FALSE(forwarder.State().unreachable);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"1"}}));
+
+  server_.Stop();
+  Log(a, 1);  // the write is logged all the same
+  forwarder.LineLogged();
+  forwarder.WaitIdle();
+  EXPECT_TRUE(forwarder.State().unreachable);
+  EXPECT_EQ(forwarder.State().waiting, 1u);
+  RecordStatus status;
+  std::string error;
+  ASSERT_TRUE(ReadRecordStatus(a, status, error)) << error;
+  EXPECT_FALSE(status.reachable);
+  EXPECT_FALSE(status.unreachable.empty());
+  EXPECT_EQ(status.waiting, 1u);
+  EXPECT_FALSE(status.lastUpload.empty());
+
+  server_.Start();
+  const SyncOutcome back = SyncRecord(a);
+  EXPECT_EQ(back.state, SyncState::Done) << back.error;
+  EXPECT_EQ(back.sent, 1u);
+  const SyncOutcome second = SyncRecord(a);
+  EXPECT_EQ(second.sent + second.alreadyThere, 0u);
+  ASSERT_TRUE(ReadRecordStatus(a, status, error)) << error;
+  EXPECT_TRUE(status.reachable);
+  EXPECT_EQ(status.waiting, 0u);
+  EXPECT_EQ(Rows("SELECT line_number FROM krv_record.service_line ORDER BY line_number"),
+            (std::vector<OdbcRow>{{"2"}, {"3"}}));
+}
+
+TEST_F(CentralRecord, AnUploadKilledMidwaySendsEachLineOnceInTheEnd) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  constexpr int kLines = 150;
+  for (int i = 0; i < kLines; ++i) Log(a, i, 61000 + i % 7);
+  // Past the first kept position (100 lines), before the second.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SyncOptions options;
+    options.afterLine = [](std::size_t n) {
+      if (n == 130) ::kill(::getpid(), SIGKILL);
+    };
+    SyncRecord(a, options);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"130"}}));
+
+  const SyncOutcome rest = SyncRecord(a);
+  EXPECT_EQ(rest.state, SyncState::Done) << rest.error;
+  EXPECT_EQ(rest.alreadyThere, 30u);  // sent before the kill, after the position last kept
+  EXPECT_EQ(rest.sent, 20u);
+  EXPECT_EQ(Rows("SELECT COUNT(*), COUNT(DISTINCT fingerprint), MIN(line_number), MAX(line_number) "
+                 "FROM krv_record.service_line"),
+            (std::vector<OdbcRow>{{"150", "150", "2", "151"}}));
+}
+
+TEST_F(CentralRecord, ALineCutInTheLogIsPassedByAndOneBeingWrittenWaits) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0);
+  const std::string whole = test::TempFolder::Read(a.logPath);
+  test::TempFolder::Write(a.logPath, whole + "2026-12-16T10:00:00+01:00,61001,61,KRV-61,00");
+  std::size_t waiting = 9;
+  std::string error;
+  ASSERT_TRUE(CountWaiting(a.logPath, waiting, error)) << error;
+  EXPECT_EQ(waiting, 1u);  // the unfinished line is not taken
+  Log(a, 1);               // ends the cut line and goes on after it
+  EXPECT_EQ(SyncRecord(a).sent, 2u);
+  EXPECT_EQ(Rows("SELECT line_number FROM krv_record.service_line ORDER BY line_number"),
+            (std::vector<OdbcRow>{{"2"}, {"4"}}));
+}
+
+TEST_F(CentralRecord, AStationMayAddAndReadButNeverChangeOrRemove) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0);
+  ASSERT_EQ(SyncRecord(a).sent, 1u);
+  struct Case {
+    const char* login;
+    const char* sql;
+    const char* state;  // the SQLSTATE the server answers with
+  };
+  const Case cases[] = {
+      {"station_a", "UPDATE krv_record.service_line SET serial_number = 61009", "42501"},  // no privilege
+      {"station_a", "DELETE FROM krv_record.service_line", "42501"},
+      {"station_a", "TRUNCATE krv_record.service_line", "42501"},
+      // The owner has the privileges, the trigger still refuses.
+      {"krv_it", "UPDATE krv_record.service_line SET serial_number = 61009", "P0001"},
+      {"krv_it", "DELETE FROM krv_record.service_line", "P0001"},
+      // A line sent again is refused by the key.
+      {"station_a", "INSERT INTO krv_record.service_line SELECT * FROM krv_record.service_line", "23505"},
+  };
+  for (const Case& c : cases) {
+    std::string state;
+    EXPECT_FALSE(Run(c.login, c.sql, nullptr, &state)) << c.sql;
+    EXPECT_EQ(state, c.state) << c.login << ": " << c.sql;
+  }
+  std::vector<OdbcRow> rows;
+  EXPECT_TRUE(Run("station_b", "SELECT serial_number FROM krv_record.service_line", &rows));
+  EXPECT_EQ(rows, (std::vector<OdbcRow>{{"61001"}}));
+}
+
+TEST_F(CentralRecord, VerifyNamesTheFirstRowChangedRemovedOrPutInByTheOwner) {
+  struct Case {
+    const char* name;
+    const char* sql;  // run by the owner, past the trigger
+    ChainFault fault;
+    std::int64_t line;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"a column", "UPDATE krv_record.service_line SET serial_number = 61009 WHERE line_number = 3",
+       ChainFault::Changed, 3, "the row of its log's line 3 was changed"},
+      {"the line", "UPDATE krv_record.service_line SET line = REPLACE(line, ',jan,', ',ewa,') WHERE line_number = 4",
+       ChainFault::Changed, 4, "line 4 was changed"},
+      {"removed", "DELETE FROM krv_record.service_line WHERE line_number = 3", ChainFault::Removed, 4,
+       "a row was removed before the row of its log's line 4"},
+      {"put in", nullptr, ChainFault::PutIn, 4, "the row of its log's line 4 was put in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Clear();
+    test::TempFolder folderA, folderB;
+    const RecordSetup a = MakeStation(folderA, "station_a");
+    const RecordSetup b = MakeStation(folderB, "station_b");
+    for (int i = 0; i < 4; ++i) Log(a, i);
+    Log(b, 9);
+    ASSERT_EQ(SyncRecord(a).sent, 4u);
+    ASSERT_EQ(SyncRecord(b).sent, 1u);
+    if (c.fault == ChainFault::PutIn) {
+      // Station b's row among station a's, in the place of a's line 4 (moved past its line 5 first).
+      ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
+      ASSERT_TRUE(Run("krv_it", std::string("UPDATE krv_record.service_line SET line_number = 6 ") +
+                                    "WHERE station_name = 'station_a' AND line_number = 5"));
+      ASSERT_TRUE(Run("krv_it", std::string("UPDATE krv_record.service_line SET line_number = 5 ") +
+                                    "WHERE station_name = 'station_a' AND line_number = 4"));
+      ASSERT_TRUE(Run("krv_it", std::string("UPDATE krv_record.service_line SET station_id = '") + a.station.id +
+                                    "', line_number = 4 WHERE station_name = 'station_b'"));
+      ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+    } else {
+      ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
+      ASSERT_TRUE(Run("krv_it", c.sql)) << c.sql;
+      ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+    }
+    CentralCheck check;
+    std::string error;
+    bool unreachable = false;
+    ASSERT_TRUE(VerifyCentral(a.connection, check, error, unreachable)) << error;
+    EXPECT_FALSE(check.Whole());
+    const auto station = std::find_if(check.stations.begin(), check.stations.end(),
+                                      [&](const StationCheck& s) { return s.stationId == a.station.id; });
+    ASSERT_NE(station, check.stations.end());
+    EXPECT_EQ(station->fault, c.fault) << station->finding;
+    EXPECT_EQ(station->line, c.line) << station->finding;
+    EXPECT_NE(station->finding.find(c.words), std::string::npos) << station->finding;
+    EXPECT_EQ(station->finding.rfind("Station station_a (" + a.station.id + "): ", 0), 0u) << station->finding;
+  }
+}
+
+}  // namespace
+}  // namespace krv

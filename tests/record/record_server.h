@@ -1,0 +1,53 @@
+#pragma once
+// The private PostgreSQL server that record_server.sh started for the record's tests (a CTest fixture):
+// where it listens, the logins it made, and a way to stop it, start it again and empty it. The logins'
+// passwords reach the driver through PGPASSFILE, never through a connection string.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace krv::test {
+
+class RecordServer {
+ public:
+  RecordServer() {
+    const char* state = std::getenv("KRV_TEST_RECORD_SERVER");
+    const char* script = std::getenv("KRV_TEST_RECORD_SCRIPT");
+    if (state == nullptr || script == nullptr) return;
+    state_ = state;
+    script_ = script;
+    std::ifstream in(state_);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t equals = line.find('=');
+      if (equals != std::string::npos) values_[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    if (!values_.count("pgpassfile")) return;
+    ::setenv("PGPASSFILE", values_["pgpassfile"].c_str(), 1);
+  }
+
+  bool Ready() const { return values_.count("port") != 0; }
+  // Driver keywords for one of the logins: "station_a", "station_b" (stations), "krv_it" (the owner's).
+  std::string Connection(const std::string& login) const {
+    return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + values_.at("port") +
+           ";Database=krv_record;Uid=" + login;
+  }
+  // The server stopped (its data kept), and started again on its port.
+  void Stop() const { Script("pause"); }
+  void Start() const { Script("resume"); }
+  // Every row gone, so each test starts from an empty record.
+  void Clear() const { Script("clear"); }
+
+ private:
+  void Script(const std::string& command) const {
+    const std::string line = "'" + script_ + "' " + command + " '" + state_ + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+
+  std::string state_, script_;
+  std::map<std::string, std::string> values_;
+};
+
+}  // namespace krv::test
