@@ -65,6 +65,7 @@ void WindowModel::ApplyLanguage() {
 
   ShowDeviceSettings();
   ShowEditSettings();
+  ShowResultLine();
 }
 
 void WindowModel::OnPolishFlag() {

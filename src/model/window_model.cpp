@@ -205,6 +205,21 @@ void WindowModel::SetServiceRows(bool full) {
   }
 }
 
+void WindowModel::ShowResult(Result result) {
+  result_ = result;
+  resultTime_ = deps_.now();
+  ShowResultLine();
+}
+
+void WindowModel::ShowResultLine() {
+  const bool en = English();
+  const std::string time = "\r" + Iso8601Local(resultTime_).substr(11, 5);  // "08:46"
+  SetText(ControlId::ResultStatus, result_ == Result::Verified ? txt::kResultVerified(en) + time
+                                   : result_ == Result::Read   ? txt::kResultRead(en) + time
+                                                               : std::string());
+  SetShown(ControlId::ResultStatus, result_ != Result::None);
+}
+
 void WindowModel::FitClientArea() {
   // Without the panels (before a link, after Disconnect) the window is as start-up shows it: the full
   // layout's height would hold the main button alone. The choice of rows stays for the next link.

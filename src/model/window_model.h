@@ -188,6 +188,11 @@ class WindowModel {
   void ShowStatus(ControlId line, const std::string& text);
   void SetHeight(ControlId id, int height);
   void FitClientArea();  // the layout's size while the panels are shown, start-up's while not
+  // The quiet, lasting line of what the last transfer did: a read, a write verified (with the time), or
+  // nothing (during a transfer, after a write that was not verified, after Disconnect).
+  enum class Result { None, Read, Verified };
+  void ShowResult(Result result);
+  void ShowResultLine();  // in the language
   void LetMessagesThrough();  // Host::ProcessMessages
 
   // Handlers (start-up, connection.cpp, search.cpp, editor.cpp, language.cpp).
@@ -238,6 +243,8 @@ class WindowModel {
   std::vector<std::string> deniedPorts_;
   std::optional<WriteTransaction> write_;  // the write whose verification is awaited
   TrendModel trend_;
+  Result result_ = Result::None;
+  std::time_t resultTime_ = 0;
   bool serviceRows_ = false;
 };
 

@@ -151,6 +151,9 @@ inline constexpr Text kNoDifferences{"Brak różnic: przetwornik ma już te usta
 inline constexpr Text kOtherBytesPrefix{"Bajty ", "Bytes "};
 inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne pole",
                                         " of the block, which no field shows"};
+// The quiet line under the copy button after a transfer, with the time beneath.
+inline constexpr Text kResultVerified{"Zapisano i sprawdzono", "Written and verified"};
+inline constexpr Text kResultRead{"Odczytano", "Read"};
 inline constexpr Text kRangeSpan{"zakres musi obejmować co najmniej ", "the range must span at least "};
 inline constexpr Text kPreservedNotCompared{
     "(Bajty 40 do 49 różnią się: należą do przetwornika i nigdy nie są różnicą.)",
