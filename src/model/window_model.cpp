@@ -213,7 +213,7 @@ void WindowModel::ShowResult(Result result) {
 
 void WindowModel::ShowResultLine() {
   const bool en = English();
-  const std::string time = "\r" + Iso8601Local(resultTime_).substr(11, 5);  // "08:46"
+  const std::string time = " " + Iso8601Local(resultTime_).substr(11, 5);  // "08:46"
   SetText(ControlId::ResultStatus, result_ == Result::Verified ? txt::kResultVerified(en) + time
                                    : result_ == Result::Read   ? txt::kResultRead(en) + time
                                                                : std::string());

@@ -151,8 +151,8 @@ inline constexpr Text kNoDifferences{"Brak różnic: przetwornik ma już te usta
 inline constexpr Text kOtherBytesPrefix{"Bajty ", "Bytes "};
 inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne pole",
                                         " of the block, which no field shows"};
-// The quiet line under the copy button after a transfer, with the time beneath.
-inline constexpr Text kResultVerified{"Zapisano i sprawdzono", "Written and verified"};
+// The quiet line under the copy button after a transfer, the time after it; broken to fit between the panels.
+inline constexpr Text kResultVerified{"Zapisano i\rsprawdzono", "Written and\rverified"};
 inline constexpr Text kResultRead{"Odczytano", "Read"};
 inline constexpr Text kRangeSpan{"zakres musi obejmować co najmniej ", "the range must span at least "};
 inline constexpr Text kPreservedNotCompared{

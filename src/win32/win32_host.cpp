@@ -245,10 +245,11 @@ void FitBoxText(HWND box) {
   RECT place = PlaceIn(box, text);
   RECT outer{};
   GetWindowRect(box, &outer);
-  MONITORINFO monitor{sizeof monitor};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
   const int room = (monitor.rcWork.right - monitor.rcWork.left) * 9 / 10 - (outer.right - outer.left);
-  const int grow = std::min(widest + metrics.tmAveCharWidth - static_cast<int>(place.right - place.left), room);
+  const int grow = std::min<int>(widest + metrics.tmAveCharWidth - (place.right - place.left), room);
   if (grow <= 0) return;
   // The text's height stays: its lines are as many as before or fewer.
   SetWindowPos(text, nullptr, 0, 0, place.right - place.left + grow, place.bottom - place.top,

@@ -297,21 +297,21 @@ TEST_F(ConnectionTest, disconnect_closesThePortBeforeTheStopFrame) {
 TEST_F(ConnectionTest, resultLine_saysReadAndWrittenAndVerifiedWithTheTime_inTheLanguage) {
   std::time_t at = 1797322987;  // 08:23 UTC on the virtual clock's day
   now = [&at] { return at; };
-  const std::string hhmm = "\r" + Iso8601Local(at).substr(11, 5);
+  const std::string hhmm = " " + Iso8601Local(at).substr(11, 5);
   Linked();
   EXPECT_TRUE(Visible(C::ResultStatus));
   EXPECT_EQ(Text(C::ResultStatus), "Odczytano" + hhmm);
 
   at += 3600;
-  const std::string later = "\r" + Iso8601Local(at).substr(11, 5);
+  const std::string later = " " + Iso8601Local(at).substr(11, 5);
   TypeAndLeave(C::UpperField, "10");
   PressButton(C::SendButton);
   EXPECT_FALSE(Visible(C::ResultStatus)) << "the progress bar has the place while the write runs";
   Ticks(6);
   EXPECT_TRUE(host.boxes.empty());
-  EXPECT_EQ(Text(C::ResultStatus), "Zapisano i sprawdzono" + later);
+  EXPECT_EQ(Text(C::ResultStatus), "Zapisano i\rsprawdzono" + later);
   Click(C::EnglishFlagSmall);
-  EXPECT_EQ(Text(C::ResultStatus), "Written and verified" + later) << "the time is the write's, not the switch's";
+  EXPECT_EQ(Text(C::ResultStatus), "Written and\rverified" + later) << "the time is the write's, not the switch's";
 
   // A write that did not verify leaves no word of success; Disconnect none at all.
   Sim().Dev().MutableOptions().alterVerification = true;
