@@ -1,8 +1,8 @@
 #include "cli/krvctl.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
+#include <memory>
 #include <optional>
 
 #include "cli/progress.h"
@@ -14,6 +14,10 @@
 #include "presentation/texts.h"
 #include "protocol/commands.h"
 #include "protocol/transmitter_session.h"
+#include "protocol/whole_number.h"
+#include "record/central_check.h"
+#include "record/forwarder.h"
+#include "record/upload.h"
 #include "serial/port_list.h"
 #include "storage/files.h"
 #include "storage/history.h"
@@ -33,168 +37,92 @@ namespace {
 
 using namespace exit_code;
 
-constexpr const char* kHelp =
-    R"(Usage: krvctl [--port PORT] COMMAND [OPTIONS]
-
-Sets up KRV-61 and KRV-62 transmitters through the SB-7740R adapter from the command line.
-
-Commands:
-  ports                  the candidate ports and which of them the SB-7740R answers on
-  read [--json]          link the transmitter, read it and print its settings (or JSON)
-  save FILE              read the transmitter and save its settings as a settings file
-  write FILE [--yes] [--clamp]
-                         show how the transmitter differs from FILE, ask, write, verify and log
-  compare FILE [--lang pl|en]
-                         read the transmitter and show, field by field, how it differs from FILE
-                         (bytes 40 to 49 are the transmitter's own and never differ)
-  report [SERIAL] [-o FILE] [--lang pl|en]
-                         the record of the last write to the transmitter SERIAL (default: the last
-                         write logged), from the service log: one HTML page to print on A4
-  monitor [--count N] [--csv]
-                         the live value every three seconds (until Ctrl+C, or N values)
-  batch FILE [--clamp] [--yes]
-                         the production line: attach a transmitter, press Enter, it is written,
-                         verified and logged; then the next; a summary at the end. A transmitter
-                         written before in this batch, or with other settings by the log, is
-                         asked about first
-  history [SERIAL] [--json]
-                         the service log's writes to a transmitter, newest first: when, where,
-                         who, how it ended, what changed (SERIAL: the linked transmitter's)
-  log verify [LOGFILE]   check the service log's chain of fingerprints and name the first line
-                         changed, removed or put in
-
-Options:
-  --port PORT            the adapter's port (default: the one remembered in K-config.ini)
-  --yes                  write without asking (batch: write again without asking)
-  --clamp                force values outside the limits into them, as the editor does, instead
-                         of refusing the file
-  --json                 read, history: print JSON
-  --count N              monitor: stop after N values
-  --csv                  monitor: print CSV lines
-  --lang pl|en           compare, report: the language (default en)
-  -o FILE, --output FILE report: write the page to FILE (default: standard output)
-  --help, --version
-
-Every write adds a line to KRV-service-log.csv beside K-config.ini.
-
-Exit codes: 0 done; 1 declined, a file or the service log not written, a batch with failures, or
-a service log that is not whole or cannot be read;
-2 usage; 3 the SB-7740R did not answer; 4 the transmitter did not answer; 5 the settings read back
-differ from those written; 6 a settings file that cannot be read or used; 7 compare: the transmitter
-differs from the file; 8 report: the service log holds no write of that transmitter; 128+N stopped by
-signal N (130 Ctrl+C, 129 hang-up); a write that has begun is finished, verified and logged first.
-)";
+struct CommandRow;
 
 struct Options {
-  std::string command;
+  const CommandRow* command = nullptr;
   std::vector<std::string> operands;
   std::optional<std::string> port;
   bool json = false, yes = false, clamp = false, csv = false, help = false, version = false;
   std::optional<long> count;
   bool english = true;  // --lang
   std::optional<std::string> output;  // -o
+  std::optional<int32_t> serial;  // history, report: the transmitter named
 };
 
-// Which options each command takes.
-bool Takes(const std::string& command, const std::string& option) {
-  if (option == "--json") return command == "read" || command == "history";
-  if (option == "--yes") return command == "write" || command == "batch";
-  if (option == "--clamp") return command == "write" || command == "batch";
-  if (option == "--count" || option == "--csv") return command == "monitor";
-  if (option == "--lang") return command == "compare" || command == "report";
-  if (option == "-o") return command == "report";
-  return false;
+// A serial number given on the command line (history, report).
+std::optional<int32_t> SerialOperand(const std::string& text) {
+  const auto n = WholeNumber(text, INT32_MIN, INT32_MAX);
+  if (!n) return std::nullopt;
+  return static_cast<int32_t>(*n);
 }
 
-// The fewest and the most operands each command takes.
-std::pair<std::size_t, std::size_t> OperandCount(const std::string& command) {
-  if (command == "save" || command == "write" || command == "batch" || command == "compare") return {1, 1};
-  if (command == "history" || command == "report") return {0, 1};
-  if (command == "log") return {1, 2};
-  return {0, 0};
+// One of krvctl's options. `take` keeps its value in the options; an error text, or empty.
+struct OptionRow {
+  const char* name;
+  const char* alias;  // another spelling, or ""
+  const char* value;  // what follows it, as the help names it; "" for one that takes none
+  bool global;        // one for krvctl itself, before or after any command
+  const char* help;   // lines of the help, broken with \n
+  std::string (*take)(Options& o, const std::string& value);
+};
+
+const OptionRow kOptionTable[] = {
+    {"--port", "", "PORT", true, "the adapter's port (default: the one remembered in K-config.ini)",
+     [](Options& o, const std::string& v) { return o.port = v, std::string(); }},
+    {"--yes", "", "", false, "write without asking (batch: write again without asking)",
+     [](Options& o, const std::string&) { return o.yes = true, std::string(); }},
+    {"--clamp", "", "", false,
+     "force values outside the limits into them, as the editor does, instead\nof refusing the file",
+     [](Options& o, const std::string&) { return o.clamp = true, std::string(); }},
+    {"--json", "", "", false, "read, history: print JSON",
+     [](Options& o, const std::string&) { return o.json = true, std::string(); }},
+    {"--count", "", "N", false, "monitor: stop after N values",
+     [](Options& o, const std::string& v) {
+       o.count = WholeNumber(v, 1, LONG_MAX);
+       if (!o.count) return "--count needs a whole number of at least 1, not \"" + v + "\"";
+       return std::string();
+     }},
+    {"--csv", "", "", false, "monitor: print CSV lines",
+     [](Options& o, const std::string&) { return o.csv = true, std::string(); }},
+    {"--lang", "", "pl|en", false, "compare, report: the language (default en)",
+     [](Options& o, const std::string& v) {
+       if (v != "pl" && v != "en") return "--lang takes pl or en, not \"" + v + "\"";
+       o.english = v == "en";
+       return std::string();
+     }},
+    {"-o", "--output", "FILE", false, "report: write the page to FILE (default: standard output)",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return std::string("-o needs a file name");
+       o.output = v;
+       return std::string();
+     }},
+    {"--help", "-h", "", true, "show this help",
+     [](Options& o, const std::string&) { return o.help = true, std::string(); }},
+    {"--version", "", "", true, "show the version",
+     [](Options& o, const std::string&) { return o.version = true, std::string(); }},
+};
+
+const OptionRow* FindOption(const std::string& spelling) {
+  for (const OptionRow& row : kOptionTable) {
+    if (spelling == row.name || spelling == row.alias) return &row;
+  }
+  return nullptr;
 }
 
-// An error text, or empty when the arguments make sense.
-std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
-  std::vector<std::pair<std::string, std::string>> flags;  // option, value (for --count)
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::string value;
-    bool hasValue = false;
-    if (a.starts_with("--") && a.find('=') != std::string::npos) {
-      value = a.substr(a.find('=') + 1);
-      a = a.substr(0, a.find('='));
-      hasValue = true;
-    }
-    if (a == "--output") a = "-o";
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--port" || a == "--count" || a == "--lang" || a == "-o") {
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return a + " needs a value";
-        value = args[++i];
-      }
-      if (a == "--port") {
-        o.port = value;
-      } else {
-        flags.emplace_back(a, value);
-      }
-    } else if (a.starts_with("-") && a != "-") {
-      if (hasValue) return a + " takes no value";
-      flags.emplace_back(a, "");
-    } else if (o.command.empty()) {
-      o.command = a;
-    } else {
-      o.operands.push_back(a);
-    }
-  }
-  if (o.help || o.version) return "";
-  static const std::vector<std::string> kCommands{"ports",  "read",  "save",    "write", "compare",
-                                                  "report", "monitor", "batch", "history", "log"};
-  if (o.command.empty()) return "no command given";
-  if (std::find(kCommands.begin(), kCommands.end(), o.command) == kCommands.end()) {
-    return "unknown command \"" + o.command + "\"";
-  }
-  for (const auto& [flag, value] : flags) {
-    if (flag != "--json" && flag != "--yes" && flag != "--clamp" && flag != "--count" && flag != "--csv" &&
-        flag != "--lang" && flag != "-o") {
-      return "unknown option " + flag;
-    }
-    if (!Takes(o.command, flag)) return o.command + " takes no " + flag;
-    if (flag == "--json") o.json = true;
-    if (flag == "--yes") o.yes = true;
-    if (flag == "--clamp") o.clamp = true;
-    if (flag == "--csv") o.csv = true;
-    if (flag == "-o") o.output = value;
-    if (flag == "--lang") {
-      if (value != "pl" && value != "en") return "--lang takes pl or en, not \"" + value + "\"";
-      o.english = value == "en";
-    }
-    if (flag == "--count") {
-      long n = 0;
-      const auto res = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (res.ec != std::errc() || res.ptr != value.data() + value.size() || n < 1) {
-        return "--count needs a whole number of at least 1, not \"" + value + "\"";
-      }
-      o.count = n;
-    }
-  }
-  const auto [fewest, most] = OperandCount(o.command);
-  if (o.command == "log" && (o.operands.empty() || o.operands[0] != "verify")) return "log takes verify";
-  if (o.operands.size() < fewest) return o.command + " needs a settings file";
-  if (o.command == "report" && o.output && o.output->empty()) return "-o needs a file name";
-  if (o.operands.size() > most) return "unexpected \"" + o.operands[most] + "\"";
-  if (o.command == "history" && !o.operands.empty()) {
-    long serial = 0;
-    const std::string& text = o.operands[0];
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), serial);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || serial < INT32_MIN || serial > INT32_MAX) {
-      return "history needs a serial number, not \"" + text + "\"";
-    }
-  }
-  return "";
+// An argument that is an option rather than a command or an operand.
+bool IsOption(const std::string& arg) { return arg.starts_with("-") && arg != "-"; }
+
+// The transmitter's serial number of history and report.
+std::string HistorySerial(Options& o) {
+  if (o.operands.empty()) return "";
+  o.serial = SerialOperand(o.operands[0]);
+  return o.serial ? "" : "history needs a serial number, not \"" + o.operands[0] + "\"";
+}
+std::string ReportSerial(Options& o) {
+  if (o.operands.empty()) return "";
+  o.serial = SerialOperand(o.operands[0]);
+  return o.serial ? "" : "\"" + o.operands[0] + "\" is no serial number";
 }
 
 std::string Json(const std::string& s) {
@@ -215,13 +143,6 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
-// "61001 (KRV-61)", or "61001 (type 13026)" for a type without a model name.
-std::string Identity(const DeviceImage& image) {
-  const std::string model = ModelName(image.DeviceType());
-  const std::string type = std::to_string(image.DeviceType());
-  return std::to_string(image.SerialNumber()) + (model.empty() ? " (type " + type + ")" : " (" + model + ")");
-}
-
 // The device name's line: the model and the type, or the type alone.
 std::string DeviceNameText(const DeviceImage& image) {
   const std::string model = ModelName(image.DeviceType());
@@ -237,18 +158,8 @@ class Krvctl {
         link_(clock_, world.backendFactory), session_(link_, clock_) {}
   ~Krvctl() { session_.Close(); }
 
-  int Run() {
-    if (o_.command == "ports") return Ports();
-    if (o_.command == "read") return ReadCommand();
-    if (o_.command == "save") return Save();
-    if (o_.command == "write") return WriteCommand();
-    if (o_.command == "compare") return Compare();
-    if (o_.command == "report") return Report();
-    if (o_.command == "monitor") return Monitor();
-    if (o_.command == "history") return History();
-    if (o_.command == "log") return VerifyLog();
-    return Batch();
-  }
+  int Run();
+  friend const std::vector<CommandRow>& CommandTable();
 
  private:
   int Fail(int code, const std::string& message) {
@@ -370,8 +281,9 @@ class Krvctl {
     bar_.End();
     session_.Close();
 
-    const WriteResult result = write.Finish(replied ? &after : nullptr, w_.now(), ServiceLogPath(w_.settings));
-    const std::string who = Identity(write.Before());
+    const WriteResult result =
+        write.Finish(replied ? &after : nullptr, w_.now(), ServiceLogPath(w_.settings), Forwarder());
+    const std::string who = TransmitterLabel(write.Before());
     int code = kOk;
     if (result.outcome == WriteOutcome::Verified) {
       w_.out << who << ": written and verified\n";
@@ -455,7 +367,7 @@ class Krvctl {
     session_.Close();
     std::string error;
     if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kFailed, error);
-    w_.out << Identity(image) << ": saved to " << o_.operands[0] << "\n";
+    w_.out << TransmitterLabel(image) << ": saved to " << o_.operands[0] << "\n";
     return kOk;
   }
 
@@ -466,7 +378,7 @@ class Krvctl {
     DeviceImage before;
     if (const int code = ConnectAndRead(before); code != kOk) return code;
     const WriteTransaction write(before, block);
-    w_.out << txt::kTransmitter.en << Identity(before) << "\n";
+    w_.out << txt::kTransmitter.en << TransmitterLabel(before) << "\n";
     ShowDifferences(before.Block(), write.Block(), true);
     w_.out << std::flush;
     if (!o_.yes) {
@@ -494,7 +406,7 @@ class Krvctl {
     const auto compared = CompareWithSettingsFile(image.Block(), o_.operands[0], o_.english, '.', error);
     if (!compared) return Fail(kBadFile, error);
     const SettingsDifferences& differences = *compared;
-    w_.out << txt::kTransmitter(o_.english) << Identity(image) << "\n" << txt::kCompareFile(o_.english)
+    w_.out << txt::kTransmitter(o_.english) << TransmitterLabel(image) << "\n" << txt::kCompareFile(o_.english)
            << o_.operands[0] << "\n";
     for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
     return differences.Same() ? kOk : kDiffers;
@@ -502,16 +414,7 @@ class Krvctl {
 
   // Reads the service log only: nothing goes on the line.
   int Report() {
-    std::optional<int32_t> serial;
-    if (!o_.operands.empty()) {
-      const std::string& s = o_.operands[0];
-      int32_t n = 0;
-      const auto res = std::from_chars(s.data(), s.data() + s.size(), n);
-      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
-        return Fail(kUsage, "\"" + s + "\" is no serial number (krvctl --help lists the commands)");
-      }
-      serial = n;
-    }
+    const std::optional<int32_t> serial = o_.serial;
     const std::string log = ServiceLogPath(w_.settings);
     std::string error;
     const auto write = LastLoggedWrite(log, serial, error);
@@ -572,7 +475,23 @@ class Krvctl {
     const std::string& path = o_.operands[0];
     if (const int code = LoadFile(path, block); code != kOk) return code;
     if (const int code = CheckServiceLog(); code != kOk) return code;
-    std::vector<std::string> written, failed, again, skipped;
+    // Each transmitter once, under how it ended last: a repeat declined leaves it as the write before left
+    // it, and one never written is the technician's choice, not a failure.
+    struct Unit {
+      std::optional<int32_t> serial;  // none: the transmitter could not be read
+      bool written = false;           // false: not written after a warning
+      bool again = false;             // written again after a warning
+      std::string failure;            // why its last write or read is not done; empty when verified
+    };
+    std::vector<Unit> units;
+    const auto unit = [&units](int32_t serial) -> Unit& {
+      for (Unit& u : units) {
+        if (u.serial == serial) return u;
+      }
+      Unit& added = units.emplace_back();
+      added.serial = serial;
+      return added;
+    };
     std::vector<int32_t> done;  // serial numbers this batch wrote
     bool interrupted = false;
     bool said = false;  // the interruption was reported where it came
@@ -594,10 +513,9 @@ class Krvctl {
         break;
       }
       if (code != kOk) {
-        failed.push_back(code == kNoAdapter ? "adapter not found" : "no reply");
+        units.push_back({std::nullopt, true, false, code == kNoAdapter ? "adapter not found" : "no reply"});
         continue;
       }
-      const std::string serial = std::to_string(before.SerialNumber());
       const WriteTransaction write(before, block);
       bool warned = false;
       const bool goOn = WriteAgain(write, done, warned);
@@ -608,43 +526,55 @@ class Krvctl {
       }
       if (!goOn) {
         session_.Close();
-        skipped.push_back(serial);
-        w_.out << Identity(before) << ": not written\n" << std::flush;
+        unit(before.SerialNumber());
+        w_.out << TransmitterLabel(before) << ": not written\n" << std::flush;
         continue;
       }
-      w_.out << Identity(before) << ": writing " << path << "\n" << std::flush;
+      w_.out << TransmitterLabel(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(write);
       done.push_back(before.SerialNumber());
-      if (warned) again.push_back(serial);
-      if (result == kOk) written.push_back(serial);
-      // Written and verified, but with no line in the service log: not done as it must be.
-      if (result == kFailed) failed.push_back(serial + ": verified, but the service log was not written");
-      if (result == kVerifyFailed) failed.push_back(serial + ": verification differed");
-      if (result == kNoReply) failed.push_back(serial + ": no reply to the verification read");
+      Unit& u = unit(before.SerialNumber());
+      u.written = true;
+      u.again = u.again || warned;
+      u.failure = result == kOk ? ""
+                  // Written and verified, but with no line in the service log: not done as it must be.
+                  : result == kFailed      ? "verified, but the service log was not written"
+                  : result == kVerifyFailed ? "verification differed"
+                                            : "no reply to the verification read";
       if (w_.interrupted()) {
         interrupted = true;
         break;
       }
     }
     session_.Close();
+    std::vector<std::string> verified, failed, skipped;
+    for (const Unit& u : units) {
+      const std::string serial = u.serial ? std::to_string(*u.serial) : "";
+      if (!u.written) {
+        skipped.push_back(serial);
+      } else if (!u.failure.empty()) {
+        failed.push_back(u.serial ? serial + ": " + u.failure : u.failure);
+      } else {
+        verified.push_back(u.again ? serial + ": written again after a warning" : serial);
+      }
+    }
     const auto list = [](const std::vector<std::string>& items) {
       std::string s;
       for (const auto& i : items) s += (s.empty() ? " (" : ", ") + i;
       return items.empty() ? s : s + ")";
     };
-    w_.out << "Written and verified: " << written.size() << list(written) << "\n";
+    w_.out << "Written and verified: " << verified.size() << list(verified) << "\n";
     w_.out << "Failed: " << failed.size() << list(failed) << "\n";
-    if (!again.empty()) w_.out << "Written again after a warning: " << again.size() << list(again) << "\n";
     if (!skipped.empty()) w_.out << "Not written after a warning: " << skipped.size() << list(skipped) << "\n";
     w_.out << std::flush;
     if (interrupted) return said ? kInterrupted : Fail(kInterrupted, "interrupted between transmitters; the port is closed");
-    return failed.empty() && skipped.empty() ? kOk : kFailed;
+    return failed.empty() ? kOk : kFailed;
   }
 
   int History() {
     int32_t serial = 0;
-    if (!o_.operands.empty()) {
-      serial = static_cast<int32_t>(std::stol(o_.operands[0]));
+    if (o_.serial) {
+      serial = *o_.serial;
     } else {
       DeviceImage image;
       if (const int code = ConnectAndRead(image); code != kOk) return code;
@@ -691,8 +621,77 @@ class Krvctl {
     return kOk;
   }
 
+  // The central record the settings configure, started at the first write: its lines go in the background,
+  // and an upload still under way when krvctl ends is given a moment, never more.
+  RecordForwarder* Forwarder() {
+    if (!recordTried_) {
+      recordTried_ = true;
+      record_ = StartRecord(w_.settings, std::chrono::seconds{1});
+    }
+    return record_.get();
+  }
+
+  // The record that `record ...` works on; false, said why, when none is configured or it cannot be used.
+  bool Record(RecordSetup& setup) {
+    std::string error;
+    if (ConfiguredRecord(w_.settings.Path(), setup, error)) return true;
+    Fail(kFailed, !error.empty() ? error
+                                 : std::string("no central record is configured: set Connection= in the section [") +
+                                       kRecordSection + "] of " + w_.settings.Path() + ", or " + kRecordVariable);
+    return false;
+  }
+
+  int RecordStatusCommand() {
+    RecordSetup setup;
+    if (!Record(setup)) return kFailed;
+    RecordStatus status;
+    std::string error;
+    if (!ReadRecordStatus(setup, status, error)) return Fail(kFailed, error);
+    w_.out << "station: " << setup.station.name << " (" << setup.station.id << ")\n"
+           << "server: " << (status.reachable ? "reachable" : "cannot be reached: " + status.unreachable) << "\n"
+           << "waiting lines: " << status.waiting << "\n"
+           << "last upload: " << (status.lastUpload.empty() ? "never" : status.lastUpload) << "\n";
+    return status.reachable ? kOk : kUnreachable;
+  }
+
+  int RecordSync() {
+    RecordSetup setup;
+    if (!Record(setup)) return kFailed;
+    const SyncOutcome sync = SyncRecord(setup);
+    const std::string waiting = "; " + std::to_string(sync.waiting) + (sync.waiting == 1 ? " line waits" : " lines wait");
+    switch (sync.state) {
+      case SyncState::Done:
+        w_.out << "sent " << sync.sent << (sync.sent == 1 ? " line" : " lines");
+        if (sync.alreadyThere > 0) w_.out << " (" << sync.alreadyThere << " already on the server)";
+        w_.out << "; nothing waits\n";
+        return kOk;
+      case SyncState::Unreachable:
+        return Fail(kUnreachable, "the central record's server cannot be reached: " + sync.error + waiting);
+      case SyncState::Refused:
+      case SyncState::Failed:
+        break;
+    }
+    return Fail(kFailed, sync.error + waiting);
+  }
+
+  int RecordVerify() {
+    RecordSetup setup;
+    if (!Record(setup)) return kFailed;
+    CentralCheck check;
+    std::string error;
+    bool unreachable = false;
+    if (!VerifyCentral(setup.connection, check, error, unreachable)) {
+      return Fail(unreachable ? kUnreachable : kFailed, error);
+    }
+    if (check.stations.empty()) w_.out << "The central record holds no lines yet.\n";
+    for (const StationCheck& station : check.stations) {
+      (station.fault == ChainFault::None ? w_.out : w_.err) << station.finding << "\n";
+    }
+    return check.Whole() ? kOk : kFailed;
+  }
+
   int VerifyLog() {
-    const std::string path = o_.operands.size() > 1 ? o_.operands[1] : ServiceLogPath(w_.settings);
+    const std::string path = !o_.operands.empty() ? o_.operands[0] : ServiceLogPath(w_.settings);
     if (!FileExists(path)) return Fail(kFailed, "there is no service log at " + path);
     std::string text, error;
     if (!ReadWholeFile(path, text, error, kMaxServiceLogSize)) {
@@ -712,7 +711,7 @@ class Krvctl {
     const int32_t serial = before.SerialNumber();
     std::string reason;
     if (std::find(done.begin(), done.end(), serial) != done.end()) {
-      reason = Identity(before) + " was written in this batch already";
+      reason = TransmitterLabel(before) + " was written in this batch already";
     } else {
       ServiceLogContent log;
       std::string error;
@@ -722,7 +721,7 @@ class Krvctl {
         if (!writes.empty()) {
           const SettingsDifferences d = CompareSettings(writes.front().entry.written, write.Block(), true, '.');
           if (!d.Same()) {
-            reason = Identity(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
+            reason = TransmitterLabel(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
                      "); from those to these:";
             for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + line;
           }
@@ -745,15 +744,212 @@ class Krvctl {
   ProgressClock clock_;
   SerialLink link_;
   TransmitterSession session_;  // the transmitter on the adapter: every step on the line goes through it
+  bool recordTried_ = false;
+  std::unique_ptr<RecordForwarder> record_;
 };
 
+// One of krvctl's commands: how the help shows it, what it takes, and what runs it.
+struct CommandRow {
+  const char* name;      // "log verify": the command "verify" of the family "log"
+  const char* operands;  // as the help shows them: "FILE", "[SERIAL]"
+  std::size_t fewest = 0, most = 0;
+  const char* missing = "";  // what a missing operand is: "a settings file"
+  std::vector<std::string> options;  // the option table's names, in the help's order
+  const char* help;                  // lines of the help, broken with \n
+  int (Krvctl::*run)();
+  std::string (*check)(Options& o) = nullptr;  // the operands' own rules: an error text, or empty
+};
+
+const std::vector<CommandRow>& CommandTable() {
+  static const std::vector<CommandRow> table{
+      {"ports", "", 0, 0, "", {}, "the candidate ports and which of them the SB-7740R answers on", &Krvctl::Ports},
+      {"read", "", 0, 0, "", {"--json"}, "link the transmitter, read it and print its settings (or JSON)",
+       &Krvctl::ReadCommand},
+      {"save", "FILE", 1, 1, "a settings file", {}, "read the transmitter and save its settings as a settings file",
+       &Krvctl::Save},
+      {"write", "FILE", 1, 1, "a settings file", {"--yes", "--clamp"},
+       "show how the transmitter differs from FILE, ask, write, verify and log", &Krvctl::WriteCommand},
+      {"compare", "FILE", 1, 1, "a settings file", {"--lang"},
+       "read the transmitter and show, field by field, how it differs from FILE\n"
+       "(bytes 40 to 49 are the transmitter's own and never differ)",
+       &Krvctl::Compare},
+      {"report", "[SERIAL]", 0, 1, "", {"-o", "--lang"},
+       "the record of the last write to the transmitter SERIAL (default: the last\n"
+       "write logged), from the service log: one HTML page to print on A4",
+       &Krvctl::Report, ReportSerial},
+      {"monitor", "", 0, 0, "", {"--count", "--csv"},
+       "the live value every three seconds (until Ctrl+C, or N values)", &Krvctl::Monitor},
+      {"batch", "FILE", 1, 1, "a settings file", {"--clamp", "--yes"},
+       "the production line: attach a transmitter, press Enter, it is written,\n"
+       "verified and logged; then the next; at the end a summary names each\n"
+       "transmitter once, under how it ended. A transmitter written before in\n"
+       "this batch, or with other settings by the log, is asked about first;\n"
+       "one not written then is no failure",
+       &Krvctl::Batch},
+      {"history", "[SERIAL]", 0, 1, "", {"--json"},
+       "the service log's writes to a transmitter, newest first: when, where,\n"
+       "who, how it ended, what changed (SERIAL: the linked transmitter's)",
+       &Krvctl::History, HistorySerial},
+      {"log verify", "[LOGFILE]", 0, 1, "", {},
+       "check the service log's chain of fingerprints and name the first line\n"
+       "changed, removed or put in",
+       &Krvctl::VerifyLog},
+      {"record status", "", 0, 0, "", {},
+       "the central record: this station, whether its server is reached, the\n"
+       "lines that wait to be sent and the last upload",
+       &Krvctl::RecordStatusCommand},
+      {"record sync", "", 0, 0, "", {}, "send the lines that wait to the central record now", &Krvctl::RecordSync},
+      {"record verify", "", 0, 0, "", {},
+       "check every station's chain of fingerprints on the central record's\n"
+       "server and name the first row changed, removed or put in",
+       &Krvctl::RecordVerify},
+  };
+  return table;
+}
+
+int Krvctl::Run() { return (this->*o_.command->run)(); }
+
+// The command named by the first word (and, in a family, the first operand, which it takes away); an
+// error text, or empty.
+std::string FindCommand(const std::string& word, Options& o) {
+  std::string members;
+  for (const CommandRow& row : CommandTable()) {
+    const std::string name = row.name;
+    if (name == word) {
+      o.command = &row;
+      return "";
+    }
+    if (!name.starts_with(word + " ")) continue;
+    const std::string member = name.substr(word.size() + 1);
+    if (!o.operands.empty() && o.operands[0] == member) {
+      o.command = &row;
+      o.operands.erase(o.operands.begin());
+      return "";
+    }
+    members += (members.empty() ? "" : " or ") + member;
+  }
+  if (!members.empty()) return word + " takes " + members;
+  return "unknown command \"" + word + "\"";
+}
+
+// An error text, or empty when the arguments make sense.
+std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
+  std::string command;
+  std::vector<std::pair<std::string, std::string>> given;  // a command's options, checked once it is known
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    if (!IsOption(a)) {
+      if (command.empty()) {
+        command = a;
+      } else {
+        o.operands.push_back(a);
+      }
+      continue;
+    }
+    std::optional<std::string> value;
+    if (a.starts_with("--") && a.find('=') != std::string::npos) {
+      value = a.substr(a.find('=') + 1);
+      a = a.substr(0, a.find('='));
+    }
+    const OptionRow* option = FindOption(a);
+    if (option && *option->value) {
+      if (!value) {
+        if (i + 1 >= args.size()) return std::string(option->name) + " needs a value";
+        value = args[++i];
+      }
+    } else if (value) {
+      return a + " takes no value";
+    }
+    if (option && option->global) {
+      if (const std::string error = option->take(o, value.value_or("")); !error.empty()) return error;
+    } else {
+      given.emplace_back(option ? option->name : a, value.value_or(""));
+    }
+  }
+  if (o.help || o.version) return "";
+  if (command.empty()) return "no command given";
+  if (const std::string error = FindCommand(command, o); !error.empty()) return error;
+  const CommandRow& row = *o.command;
+  for (const auto& [name, value] : given) {
+    const OptionRow* option = FindOption(name);
+    if (!option) return "unknown option " + name;
+    if (std::find(row.options.begin(), row.options.end(), name) == row.options.end()) {
+      return std::string(row.name) + " takes no " + name;
+    }
+    if (const std::string error = option->take(o, value); !error.empty()) return error;
+  }
+  if (o.operands.size() < row.fewest) return std::string(row.name) + " needs " + row.missing;
+  if (o.operands.size() > row.most) return "unexpected \"" + o.operands[row.most] + "\"";
+  return row.check ? row.check(o) : "";
+}
+
+// The help's lines for one entry: its name in the first column, the text beside it (or below it, when the
+// name is too long), each further line of the text under the first.
+void HelpEntry(std::ostream& out, const std::string& name, const std::string& text) {
+  constexpr std::size_t kColumn = 23;
+  const std::string indent(2 + kColumn, ' ');
+  out << "  " << name;
+  if (text.empty()) {
+    out << "\n";
+    return;
+  }
+  if (name.size() < kColumn) {
+    out << std::string(kColumn - name.size(), ' ');
+  } else {
+    out << "\n" << indent;
+  }
+  for (const char c : text) out << c << (c == '\n' ? indent : "");
+  out << "\n";
+}
+
+std::string OptionUsage(const OptionRow& option) {
+  const std::string value = *option.value ? std::string(" ") + option.value : "";
+  return option.name + value + (*option.alias ? std::string(", ") + option.alias + value : "");
+}
+
+void Help(std::ostream& out) {
+  out << "Usage: krvctl [--port PORT] COMMAND [OPTIONS]\n\n"
+         "Sets up KRV-61 and KRV-62 transmitters through the SB-7740R adapter from the command line.\n\n"
+         "Commands:\n";
+  for (const CommandRow& row : CommandTable()) {
+    std::string usage = row.name;
+    if (*row.operands) usage += std::string(" ") + row.operands;
+    for (const std::string& name : row.options) {
+      const OptionRow* option = FindOption(name);
+      usage += " [" + std::string(option->name) + (*option->value ? std::string(" ") + option->value : "") + "]";
+    }
+    HelpEntry(out, usage, row.help);
+  }
+  out << "\nOptions:\n";
+  for (const OptionRow& option : kOptionTable) HelpEntry(out, OptionUsage(option), option.help);
+  out << "\nEvery write adds a line to KRV-service-log.csv beside K-config.ini.\n\nExit codes:\n";
+  for (const ExitCodeRow& row : kExitCodes) HelpEntry(out, ExitCodeName(row.code), row.meaning);
+}
+
 }  // namespace
+
+std::string ExitCodeName(int code) { return code == kSignal ? "128+N" : std::to_string(code); }
+
+std::vector<std::string> KrvctlCommands() {
+  std::vector<std::string> names;
+  for (const CommandRow& row : CommandTable()) names.push_back(row.name);
+  return names;
+}
+
+std::vector<std::string> KrvctlOptions() {
+  std::vector<std::string> names;
+  for (const OptionRow& option : kOptionTable) {
+    names.push_back(option.name);
+    if (*option.alias) names.push_back(option.alias);
+  }
+  return names;
+}
 
 int RunKrvctl(const std::vector<std::string>& args, CliWorld& world) {
   Options options;
   const std::string error = ParseArgs(args, options);
   if (options.help) {
-    world.out << kHelp;
+    Help(world.out);
     return kOk;
   }
   if (options.version) {

@@ -25,8 +25,37 @@ inline constexpr int kVerifyFailed = 5;  // the block read back differs from the
 inline constexpr int kBadFile = 6;       // a settings file that cannot be read or used
 inline constexpr int kDiffers = 7;       // compare: the transmitter's settings differ from the file's
 inline constexpr int kNotLogged = 8;     // report: the service log holds no write of that transmitter
+inline constexpr int kUnreachable = 9;   // record: the central record's server cannot be reached
+inline constexpr int kSignal = 128;      // 128+N: stopped by signal N
 inline constexpr int kInterrupted = 130; // Ctrl+C
 }  // namespace exit_code
+
+// What each exit code means, as --help lists them; the man page and the README are held to this list.
+struct ExitCodeRow {
+  int code;             // exit_code::kSignal stands for 128+N
+  const char* meaning;  // lines of the help, broken with \n
+};
+inline constexpr ExitCodeRow kExitCodes[] = {
+    {exit_code::kOk, "done"},
+    {exit_code::kFailed, "declined, a file or the service log not written, a batch with failures, or a\n"
+                         "service log that is not whole or cannot be read"},
+    {exit_code::kUsage, "usage"},
+    {exit_code::kNoAdapter, "the SB-7740R did not answer"},
+    {exit_code::kNoReply, "the transmitter did not answer"},
+    {exit_code::kVerifyFailed, "the settings read back differ from those written"},
+    {exit_code::kBadFile, "a settings file that cannot be read or used"},
+    {exit_code::kDiffers, "compare: the transmitter differs from the file"},
+    {exit_code::kNotLogged, "report: the service log holds no write of that transmitter"},
+    {exit_code::kUnreachable, "record: the central record's server cannot be reached (the lines wait)"},
+    {exit_code::kSignal, "stopped by signal N (130 Ctrl+C, 129 hang-up); a write that has begun is\n"
+                         "finished, verified and logged first"},
+};
+// "0", "1", ... and "128+N".
+std::string ExitCodeName(int code);
+
+// The commands as the help names them ("log verify": a command of the family "log"), and every option.
+std::vector<std::string> KrvctlCommands();
+std::vector<std::string> KrvctlOptions();
 
 struct CliWorld {
   std::istream& in;

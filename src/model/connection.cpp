@@ -205,7 +205,7 @@ void WindowModel::WriteSettings() {
 
 WriteOutcome WindowModel::FinishWrite(const DeviceImage* readBack) {
   if (!write_) return WriteOutcome::NoReply;  // logged already: a write has one line
-  const WriteResult result = write_->Finish(readBack, deps_.now(), ServiceLogPath(deps_.settingsFile));
+  const WriteResult result = write_->Finish(readBack, deps_.now(), ServiceLogPath(deps_.settingsFile), record_.get());
   write_.reset();
   deps_.host.HoldSessionEnd("");
   if (!result.logged) {

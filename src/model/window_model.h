@@ -20,6 +20,7 @@
 #include "model/program_state.h"
 #include "model/trend_model.h"
 #include "presentation/quantity_table.h"
+#include "record/forwarder.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "protocol/transmitter_session.h"
@@ -153,6 +154,8 @@ class WindowModel {
 
   ProgramState& State() { return state_; }
   const ProgramState& State() const { return state_; }
+  // The central record the settings configure; nullptr when there is none.
+  RecordForwarder* Record() { return record_.get(); }
   SerialLink& Link() { return link_; }
 
   // Operations the handlers share, public so tests can drive them one by one.
@@ -246,6 +249,8 @@ class WindowModel {
   Result result_ = Result::None;
   std::time_t resultTime_ = 0;
   bool serviceRows_ = false;
+  // The central record, where one is configured: each logged line is handed on to it.
+  std::unique_ptr<RecordForwarder> record_ = StartRecord(deps_.settingsFile);
 };
 
 }  // namespace krv

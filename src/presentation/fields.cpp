@@ -10,6 +10,7 @@
 #include "presentation/printable.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
+#include "protocol/whole_number.h"
 
 namespace krv {
 
@@ -201,13 +202,12 @@ std::optional<std::string> WholeFileText(const SettingsBlock& b) {
 }
 template <void (SettingsBlock::*setter)(uint16_t)>
 bool ParseWhole(std::string_view value, SettingsBlock& b, std::string& why) {
-  unsigned v = 0;
-  const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
-  if (value.empty() || res.ec != std::errc() || res.ptr != value.data() + value.size() || v > 0xFFFF) {
+  const auto v = WholeNumber(value, 0, 0xFFFF);
+  if (!v) {
     why = Quoted(value) + " is not a whole number from 0 to 65535";
     return false;
   }
-  (b.*setter)(static_cast<uint16_t>(v));
+  (b.*setter)(static_cast<uint16_t>(*v));
   return true;
 }
 
@@ -332,12 +332,13 @@ struct Controls {
   ControlId editor, editorCaption, editorUnit, deviceBox, deviceCaption, deviceUnit;
 };
 
-Field Setting(FieldId id, FieldKind kind, Text caption, const char* fileKey, const char* jsonKey, FieldUnit unit,
+Field Setting(FieldId id, FieldKind kind, BlockPlace place, Text caption, const char* fileKey, const char* jsonKey, FieldUnit unit,
               std::optional<std::string> (*fileText)(const SettingsBlock&),
               bool (*parse)(std::string_view, SettingsBlock&, std::string&), const Controls& c) {
   Field f{};
   f.id = id;
   f.kind = kind;
+  f.place = place;
   f.caption = caption;
   f.fileKey = fileKey;
   f.jsonKey = jsonKey;
@@ -396,54 +397,54 @@ std::array<Field, kFieldCount> MakeFields() {
     Identity(F::DeviceType, txt::kDeviceName, "deviceType", true, DeviceTypeText, C::DeviceTypeBox, C::DeviceNameCaption),
     Identity(F::Model, {"", ""}, "model", false, ModelText, C::ModelLabel, kNone),
     Identity(F::SerialNumber, txt::kSerialNumber, "serialNumber", true, SerialText, C::SerialBox, C::SerialCaption),
-    Choice(Setting(F::Quantity, K::Choice, txt::kQuantity, file_key::kQuantity, "quantity", none,
+    Choice(Setting(F::Quantity, K::Choice, {offs::ConfigWord, 2, bits::QuantityCodeMask}, txt::kQuantity, file_key::kQuantity, "quantity", none,
                    QuantityFileText, ParseQuantity,
                    {C::QuantityList, C::EditorQuantityCaption, kNone, C::DeviceQuantityBox, C::DeviceQuantityCaption, kNone}),
            txt::kQuantityNames, QuantityPosition, ChooseQuantity),
-    Number(Setting(F::LowerRange, K::Real, txt::kLowerRange, file_key::kLowerRange, "lowerRange", ofQuantity,
+    Number(Setting(F::LowerRange, K::Real, {offs::RangeLow, 4}, txt::kLowerRange, file_key::kLowerRange, "lowerRange", ofQuantity,
                    RealFileText<&S::RangeLow>, ParseReal<&S::SetRangeLow>,
                    {C::LowerField, C::EditorLowerCaption, C::EditorLowerUnit, C::DeviceLowerBox, C::DeviceLowerCaption, C::DeviceLowerUnit}),
            GetReal<&S::RangeLow>, SetReal<&S::SetRangeLow>, &kLowerRule),
-    Number(Setting(F::UpperRange, K::Real, txt::kUpperRange, file_key::kUpperRange, "upperRange", ofQuantity,
+    Number(Setting(F::UpperRange, K::Real, {offs::RangeHigh, 4}, txt::kUpperRange, file_key::kUpperRange, "upperRange", ofQuantity,
                    RealFileText<&S::RangeHigh>, ParseReal<&S::SetRangeHigh>,
                    {C::UpperField, C::EditorUpperCaption, C::EditorUpperUnit, C::DeviceUpperBox, C::DeviceUpperCaption, C::DeviceUpperUnit}),
            GetReal<&S::RangeHigh>, SetReal<&S::SetRangeHigh>, &kUpperRule),
-    Shown(Number(Setting(F::Pressure, K::Real, txt::kPressure, file_key::kPressure, "pressure", hPa,
+    Shown(Number(Setting(F::Pressure, K::Real, {offs::Pressure, 4}, txt::kPressure, file_key::kPressure, "pressure", hPa,
                          RealFileText<&S::Pressure>, ParseReal<&S::SetPressure>,
                          {C::PressureField, C::EditorPressureCaption, C::EditorPressureUnit, C::DevicePressureBox, C::DevicePressureCaption, C::DevicePressureUnit}),
                  GetReal<&S::Pressure>, SetReal<&S::SetPressure>, &kPressureRule),
           PressurePresent),
-    Choice(Setting(F::OutputSignal, K::Choice, txt::kOutputSignal, file_key::kOutputSignal, "outputSignal", mA,
+    Choice(Setting(F::OutputSignal, K::Choice, {offs::ConfigWord, 2, bits::OutputInverted}, txt::kOutputSignal, file_key::kOutputSignal, "outputSignal", mA,
                    OutputFileText, ParseOutput,
                    {C::OutputList, C::EditorOutputCaption, C::EditorOutputUnit, C::DeviceOutputBox, C::DeviceOutputCaption, C::DeviceOutputUnit}),
            kOutputEntries, BitPosition<bits::OutputInverted>, ChooseBit<bits::OutputInverted>),
-    Choice(Setting(F::FailureIndication, K::Choice, txt::kFailureIndication, file_key::kFailureIndication, "failureIndication", mA,
+    Choice(Setting(F::FailureIndication, K::Choice, {offs::ConfigWord, 2, bits::FailureHigh}, txt::kFailureIndication, file_key::kFailureIndication, "failureIndication", mA,
                    FailureFileText, ParseFailure,
                    {C::FailureList, C::EditorFailureCaption, C::EditorFailureUnit, C::DeviceFailureBox, C::DeviceFailureCaption, C::DeviceFailureUnit}),
            kFailureEntries, BitPosition<bits::FailureHigh>, ChooseBit<bits::FailureHigh>, true),
-    Setting(F::Tag, K::Tag, txt::kTag, file_key::kTag, "tag", none, TagFileText, ParseTag,
+    Setting(F::Tag, K::Tag, {offs::Tag, kTagSize}, txt::kTag, file_key::kTag, "tag", none, TagFileText, ParseTag,
             {C::TagField, C::EditorTagCaption, kNone, C::DeviceTagBox, C::DeviceTagCaption, kNone}),
-    Service(Choice(Setting(F::TimeConstC, K::Choice, txt::kTimeConstC, file_key::kTimeConstC, "timeConstantC", seconds,
+    Service(Choice(Setting(F::TimeConstC, K::Choice, {offs::TimeConstC, 2}, txt::kTimeConstC, file_key::kTimeConstC, "timeConstantC", seconds,
                            TimeConstFileText<&S::TimeConstC>, ParseTimeConst<&S::SetTimeConstC>,
                            {C::TimeConstCList, C::EditorTimeConstCCaption, C::EditorTimeConstCUnit, C::DeviceTimeConstCBox, C::DeviceTimeConstCCaption, C::DeviceTimeConstCUnit}),
                    kTimeConstEntries, TimeConstPosition<&S::TimeConstC>, ChooseTimeConst<&S::SetTimeConstC>, true)),
-    Service(Choice(Setting(F::TimeConstR, K::Choice, txt::kTimeConstR, file_key::kTimeConstR, "timeConstantR", seconds,
+    Service(Choice(Setting(F::TimeConstR, K::Choice, {offs::TimeConstR, 2}, txt::kTimeConstR, file_key::kTimeConstR, "timeConstantR", seconds,
                            TimeConstFileText<&S::TimeConstR>, ParseTimeConst<&S::SetTimeConstR>,
                            {C::TimeConstRList, C::EditorTimeConstRCaption, C::EditorTimeConstRUnit, C::DeviceTimeConstRBox, C::DeviceTimeConstRCaption, C::DeviceTimeConstRUnit}),
                    kTimeConstEntries, TimeConstPosition<&S::TimeConstR>, ChooseTimeConst<&S::SetTimeConstR>, true)),
-    Service(Number(Setting(F::FilterRangeC, K::Whole, txt::kFilterRangeC, file_key::kFilterRangeC, "filterRangeC", none,
+    Service(Number(Setting(F::FilterRangeC, K::Whole, {offs::FilterRangeC, 2}, txt::kFilterRangeC, file_key::kFilterRangeC, "filterRangeC", none,
                            WholeFileText<&S::FilterRangeC>, ParseWhole<&S::SetFilterRangeC>,
                            {C::FilterRangeCField, C::EditorFilterRangeCCaption, kNone, C::DeviceFilterRangeCBox, C::DeviceFilterRangeCCaption, kNone}),
                    GetWhole<&S::FilterRangeC>, SetWhole<&S::SetFilterRangeC>, &kFilterRangeRule)),
-    Service(Number(Setting(F::FilterRangeR, K::Whole, txt::kFilterRangeR, file_key::kFilterRangeR, "filterRangeR", none,
+    Service(Number(Setting(F::FilterRangeR, K::Whole, {offs::FilterRangeR, 2}, txt::kFilterRangeR, file_key::kFilterRangeR, "filterRangeR", none,
                            WholeFileText<&S::FilterRangeR>, ParseWhole<&S::SetFilterRangeR>,
                            {C::FilterRangeRField, C::EditorFilterRangeRCaption, kNone, C::DeviceFilterRangeRBox, C::DeviceFilterRangeRCaption, kNone}),
                    GetWhole<&S::FilterRangeR>, SetWhole<&S::SetFilterRangeR>, &kFilterRangeRule)),
-    Service(Choice(Setting(F::ModeAfterReset, K::Choice, txt::kModeAfterReset, file_key::kModeAfterReset, "modeAfterReset", none,
+    Service(Choice(Setting(F::ModeAfterReset, K::Choice, {offs::ModeWord, 2}, txt::kModeAfterReset, file_key::kModeAfterReset, "modeAfterReset", none,
                            ModeFileText, ParseMode,
                            {C::ModeList, C::EditorModeCaption, kNone, C::DeviceModeBox, C::DeviceModeCaption, kNone}),
                    txt::kModeNames, ModePosition, ChooseMode, false, true)),
-    Choice(Setting(F::Compensation, K::Choice, txt::kCompensation, file_key::kCompensation, "compensation", none,
+    Choice(Setting(F::Compensation, K::Choice, {offs::ConfigWord, 2, bits::CompensationOff}, txt::kCompensation, file_key::kCompensation, "compensation", none,
                    CompensationFileText, ParseCompensation,
                    {C::CompensationList, C::EditorCompensationCaption, kNone, C::DeviceCompensationBox, C::DeviceCompensationCaption, kNone}),
            txt::kCompensationNames, BitPosition<bits::CompensationOff>, ChooseCompensation),
@@ -471,10 +472,19 @@ const Field* FieldOfEditor(ControlId id) {
   return nullptr;
 }
 
-std::string FieldName(const Field& f) {
-  std::string name = f.caption.en;
+std::string FieldName(const Field& f, bool english) {
+  std::string name = f.caption(english);
   if (!name.empty() && name.back() == ':') name.pop_back();
   return name;
+}
+
+std::array<uint8_t, kBlockSize> BitsOf(const Field& f) {
+  std::array<uint8_t, kBlockSize> mask{};
+  const BlockPlace& p = f.place;
+  for (std::size_t i = 0; i < p.size; ++i) {
+    mask[p.offset + i] = p.wordMask == 0 ? 0xFF : static_cast<uint8_t>(p.wordMask >> (8 * i));
+  }
+  return mask;
 }
 
 std::string UnitText(const Field& f, const SettingsBlock& block) {

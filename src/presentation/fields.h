@@ -5,6 +5,7 @@
 // a row here and its controls to the design.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,9 +83,18 @@ struct LimitRule {
   Limits (*limits)(int row, double lower);
 };
 
+// Where a settings field lies in the 64-byte block: `size` bytes from `offset`, little-endian; a field
+// that is some bits of a word names them in `wordMask` (0: every bit of its bytes).
+struct BlockPlace {
+  std::size_t offset = 0;
+  std::size_t size = 0;  // 0 for an identity field, which lies outside the block
+  uint16_t wordMask = 0;
+};
+
 struct Field {
   FieldId id;
   FieldKind kind;
+  BlockPlace place;
   Text caption;         // the window's caption, with its colon; empty for the model label
   const char* fileKey;  // file_key::..., nullptr for an identity field
   const char* jsonKey;  // krvctl read --json
@@ -127,8 +137,11 @@ inline const Field& FieldOf(FieldId id) { return Fields()[static_cast<std::size_
 const Field* FieldOfEditor(ControlId id);
 inline bool InFile(const Field& f) { return f.fileKey != nullptr; }
 
-// The English caption without its colon ("Lower Range Value"), as messages and krvctl name a field.
-std::string FieldName(const Field& f);
+// The caption without its colon ("Lower Range Value"), as messages and krvctl name a field: English
+// unless told otherwise.
+std::string FieldName(const Field& f, bool english = true);
+// The bits of each byte of the block that the field holds (none for an identity field).
+std::array<uint8_t, kBlockSize> BitsOf(const Field& f);
 // The field's unit for `block`, "" for none.
 std::string UnitText(const Field& f, const SettingsBlock& block);
 bool Present(const Field& f, const SettingsBlock& block);

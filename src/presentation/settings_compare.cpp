@@ -16,37 +16,12 @@ std::string Unnamed(unsigned value) {
   return text + ")";
 }
 
-// Where a settings field lies in the block: the bits of each byte it holds.
-struct Place {
-  std::size_t offset;
-  std::size_t size;
-  uint16_t wordMask;  // for a field that is bits of a word; 0 for whole bytes
-};
-Place PlaceOf(FieldId id) {
-  switch (id) {
-    case FieldId::Quantity: return {offs::ConfigWord, 2, bits::QuantityCodeMask};
-    case FieldId::LowerRange: return {offs::RangeLow, 4, 0};
-    case FieldId::UpperRange: return {offs::RangeHigh, 4, 0};
-    case FieldId::Pressure: return {offs::Pressure, 4, 0};
-    case FieldId::OutputSignal: return {offs::ConfigWord, 2, bits::OutputInverted};
-    case FieldId::FailureIndication: return {offs::ConfigWord, 2, bits::FailureHigh};
-    case FieldId::Tag: return {offs::Tag, kTagSize, 0};
-    case FieldId::TimeConstC: return {offs::TimeConstC, 2, 0};
-    case FieldId::TimeConstR: return {offs::TimeConstR, 2, 0};
-    case FieldId::FilterRangeC: return {offs::FilterRangeC, 2, 0};
-    case FieldId::FilterRangeR: return {offs::FilterRangeR, 2, 0};
-    case FieldId::ModeAfterReset: return {offs::ModeWord, 2, 0};
-    case FieldId::Compensation: return {offs::ConfigWord, 2, bits::CompensationOff};
-    default: return {0, 0, 0};  // identity fields lie outside the block
-  }
-}
-
 // The field as the device panel shows it, with its unit; the tag in quotes so an empty one shows. A list
 // value that names no entry shows its number, so two such values never read alike.
 std::string ValueText(const Field& f, const SettingsBlock& b, bool english, char separator) {
   std::optional<std::string> shown = ShownText(f, b, english, separator);
   if (!shown || (f.kind == FieldKind::Choice && shown->empty())) {
-    const Place p = PlaceOf(f.id);
+    const BlockPlace& p = f.place;
     const unsigned word = b.bytes[p.offset] | (b.bytes[p.offset + 1] << 8);
     return Unnamed(p.wordMask ? word & p.wordMask : word);
   }
@@ -59,22 +34,6 @@ std::string ValueText(const Field& f, const SettingsBlock& b, bool english, char
   return unit.empty() ? *shown : *shown + " " + unit;
 }
 
-std::string NameOf(const Field& f, bool english) {
-  std::string name = f.caption(english);
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  return name;
-}
-
-// The bits of each byte that the field holds.
-std::array<uint8_t, kBlockSize> BitsOf(const Field& f) {
-  std::array<uint8_t, kBlockSize> mask{};
-  const Place p = PlaceOf(f.id);
-  for (std::size_t i = 0; i < p.size; ++i) {
-    mask[p.offset + i] = p.wordMask == 0 ? 0xFF : static_cast<uint8_t>(p.wordMask >> (8 * i));
-  }
-  return mask;
-}
-
 bool Preserved(std::size_t offset) { return offset >= offs::Preserved1 && offset < offs::PreservedEnd; }
 
 }  // namespace
@@ -82,7 +41,7 @@ bool Preserved(std::size_t offset) { return offset >= offs::Preserved1 && offset
 std::vector<FieldText> BlockFieldTexts(const SettingsBlock& block, bool english, char decimalSeparator) {
   std::vector<FieldText> out;
   for (const Field& f : Fields()) {
-    if (InFile(f)) out.push_back({f.id, NameOf(f, english), ValueText(f, block, english, decimalSeparator)});
+    if (InFile(f)) out.push_back({f.id, FieldName(f, english), ValueText(f, block, english, decimalSeparator)});
   }
   return out;
 }
@@ -102,7 +61,7 @@ SettingsDifferences CompareSettings(const SettingsBlock& device, const SettingsB
     const std::string was = ValueText(f, device, english, decimalSeparator);
     const std::string now = ValueText(f, other, english, decimalSeparator);
     if (was == now) continue;
-    result.fields.push_back({f.id, NameOf(f, english), was, now});
+    result.fields.push_back({f.id, FieldName(f, english), was, now});
     for (std::size_t i = 0; i < kBlockSize; ++i) explained[i] |= bits[i];
   }
   for (std::size_t i = 0; i < kBlockSize; ++i) {

@@ -84,4 +84,66 @@ bool BlocksEqual(const SettingsBlock& edit, const DeviceImage& image) {
   return std::equal(edit.bytes.begin(), edit.bytes.end(), image.bytes.begin());
 }
 
+std::string BlockHex(const SettingsBlock& block) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(2 * kBlockSize);
+  for (uint8_t byte : block.bytes) {
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+  }
+  return out;
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The C locale's white space, whatever the program's locale.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+HexReading ReadHex(std::string_view text) {
+  HexReading read;
+  int high = -1;
+  for (char c : text) {
+    if (IsSpace(c)) continue;
+    const int digit = HexDigit(c);
+    if (digit < 0) {
+      read.notHex = c;
+      return read;
+    }
+    if (high < 0) {
+      high = digit;
+    } else {
+      read.bytes.push_back(static_cast<uint8_t>(high << 4 | digit));
+      high = -1;
+    }
+  }
+  read.oddDigits = high >= 0;
+  return read;
+}
+
+std::optional<SettingsBlock> BlockOfHex(std::string_view text) {
+  const HexReading read = ReadHex(text);
+  if (read.notHex || read.oddDigits || read.bytes.size() != kBlockSize) return std::nullopt;
+  SettingsBlock block;
+  std::copy(read.bytes.begin(), read.bytes.end(), block.bytes.begin());
+  return block;
+}
+
+std::string TransmitterLabel(int32_t serialNumber, uint16_t deviceType) {
+  // Appended, not prefixed: GCC 12 warns falsely about a literal put before a temporary string.
+  std::string label = std::to_string(serialNumber);
+  label += " (";
+  label += *ModelName(deviceType) ? ModelName(deviceType) : "type " + std::to_string(deviceType);
+  return label + ")";
+}
+
 }  // namespace krv

@@ -4,6 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace krv {
 
@@ -93,5 +97,28 @@ void CopyDeviceBlock(const DeviceImage& image, SettingsBlock& edit);
 void TakeOverPreserved(const DeviceImage& image, SettingsBlock& edit);
 // Write verification: all 64 bytes.
 bool BlocksEqual(const SettingsBlock& edit, const DeviceImage& image);
+
+// ---- The block and the transmitter as text ----
+
+// The block as 128 hex digits, upper case: the settings file, the service log and the simulator's state
+// file hold it so.
+std::string BlockHex(const SettingsBlock& block);
+
+// Hex digits of either case to bytes, white space between them skipped. Reading stops at the first
+// character that is neither (`notHex`); an odd number of digits leaves the last one out (`oddDigits`).
+struct HexReading {
+  std::vector<uint8_t> bytes;
+  std::optional<char> notHex;
+  bool oddDigits = false;
+};
+HexReading ReadHex(std::string_view text);
+// The block from exactly 64 bytes of hex (white space skipped); nullopt for anything else.
+std::optional<SettingsBlock> BlockOfHex(std::string_view text);
+
+// How messages name a transmitter: "61001 (KRV-61)", or "61001 (type 13026)" for a type without a model.
+std::string TransmitterLabel(int32_t serialNumber, uint16_t deviceType);
+inline std::string TransmitterLabel(const DeviceImage& image) {
+  return TransmitterLabel(image.SerialNumber(), image.DeviceType());
+}
 
 }  // namespace krv

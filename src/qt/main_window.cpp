@@ -1,6 +1,5 @@
 #include "qt/main_window.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -20,7 +19,6 @@
 
 #include "qt/control_factory.h"
 #include "qt/design_fonts.h"
-#include "qt/trend_window.h"
 #include "qt/shown_text.h"
 
 namespace krv {
@@ -42,35 +40,35 @@ QStringList ItemsOf(const QComboBox* list) {
 
 // Shows the model's state before every box and every message turn, so what a handler changed is on the
 // screen while it waits for the user or blocks on the line.
-class MainWindow::RefreshingHost final : public Host {
+class MainWindow::ShowingHost final : public Host {
  public:
-  RefreshingHost(MainWindow& window, Host& host) : window_(window), host_(host) {}
+  ShowingHost(MainWindow& window, Host& host) : window_(window), host_(host) {}
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override {
-    window_.Refresh();
+    window_.ShowChanges();
     return host_.Ask(caption, text, buttons);
   }
   void ErrorBox(const std::string& text) override {
-    window_.Refresh();
+    window_.ShowChanges();
     host_.ErrorBox(text);
   }
   bool OpenDocument(const std::string& path) override {
-    window_.Refresh();
+    window_.ShowChanges();
     return host_.OpenDocument(path);
   }
   void ProcessMessages() override {
-    window_.Refresh();
+    window_.ShowChanges();
     host_.ProcessMessages();
   }
   std::string ChooseFile(const FileChoice& choice) override {
-    window_.Refresh();
+    window_.ShowChanges();
     return host_.ChooseFile(choice);
   }
   int ChooseFromTable(const TableChoice& table) override {
-    window_.Refresh();
+    window_.ShowChanges();
     return host_.ChooseFromTable(table);
   }
   void Repaint() override {
-    window_.Refresh();
+    window_.ShowChanges();
     window_.repaint();  // painted now, with no event handled
   }
   void Terminate() override { host_.Terminate(); }
@@ -84,7 +82,7 @@ MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) :
   UseDesignFont();
   BuildControls();
 
-  host_ = std::make_unique<RefreshingHost>(*this, deps.host);
+  host_ = std::make_unique<ShowingHost>(*this, deps.host);
   model_ = std::make_unique<WindowModel>(ModelDeps{
       .clock = deps.clock,
       .host = *host_,
@@ -95,9 +93,9 @@ MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) :
       .now = deps.now,
   });
   setWindowTitle(Shown(model_->Caption()));
-  AddFileCommands();
-  commands_ = std::make_unique<krv::WindowCommands>(this, widget(ControlId::LiveValueBox), *model_, [this] { Refresh(); });
-  Refresh();
+  commands_ = std::make_unique<WindowCommands>(this, [this](ControlId id) { return widget(id); }, *model_,
+                                               [this] { ShowChanges(); });
+  ShowChanges();
   ConnectControls();
 
   completionTimer_ = new QTimer(this);
@@ -133,24 +131,7 @@ void MainWindow::BuildControls() {
 template <typename Event>
 void MainWindow::Forward(Event&& event) {
   event(*model_);
-  Refresh();
-}
-
-void MainWindow::AddFileCommands() {
-  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
-    const FileCommandInfo info = kFileCommands[i];
-    auto* action = new QAction(this);
-    action->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
-    // The shortcut works wherever the focus is in the window, the panel's menu offers the same entry.
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-    QWidget* panel = widget(info.panel);
-    panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-    panel->addAction(action);
-    connect(action, &QAction::triggered, this,
-            [this, command = info.command] { Forward([command](WindowModel& m) { m.Run(command); }); });
-    fileActions_[i] = action;
-  }
+  ShowChanges();
 }
 
 void MainWindow::ConnectControls() {
@@ -222,16 +203,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::Refresh() {
+void MainWindow::ShowChanges() {
   if (!model_) return;
   const std::vector<ControlId> changed = model_->TakeChanges();
   for (ControlId id : changed) ShowControl(id);
-  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
-    const FileCommand command = kFileCommands[i].command;
-    fileActions_[i]->setText(Shown(model_->Label(command)));
-    fileActions_[i]->setEnabled(model_->Available(command));
-  }
-  if (commands_) commands_->Refresh();
+  if (commands_) commands_->ShowChanges();
   const QSize client(model_->ClientWidth(), model_->ClientHeight());
   if (size() != client) resize(client);
 }

@@ -7,13 +7,9 @@
 #include <memory>
 
 #include "model/window_model.h"
+#include "qt/window_commands.h"
 
-class QAction;
 class QTimer;
-
-namespace krv {
-class WindowCommands;
-}
 
 namespace krv {
 
@@ -30,8 +26,8 @@ class MainWindow : public QWidget {
   QWidget* widget(ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
   QTimer* completionTimer() const { return completionTimer_; }
   QTimer* liveTimer() const { return liveTimer_; }
-  // Shows every control the model changed since the last call.
-  void Refresh();
+  // Shows every control the model changed since the last call, and the commands' state.
+  void ShowChanges();
   // The background of a device panel box the model marks.
   static constexpr QRgb kMarkedColour = 0xFFFFD666;
 
@@ -39,7 +35,7 @@ class MainWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class RefreshingHost;
+  class ShowingHost;
 
   void BuildControls();
   void ConnectControls();
@@ -47,16 +43,14 @@ class MainWindow : public QWidget {
   // A device panel box that differs from the file it was compared with: an amber background.
   void ShowMarked(QWidget* box, bool marked);
   static constexpr const char* kMarkedProperty = "krvMarked";
-  void AddFileCommands();  // the panels' context menus and the window's shortcuts
   // Runs a model event and shows its outcome.
   template <typename Event>
   void Forward(Event&& event);
 
   std::array<QWidget*, kControlCount> widgets_{};
-  std::unique_ptr<RefreshingHost> host_;
+  std::unique_ptr<ShowingHost> host_;
   std::unique_ptr<WindowModel> model_;
-  std::unique_ptr<WindowCommands> commands_;  // the trend window and the service rows
-  std::array<QAction*, kFileCommands.size()> fileActions_{};
+  std::unique_ptr<WindowCommands> commands_;  // the menus, the shortcuts and the trend window
   QTimer* completionTimer_ = nullptr;
   QTimer* liveTimer_ = nullptr;
 };

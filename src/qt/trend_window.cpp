@@ -1,6 +1,5 @@
 #include "qt/trend_window.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -88,8 +87,8 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
   PaintTrend(p, rect(), model_.Trend(), model_.NowMs(), model_.State().english, model_.State().decimalSeparator);
 }
 
-TrendWindow::TrendWindow(WindowModel& model, std::function<void()> refresh, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), refresh_(std::move(refresh)) {
+TrendWindow::TrendWindow(WindowModel& model, std::function<void()> showChanges, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), showChanges_(std::move(showChanges)) {
   canvas_ = new TrendCanvas(model, this);
   spanLabel_ = new QLabel(this);
   span_ = new QComboBox(this);
@@ -159,7 +158,7 @@ void TrendWindow::TakeRule() {
 void TrendWindow::Run(TrendCommand command) {
   model_.Run(command);
   Refresh();
-  if (refresh_) refresh_();
+  if (showChanges_) showChanges_();
 }
 
 void TrendWindow::Refresh() {
@@ -194,45 +193,6 @@ void TrendWindow::Refresh() {
     button->setEnabled(model_.Available(command));
   }
   canvas_->update();
-}
-
-WindowCommands::WindowCommands(QWidget* window, QWidget* liveValue, WindowModel& model, std::function<void()> refresh)
-    : window_(window), model_(model), refresh_(std::move(refresh)) {
-  liveValue->setContextMenuPolicy(Qt::ActionsContextMenu);
-  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
-    const WindowCommandInfo info = kWindowCommands[i];
-    auto* action = new QAction(window);
-    action->setShortcut(QKeySequence(QString::fromLatin1(info.shortcut)));
-    action->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(action);
-    liveValue->addAction(action);
-    QObject::connect(action, &QAction::triggered, window, [this, command = info.command] {
-      if (!model_.Available(command)) return;
-      if (command == WindowCommand::Trend) {
-        OpenTrend();
-        return;
-      }
-      model_.Run(command);
-      refresh_();
-    });
-    actions_[i] = action;
-  }
-}
-
-void WindowCommands::OpenTrend() {
-  if (!trend_) trend_ = new TrendWindow(model_, refresh_, window_);
-  trend_->Refresh();
-  trend_->show();
-  trend_->raise();
-  trend_->activateWindow();
-}
-
-void WindowCommands::Refresh() {
-  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
-    actions_[i]->setText(Shown(model_.Label(kWindowCommands[i].command)));
-    actions_[i]->setEnabled(model_.Available(kWindowCommands[i].command));
-  }
-  if (trend_ && trend_->isVisible()) trend_->Refresh();
 }
 
 }  // namespace krv

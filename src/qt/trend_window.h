@@ -1,12 +1,11 @@
 #pragma once
-// The trend window on Qt and the main window's own commands that open it and switch the service rows.
-// The window paints only what the model's TrendPicture holds; its few controls forward to the model.
+// The trend window on Qt. It paints only what the model's TrendPicture holds; its few controls forward to
+// the model.
 #include <QWidget>
 #include <functional>
 
 #include "model/window_model.h"
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -34,8 +33,8 @@ class TrendCanvas : public QWidget {
 
 class TrendWindow : public QWidget {
  public:
-  // `refresh` shows the main window's state after a command of this window ran.
-  TrendWindow(WindowModel& model, std::function<void()> refresh, QWidget* parent = nullptr);
+  // `showChanges` shows the main window's state after a command of this window ran.
+  TrendWindow(WindowModel& model, std::function<void()> showChanges, QWidget* parent = nullptr);
   // The texts in the language, the fields as the model holds them, and a new picture.
   void Refresh();
   TrendCanvas* Canvas() const { return canvas_; }
@@ -46,7 +45,7 @@ class TrendWindow : public QWidget {
   void TakeRule();
 
   WindowModel& model_;
-  std::function<void()> refresh_;
+  std::function<void()> showChanges_;
   TrendCanvas* canvas_;
   QLabel* spanLabel_;
   QComboBox* span_;
@@ -62,23 +61,6 @@ class TrendWindow : public QWidget {
   QPushButton* record_;
   QPushButton* open_;
   QPushButton* live_;
-};
-
-// The window's own commands: entries of the live value's context menu and shortcuts of the window.
-class WindowCommands {
- public:
-  WindowCommands(QWidget* window, QWidget* liveValue, WindowModel& model, std::function<void()> refresh);
-  // The entries' texts and availability, and the open trend window's contents.
-  void Refresh();
-  TrendWindow* Trend() { return trend_; }
-  void OpenTrend();
-
- private:
-  QWidget* window_;
-  WindowModel& model_;
-  std::function<void()> refresh_;
-  std::array<QAction*, kWindowCommands.size()> actions_{};
-  TrendWindow* trend_ = nullptr;
 };
 
 }  // namespace krv

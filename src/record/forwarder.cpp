@@ -4,11 +4,14 @@
 #include <mutex>
 #include <thread>
 
+#include "storage/files.h"
+
 namespace krv {
 
 struct RecordForwarder::Shared {
   RecordSetup setup;
   std::chrono::seconds retry;
+  std::chrono::milliseconds grace;
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   bool asked = false;
@@ -47,10 +50,11 @@ struct RecordForwarder::Shared {
   }
 };
 
-RecordForwarder::RecordForwarder(RecordSetup setup, std::chrono::seconds retry)
+RecordForwarder::RecordForwarder(RecordSetup setup, std::chrono::seconds retry, std::chrono::milliseconds grace)
     : shared_(std::make_shared<Shared>()) {
   shared_->setup = std::move(setup);
   shared_->retry = retry;
+  shared_->grace = grace;
   // Lines left from before are sent at the start.
   shared_->asked = true;
   std::thread([shared = shared_] { shared->Run(); }).detach();
@@ -61,7 +65,7 @@ RecordForwarder::~RecordForwarder() {
   shared_->stopping = true;
   shared_->changed.notify_all();
   // The thread holds its own share of the state, so leaving it running past this point is safe.
-  shared_->changed.wait_for(lock, std::chrono::seconds{2}, [&] { return shared_->finished; });
+  shared_->changed.wait_for(lock, shared_->grace, [&] { return shared_->finished; });
 }
 
 void RecordForwarder::LineLogged() {
@@ -69,6 +73,8 @@ void RecordForwarder::LineLogged() {
   shared_->asked = true;
   shared_->changed.notify_all();
 }
+
+const RecordSetup& RecordForwarder::Setup() const { return shared_->setup; }
 
 ForwarderState RecordForwarder::State() const {
   std::lock_guard lock(shared_->mutex);
@@ -78,6 +84,22 @@ ForwarderState RecordForwarder::State() const {
 void RecordForwarder::WaitIdle() const {
   std::unique_lock lock(shared_->mutex);
   shared_->changed.wait(lock, [&] { return (!shared_->asked && !shared_->busy) || shared_->finished; });
+}
+
+bool ConfiguredRecord(const std::string& settingsPath, RecordSetup& setup, std::string& error) {
+  error.clear();
+  setup = {};
+  setup.connection = RecordConnection(settingsPath);
+  if (setup.connection.empty()) return false;
+  setup.logPath = JoinPath(FolderOf(settingsPath), kServiceLogName);
+  return CheckConnectionString(setup.connection, error) && LoadStation(setup.logPath, setup.station, error);
+}
+
+std::unique_ptr<RecordForwarder> StartRecord(const SettingsFile& settings, std::chrono::milliseconds grace) {
+  RecordSetup setup;
+  std::string error;
+  if (!ConfiguredRecord(settings.Path(), setup, error)) return nullptr;
+  return std::make_unique<RecordForwarder>(std::move(setup), std::chrono::seconds{60}, grace);
 }
 
 }  // namespace krv

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "record/upload.h"
+#include "storage/settings_file.h"
+#include "storage/write_transaction.h"
 
 namespace krv {
 
@@ -18,17 +20,19 @@ struct ForwarderState {
   std::size_t tries = 0;     // uploads run so far
 };
 
-class RecordForwarder {
+class RecordForwarder final : public LoggedLineSink {
  public:
-  explicit RecordForwarder(RecordSetup setup, std::chrono::seconds retry = std::chrono::seconds{60});
-  // Waits for an upload under way only briefly: one stuck on a server that does not answer is left to end
-  // by itself.
+  explicit RecordForwarder(RecordSetup setup, std::chrono::seconds retry = std::chrono::seconds{60},
+                           std::chrono::milliseconds grace = std::chrono::seconds{2});
+  // Waits for an upload under way only `grace` long: one stuck on a server that does not answer is left
+  // to end by itself.
   ~RecordForwarder();
   RecordForwarder(const RecordForwarder&) = delete;
   RecordForwarder& operator=(const RecordForwarder&) = delete;
 
   // A line was logged: upload soon. Returns at once.
-  void LineLogged();
+  void LineLogged() override;
+  const RecordSetup& Setup() const;
   ForwarderState State() const;
   // Blocks until no upload is asked for or under way (tests and a program about to end).
   void WaitIdle() const;
@@ -38,5 +42,15 @@ class RecordForwarder {
  private:
   std::shared_ptr<Shared> shared_;
 };
+
+// The record as the settings file at `settingsPath` configures it, its log beside that file: false with
+// `error` empty when none is configured, with the reason when one is but cannot be used (a password in
+// its connection string, a station that cannot be kept).
+bool ConfiguredRecord(const std::string& settingsPath, RecordSetup& setup, std::string& error);
+
+// The forwarder for the record the settings configure; nullptr when there is none (or it cannot be used:
+// its lines then wait in the log, and `krvctl record status` tells why).
+std::unique_ptr<RecordForwarder> StartRecord(const SettingsFile& settings,
+                                             std::chrono::milliseconds grace = std::chrono::seconds{2});
 
 }  // namespace krv

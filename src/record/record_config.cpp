@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "storage/files.h"
 #include "storage/ini_settings_file.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "platform/sha256.h"
 #include "storage/files.h"
 #include "storage/transmitter_settings_file.h"

@@ -1,11 +1,12 @@
 #include "storage/transmitter_settings_file.h"
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <map>
 
 #include "presentation/fields.h"
 #include "presentation/printable.h"
+#include "protocol/whole_number.h"
 #include "storage/files.h"
 
 namespace krv {
@@ -17,13 +18,6 @@ constexpr const char* kBlockKey = "Block";
 // The line that closes a file: without it a file of format 2 was cut short.
 constexpr const char* kEndLine = "End";
 constexpr int kFirstFormatWithEnd = 2;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
@@ -38,16 +32,6 @@ struct Entry {
 };
 
 }  // namespace
-
-std::string BlockHex(const SettingsBlock& b) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (uint8_t byte : b.bytes) {
-    out += digits[byte >> 4];
-    out += digits[byte & 0x0F];
-  }
-  return out;
-}
 
 std::string FormatTransmitterSettings(const SettingsBlock& block) {
   std::string out = std::string(kSettingsFileHeading) + "\n";
@@ -115,10 +99,9 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
 
     if (!formatSeen) {
       if (key != kFormatKey) return fail(lineNo, "expected \"Format: 1\" before anything else");
-      const auto res = std::from_chars(value.data(), value.data() + value.size(), version);
-      if (res.ec != std::errc() || res.ptr != value.data() + value.size() || version < 1) {
-        return fail(lineNo, Quoted(value) + " is not a format number");
-      }
+      const auto number = WholeNumber(value, 1, INT_MAX);
+      if (!number) return fail(lineNo, Quoted(value) + " is not a format number");
+      version = static_cast<int>(*number);
       if (version > kSettingsFileFormat) {
         return fail(lineNo, "format " + value + " is newer than this program reads (" +
                                 std::to_string(kSettingsFileFormat) + "); use a newer KRV-config");
@@ -143,25 +126,16 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
 
   std::optional<SettingsBlock> fileBlock;
   if (auto it = entries.find(kBlockKey); it != entries.end()) {
-    std::vector<uint8_t> bytes;
-    int high = -1;
-    for (char c : it->second.value) {
-      if (c == ' ' || c == '\t') continue;
-      const int d = HexDigit(c);
-      if (d < 0) return fail(it->second.line, "the block holds '" + Printable(std::string(1, c)) + "', which is no hex digit");
-      if (high < 0) {
-        high = d;
-      } else {
-        bytes.push_back(static_cast<uint8_t>(high * 16 + d));
-        high = -1;
-      }
+    const HexReading hex = ReadHex(it->second.value);
+    if (hex.notHex) {
+      return fail(it->second.line, "the block holds '" + Printable(std::string(1, *hex.notHex)) + "', which is no hex digit");
     }
-    if (high >= 0) return fail(it->second.line, "the block has an odd number of hex digits");
-    if (bytes.size() != kBlockSize) {
-      return fail(it->second.line, "the block has " + std::to_string(bytes.size()) + " bytes, not 64");
+    if (hex.oddDigits) return fail(it->second.line, "the block has an odd number of hex digits");
+    if (hex.bytes.size() != kBlockSize) {
+      return fail(it->second.line, "the block has " + std::to_string(hex.bytes.size()) + " bytes, not 64");
     }
     fileBlock.emplace();
-    std::copy(bytes.begin(), bytes.end(), fileBlock->bytes.begin());
+    std::copy(hex.bytes.begin(), hex.bytes.end(), fileBlock->bytes.begin());
   }
 
   // Without a block the fields start from what the editor shows at start-up.

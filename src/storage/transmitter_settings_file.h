@@ -41,7 +41,4 @@ std::optional<SettingsDifferences> CompareWithSettingsFile(const SettingsBlock& 
 // Writes atomically; false with `error` ("cannot write PATH: reason") and the old file left whole.
 bool WriteTransmitterSettingsFile(const std::string& path, const SettingsBlock& block, std::string& error);
 
-// The block as 128 hex digits, upper case, as the file and the service log write it.
-std::string BlockHex(const SettingsBlock& block);
-
 }  // namespace krv

@@ -14,10 +14,12 @@ WriteOutcome JudgeWrite(const SettingsBlock& written, const DeviceImage* readBac
   return BlocksEqual(expected, *readBack) ? WriteOutcome::Verified : WriteOutcome::Differed;
 }
 
-WriteResult WriteTransaction::Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath) const {
+WriteResult WriteTransaction::Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath,
+                                     LoggedLineSink* sink) const {
   WriteResult result;
   result.outcome = JudgeWrite(block_, readBack);
   result.logged = AppendServiceLog(logPath, WriteEntry(when, before_, block_, result.outcome), result.logError);
+  if (result.logged && sink != nullptr) sink->LineLogged();
   return result;
 }
 

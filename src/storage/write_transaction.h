@@ -11,6 +11,15 @@
 
 namespace krv {
 
+// Told of each line the log gets, after it is on the disk: the central record hands it on from there.
+class LoggedLineSink {
+ public:
+  virtual void LineLogged() = 0;
+
+ protected:
+  ~LoggedLineSink() = default;
+};
+
 // How a write ended, for the front end to put in its own words.
 struct WriteResult {
   WriteOutcome outcome = WriteOutcome::NoReply;
@@ -27,8 +36,10 @@ class WriteTransaction {
   const SettingsBlock& Block() const { return block_; }  // the 64 bytes to send
 
   // The verification read's reply, or nullptr when none came: the outcome, logged once in the log at
-  // `logPath` before anything else happens, so a write that is asked about again gets a line of its own.
-  WriteResult Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath) const;
+  // `logPath` before anything else happens, so a write that is asked about again gets a line of its own;
+  // the line is then handed to `sink` when there is one.
+  WriteResult Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath,
+                     LoggedLineSink* sink = nullptr) const;
 
  private:
   DeviceImage before_;

@@ -1,7 +1,6 @@
 #include "win32/main_window.h"
 
 #include <commctrl.h>
-#include <windowsx.h>
 
 #include <algorithm>
 #include <map>
@@ -10,6 +9,7 @@
 #include "model/host.h"
 #include "platform/win_wide_text.h"
 #include "win32/flags.h"
+#include "win32/panel.h"
 #include "win32/window_glue.h"
 
 namespace krv {
@@ -17,45 +17,8 @@ namespace krv {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KrvConfigWindow";
-constexpr wchar_t kPanelClass[] = L"KrvConfigPanel";
 
 std::size_t Index(ControlId id) { return static_cast<std::size_t>(id); }
-
-constexpr wchar_t kPanelFontProperty[] = L"KrvConfigPanelFont";
-
-// A panel's frame and title, as a group box draws them, but with the title's room known: it may take the
-// panel's width less PanelTitleInset on both sides, which the design's titles fit at every resolution. (A
-// group box of the system measures its title in a font of its own and cut the device panel's title short.)
-void PaintPanel(HWND panel) {
-  PAINTSTRUCT paint{};
-  HDC dc = BeginPaint(panel, &paint);
-  RECT client{};
-  GetClientRect(panel, &client);
-  HGDIOBJ previous = SelectObject(dc, GetPropW(panel, kPanelFontProperty));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  RECT frame = client;
-  frame.top += metrics.tmHeight / 2 - 1;
-  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-  const std::wstring title = WindowText(panel);
-  if (!title.empty()) {
-    const int inset = PanelTitleInset(GetDeviceCaps(dc, LOGPIXELSY));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-    // The last letter may reach past the text's advance (a slanted or bold face's overhang): the break in
-    // the frame's line leaves it room, and a few pixels of the face colour either side.
-    ABC last{};
-    const int overhang = GetCharABCWidthsW(dc, title.back(), title.back(), &last) && last.abcC < 0 ? -last.abcC : 0;
-    const int room = std::max<int>(metrics.tmOverhang, overhang) + metrics.tmAveCharWidth / 3 + 2;
-    RECT place{inset, 0, std::min<LONG>(inset + size.cx + room, client.right - inset), metrics.tmHeight};
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    SetTextColor(dc, GetSysColor(IsWindowEnabled(panel) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    ExtTextOutW(dc, inset + 1, 0, ETO_OPAQUE | ETO_CLIPPED, &place, title.c_str(), static_cast<UINT>(title.size()),
-                nullptr);
-  }
-  SelectObject(dc, previous);
-  EndPaint(panel, &paint);
-}
 
 bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind == ControlKind::EditableList; }
 
@@ -130,7 +93,7 @@ bool MainWindow::Create(HINSTANCE instance) {
   CreateControls();
   CreateShortcuts();
   AddSystemMenuEntries();
-  for (std::size_t i = 0; i < kControlCount; ++i) Show(static_cast<ControlId>(i));
+  for (std::size_t i = 0; i < kControlCount; ++i) ShowControl(static_cast<ControlId>(i));
   model_.TakeChanges();  // everything is shown as it stands
   SetTimer(window_, kCompletionTimer, static_cast<UINT>(kCompletionTickPeriod.count()), nullptr);
   SetTimer(window_, kLiveTimer, static_cast<UINT>(kLiveTickPeriod.count()), nullptr);
@@ -326,7 +289,7 @@ void MainWindow::PlaceControl(ControlId id) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindow::Show(ControlId id) {
+void MainWindow::ShowControl(ControlId id) {
   const Control& c = model_[id];
   const ControlDesign& design = DesignOf(id);
   HWND control = controls_[Index(id)];
@@ -428,7 +391,7 @@ void MainWindow::ShowWindowState() {
 void MainWindow::ShowChanges() {
   if (window_ == nullptr) return;  // closed while a handler was still running
   ShowWindowState();
-  for (ControlId id : model_.TakeChanges()) Show(id);
+  for (ControlId id : model_.TakeChanges()) ShowControl(id);
   if (trend_->Shown()) trend_->Refresh();
 }
 
@@ -463,135 +426,6 @@ void MainWindow::OnCommand(int controlId, int code, HWND control) {
     default: break;
   }
   ShowChanges();
-}
-
-void MainWindow::CreateShortcuts() {
-  // "Ctrl+Shift+S" and the like, as the model spells them, into the system's accelerator table.
-  std::vector<ACCEL> table;
-  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
-    ACCEL accel{FVIRTKEY, 0, static_cast<WORD>(kFileCommandBase + static_cast<int>(i))};
-    std::string keys = kFileCommands[i].shortcut;
-    for (std::size_t plus; (plus = keys.find('+')) != std::string::npos; keys.erase(0, plus + 1)) {
-      const std::string modifier = keys.substr(0, plus);
-      if (modifier == "Ctrl") accel.fVirt |= FCONTROL;
-      if (modifier == "Shift") accel.fVirt |= FSHIFT;
-      if (modifier == "Alt") accel.fVirt |= FALT;
-    }
-    if (keys.size() != 1) continue;
-    accel.key = static_cast<WORD>(keys[0]);  // a letter's virtual key is its capital
-    table.push_back(accel);
-  }
-  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
-    // "Ctrl+T": the window's own commands all take Ctrl and a letter.
-    const std::string keys = kWindowCommands[i].shortcut;
-    if (keys.rfind("Ctrl+", 0) != 0 || keys.size() != 6) continue;
-    table.push_back(ACCEL{FVIRTKEY | FCONTROL, static_cast<WORD>(keys[5]),
-                          static_cast<WORD>(kWindowCommandBase + static_cast<int>(i))});
-  }
-  shortcuts_ = CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
-}
-
-bool MainWindow::PreTranslate(MSG& msg) {
-  if (window_ == nullptr) return false;
-  if (trend_->PreTranslate(msg)) return true;
-  // The shortcuts are the main window's: in the trend window Ctrl+S is no command of a panel.
-  if (msg.hwnd != window_ && !IsChild(window_, msg.hwnd)) return false;
-  if (shortcuts_ != nullptr && TranslateAcceleratorW(window_, shortcuts_, &msg)) return true;
-  return IsDialogMessageW(window_, &msg) != FALSE;
-}
-
-void MainWindow::ShowFileMenu(HWND panel, LPARAM at) {
-  HMENU menu = CreatePopupMenu();
-  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
-    const FileCommand command = kFileCommands[i].command;
-    if (controls_[Index(kFileCommands[i].panel)] != panel) continue;
-    const std::string shortcut = kFileCommands[i].shortcut;
-    const std::wstring entry = Widen(model_.Label(command)) + (shortcut.empty() ? L"" : L"\t" + Widen(shortcut));
-    AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
-                static_cast<UINT_PTR>(kFileCommandBase + static_cast<int>(i)), entry.c_str());
-  }
-  if (GetMenuItemCount(menu) <= 0) {  // outside the panels: no menu at all rather than an empty one
-    DestroyMenu(menu);
-    return;
-  }
-  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-  // From the keyboard (the menu key, Shift+F10) both coordinates are -1: the menu opens at the panel's
-  // corner.
-  if (point.x == -1 && point.y == -1) {
-    point = POINT{0, 0};
-    ClientToScreen(panel, &point);
-  }
-  const int chosen = static_cast<int>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
-  DestroyMenu(menu);
-  if (chosen != 0) RunFileCommand(chosen);
-}
-
-void MainWindow::RunFileCommand(int menuId) {
-  const int index = menuId - kFileCommandBase;
-  if (index < 0 || index >= static_cast<int>(kFileCommands.size())) return;
-  const FileCommand command = kFileCommands[static_cast<std::size_t>(index)].command;
-  if (!model_.Available(command)) return;  // a shortcut while its panel is hidden or disabled
-  model_.Run(command);
-  ShowChanges();
-}
-
-void MainWindow::ShowWindowMenu(HWND liveValue, LPARAM at) {
-  HMENU menu = CreatePopupMenu();
-  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
-    const WindowCommand command = kWindowCommands[i].command;
-    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kWindowCommands[i].shortcut);
-    AppendMenuW(menu, MF_STRING | (model_.Available(command) ? MF_ENABLED : MF_GRAYED),
-                static_cast<UINT_PTR>(kWindowCommandBase + static_cast<int>(i)), entry.c_str());
-  }
-  POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-  if (point.x == -1 && point.y == -1) {  // from the keyboard: at the box's corner
-    point = POINT{0, 0};
-    ClientToScreen(liveValue, &point);
-  }
-  const int chosen = static_cast<int>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
-  DestroyMenu(menu);
-  if (chosen >= kWindowCommandBase) RunWindowCommand(static_cast<std::size_t>(chosen - kWindowCommandBase));
-}
-
-void MainWindow::RunWindowCommand(std::size_t index) {
-  if (index >= kWindowCommands.size()) return;
-  const WindowCommand command = kWindowCommands[index].command;
-  if (!model_.Available(command)) return;  // the trend's shortcut while not linked
-  if (command == WindowCommand::Trend) {
-    trend_->Open(window_);
-  } else {
-    model_.Run(command);
-  }
-  ShowChanges();
-}
-
-// The window's own commands at the end of the window's system menu, where terminal programs put theirs.
-void MainWindow::AddSystemMenuEntries() {
-  HMENU system = GetSystemMenu(window_, FALSE);
-  if (system == nullptr) return;
-  AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
-    AppendMenuW(system, MF_STRING, static_cast<UINT_PTR>(kSystemCommandBase + kSystemCommandStep * static_cast<int>(i)),
-                L"");
-  }
-  ShowSystemMenuEntries();
-}
-
-void MainWindow::ShowSystemMenuEntries() {
-  HMENU system = GetSystemMenu(window_, FALSE);
-  if (system == nullptr) return;
-  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
-    const WindowCommand command = kWindowCommands[i].command;
-    const bool available = model_.Available(command);
-    const std::wstring entry = Widen(model_.Label(command)) + L"\t" + Widen(kWindowCommands[i].shortcut);
-    if (systemMenuShown_[i] == entry + (available ? L"+" : L"-")) continue;
-    systemMenuShown_[i] = entry + (available ? L"+" : L"-");
-    const auto id = static_cast<UINT_PTR>(kSystemCommandBase + kSystemCommandStep * static_cast<int>(i));
-    ModifyMenuW(system, static_cast<UINT>(id), MF_BYCOMMAND | MF_STRING | (available ? MF_ENABLED : MF_GRAYED), id,
-                entry.c_str());
-  }
 }
 
 LRESULT MainWindow::MarkedBoxColours(HDC dc, HWND control) {
@@ -698,38 +532,6 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MainWindow* self = WindowOwner(hwnd, msg, lParam, &MainWindow::window_);
   return self != nullptr ? self->Handle(msg, wParam, lParam) : DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    // A panel only holds rows: what its controls report belongs to the window.
-    case WM_COMMAND:
-    case WM_DRAWITEM:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-      return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, wParam, lParam);
-    case WM_CONTEXTMENU:  // on the panel or a row without a menu of its own: the panel's file commands
-      return SendMessageW(GetAncestor(hwnd, GA_ROOT), msg, reinterpret_cast<WPARAM>(hwnd), lParam);
-    case WM_SETFONT:
-      SetPropW(hwnd, kPanelFontProperty, reinterpret_cast<HANDLE>(wParam));
-      if (LOWORD(lParam) != 0) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropW(hwnd, kPanelFontProperty));
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-      const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return result;
-    }
-    case WM_PAINT:
-      PaintPanel(hwnd);
-      return 0;
-    case WM_NCDESTROY: RemovePropW(hwnd, kPanelFontProperty); break;
-    default: break;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK MainWindow::FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,

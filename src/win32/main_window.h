@@ -39,7 +39,6 @@ class MainWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                     DWORD_PTR self);
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -49,7 +48,7 @@ class MainWindow {
   HWND CreateControl(ControlId id);
   static void KeepDesignMargins(HWND control, const ControlDesign& design);
   void OnCommand(int controlId, int code, HWND control);
-  void Show(ControlId id);          // one control's state
+  void ShowControl(ControlId id);   // one control's state
   void ShowEnabled(ControlId id);   // enabled when it and its panel are
   void ShowWindowState();           // caption and client size
   void PlaceControl(ControlId id);  // the control's rect, scaled
@@ -58,6 +57,7 @@ class MainWindow {
   void FitClosedList(ControlId id);
   void SetControlText(HWND control, const std::wstring& text);
   void DrawFlag(const DRAWITEMSTRUCT& item);
+  // The window's commands, menus and shortcuts (window_commands.cpp).
   void CreateShortcuts();
   void ShowFileMenu(HWND panel, LPARAM at);  // the panel's context menu
   void RunFileCommand(int menuId);

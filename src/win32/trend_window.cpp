@@ -20,8 +20,8 @@ std::size_t Slot(TrendControl id) { return static_cast<std::size_t>(static_cast<
 
 }  // namespace
 
-TrendWindow::TrendWindow(WindowModel& model, std::function<void()> refresh)
-    : model_(model), refresh_(std::move(refresh)) {}
+TrendWindow::TrendWindow(WindowModel& model, std::function<void()> showChanges)
+    : model_(model), showChanges_(std::move(showChanges)) {}
 
 TrendWindow::~TrendWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
@@ -270,7 +270,7 @@ void TrendWindow::TakeRule() {
 void TrendWindow::Run(TrendCommand command) {
   model_.Run(command);
   Refresh();
-  if (refresh_) refresh_();
+  if (showChanges_) showChanges_();
 }
 
 void TrendWindow::OnCommand(TrendControl id, int code) {

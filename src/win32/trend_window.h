@@ -22,8 +22,8 @@ inline constexpr wchar_t kTrendWindowClass[] = L"KrvConfigTrendWindow";
 
 class TrendWindow {
  public:
-  // `refresh` shows the main window's state after a command of this window ran.
-  TrendWindow(WindowModel& model, std::function<void()> refresh);
+  // `showChanges` shows the main window's state after a command of this window ran.
+  TrendWindow(WindowModel& model, std::function<void()> showChanges);
   ~TrendWindow();
   TrendWindow(const TrendWindow&) = delete;
   TrendWindow& operator=(const TrendWindow&) = delete;
@@ -54,7 +54,7 @@ class TrendWindow {
   int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
   WindowModel& model_;
-  std::function<void()> refresh_;
+  std::function<void()> showChanges_;
   HWND window_ = nullptr;
   int dpi_ = 96;
   TrendFonts fonts_;

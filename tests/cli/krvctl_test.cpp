@@ -18,7 +18,7 @@
 #include "cli/stop_signals.h"
 #include "pty.h"
 #include "serial/serial_backend.h"
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "storage/files.h"
 #include "storage/recording.h"
 #include "storage/ini_settings_file.h"
@@ -690,9 +690,11 @@ TEST_F(Krvctl, BatchAsksBeforeWritingATransmitterAgain) {
     int exit;
     std::vector<const char*> said;  // in this order in the output
     long writes;                    // "f" frames on the line
+    int32_t faulty = 0;             // its writes do not verify until it is attached again
   };
   const std::vector<Case> cases = {
-      {"declined: the log's other settings", {"", "n", "q"}, {62001, 62001, 62001}, false, code::kFailed,
+      // Not written at the technician's word: no failure.
+      {"declined: the log's other settings", {"", "n", "q"}, {62001, 62001, 62001}, false, code::kOk,
        {"62001 (KRV-61) was written before with other settings (",
         " | verified); from those to these:\n  Lower Range Value: -60 [°Cdp] -> -80 [°Cdp]\n"
         "  Upper Range Value: 5 [°Cdp] -> 10 [°Cdp]\n  Tag: \"KRV-TEST\" -> \"LINIA-2\"\n",
@@ -700,12 +702,25 @@ TEST_F(Krvctl, BatchAsksBeforeWritingATransmitterAgain) {
        0},
       {"twice in one batch, yes the second time", {"", "", "y", "q"}, {62002, 62002, 62002, 62002}, false, code::kOk,
        {"62002 (KRV-61): written and verified\n", "62002 (KRV-61) was written in this batch already\n",
-        "Written and verified: 2 (62002, 62002)\nFailed: 0\nWritten again after a warning: 1 (62002)\n"},
+        "Written and verified: 1 (62002: written again after a warning)\nFailed: 0\n"},
        2},
       {"--yes goes on and counts it", {"", "", "q"}, {62003, 62003, 62003}, true, code::kOk,
        {"62003 (KRV-61) was written in this batch already\n",
-        "Written and verified: 2 (62003, 62003)\nFailed: 0\nWritten again after a warning: 1 (62003)\n"},
+        "Written and verified: 1 (62003: written again after a warning)\nFailed: 0\n"},
        2},
+      // Each unit once, under how it ended last.
+      {"verified, then a repeat declined", {"", "", "n", "q"}, {62004, 62004, 62004, 62004}, false, code::kOk,
+       {"62004 (KRV-61) was written in this batch already\n", "62004 (KRV-61): not written\n",
+        "Written and verified: 1 (62004)\nFailed: 0\n"},
+       1},
+      {"differed, then written again and verified", {"", "", "", "y", "q"}, {62005, 62006, 62005, 62005, 62005},
+       false, code::kOk,
+       {"62006 (KRV-61): written and verified\n", "62005 (KRV-61) was written in this batch already\n",
+        "Written and verified: 2 (62005: written again after a warning, 62006)\nFailed: 0\n"},
+       3, 62005},
+      {"differed, then a repeat declined", {"", "", "n", "q"}, {62007, 62007, 62007, 62007}, false, code::kFailed,
+       {"62007 (KRV-61): not written\n", "Written and verified: 0\nFailed: 1 (62007: verification differed)\n"}, 1,
+       62007},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -713,6 +728,8 @@ TEST_F(Krvctl, BatchAsksBeforeWritingATransmitterAgain) {
       if (i > 0 && c.attached[i] == c.attached[i - 1]) return;  // the same transmitter stays on
       sim::Options next;
       next.serialNumber = c.attached[i];
+      next.alterVerification =
+          c.attached[i] == c.faulty && std::count(c.attached.begin(), c.attached.begin() + i, c.faulty) == 0;
       Sim().Dev() = sim::Device(next);
     });
     std::istream in(&presses);

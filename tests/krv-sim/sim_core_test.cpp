@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -409,41 +408,6 @@ TEST_F(DeviceFaults, DropInTheMiddleOfAWriteKeepsTheOldBlock) {
   EXPECT_EQ(d.WritesReceived(), 0u);
   EXPECT_EQ(d.Block(), options.block);
 }
-
-// ---- Blocks as hex text (the --settings argument and the state file) ----
-
-TEST(BlockHex, RoundTripsAndIgnoresWhitespace) {
-  SettingsBlock b = OtherBlock();
-  b.bytes[0] = 0x00;
-  b.bytes[1] = 0x0F;
-  b.bytes[63] = 0xF0;
-  std::string text = FormatBlockHex(b);
-  EXPECT_EQ(text.size(), 2 * kBlockSize);
-  EXPECT_EQ(ParseBlockHex(text), b);
-  std::string spaced;
-  for (std::size_t i = 0; i < text.size(); i += 2) spaced += text.substr(i, 2) + (i % 32 == 30 ? "\n" : " ");
-  for (char& c : spaced) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(ParseBlockHex(spaced), b);
-}
-
-struct BadHex {
-  const char* name;
-  std::string text;
-};
-
-void PrintTo(const BadHex& e, std::ostream* os) { *os << e.name; }
-
-class BlockHexRejects : public ::testing::TestWithParam<BadHex> {};
-
-TEST_P(BlockHexRejects, Nothing) { EXPECT_FALSE(ParseBlockHex(GetParam().text).has_value()); }
-
-INSTANTIATE_TEST_SUITE_P(Sim, BlockHexRejects,
-                         ::testing::Values(BadHex{"Empty", ""},
-                                           BadHex{"OneDigitShort", std::string(127, 'a')},
-                                           BadHex{"OneDigitLong", std::string(129, 'a')},
-                                           BadHex{"OneByteLong", std::string(130, 'a')},
-                                           BadHex{"NotHex", std::string(126, '0') + "0g"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace krv::sim

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "presentation/texts.h"
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "presentation/settings_compare.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
@@ -158,8 +158,8 @@ TEST_P(ServiceLog, oneLineForEveryWriteSayingHowItEnded) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
   };
-  EXPECT_EQ(upper(row[4]), upper(sim::FormatBlockHex(held)));
-  EXPECT_EQ(upper(row[5]), upper(sim::FormatBlockHex(written)));
+  EXPECT_EQ(upper(row[4]), upper(BlockHex(held)));
+  EXPECT_EQ(upper(row[5]), upper(BlockHex(written)));
   EXPECT_EQ(row[6], GetParam().outcome);
   EXPECT_EQ(row[7], ComputerName());
   EXPECT_EQ(row[8], UserName());

@@ -2,9 +2,12 @@
 // machines are given.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "presentation/fields.h"
 
@@ -34,6 +37,59 @@ TEST(FieldTable, EachFieldAndEachControlOnce) {
     EXPECT_EQ(f.identity != nullptr, f.kind == FieldKind::Identity) << f.jsonKey;
     EXPECT_EQ(InFile(f) && f.fileText && f.parse, f.kind != FieldKind::Identity) << f.jsonKey;
     EXPECT_EQ(f.editor != ControlId::Window, InFile(f)) << "every settings field has its editor control";
+  }
+}
+
+// Each settings row names its bytes: no bit held by two rows, every byte held by some row but the preserved
+// and spare ones (40 on), which no row holds. Compare and history see a field only through these places.
+TEST(FieldTable, PlacesCoverTheBlockOnceEach) {
+  std::array<uint8_t, kBlockSize> held{};
+  for (const Field& f : Fields()) {
+    if (!InFile(f)) {
+      EXPECT_EQ(f.place.size, 0u) << f.jsonKey << ": an identity field lies outside the block";
+      continue;
+    }
+    ASSERT_GT(f.place.size, 0u) << f.jsonKey;
+    ASSERT_LE(f.place.offset + f.place.size, offs::Preserved1) << f.jsonKey;
+    const auto bits = BitsOf(f);
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+      EXPECT_EQ(held[i] & bits[i], 0) << f.jsonKey << " holds bits of byte " << i << " that another row holds";
+      held[i] |= bits[i];
+    }
+  }
+  for (std::size_t i = 0; i < kBlockSize; ++i) {
+    EXPECT_EQ(held[i] != 0, i < offs::Preserved1) << "byte " << i;
+  }
+}
+
+// A row's place is where its value really goes: setting it, from blocks of all zeros and all ones,
+// changes bits of its place and nothing else.
+TEST(FieldTable, SettingAFieldChangesOnlyItsPlace) {
+  for (const Field& f : Fields()) {
+    if (!InFile(f)) continue;
+    const auto bits = BitsOf(f);
+    std::array<uint8_t, kBlockSize> changed{};
+    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
+      SettingsBlock start;
+      start.bytes.fill(fill);
+      std::vector<SettingsBlock> set;
+      if (f.set) {
+        for (double v : {1.5, 7.0}) f.set(set.emplace_back(start), v);
+      }
+      for (std::size_t i = 0; i < f.entries.size(); ++i) f.choose(set.emplace_back(start), static_cast<int>(i));
+      std::string why;
+      if (f.kind == FieldKind::Tag) {
+        EXPECT_TRUE(f.parse("\"AB\"", set.emplace_back(start), why)) << why;
+      }
+      for (const SettingsBlock& b : set) {
+        for (std::size_t i = 0; i < kBlockSize; ++i) {
+          const uint8_t differ = b.bytes[i] ^ start.bytes[i];
+          EXPECT_EQ(differ & ~bits[i], 0) << f.jsonKey << " changes byte " << i << " outside its place";
+          changed[i] |= differ;
+        }
+      }
+    }
+    EXPECT_NE(changed, (std::array<uint8_t, kBlockSize>{})) << f.jsonKey << " never changes its place";
   }
 }
 

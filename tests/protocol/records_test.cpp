@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/records.h"
+#include "protocol/whole_number.h"
 
 namespace krv {
 namespace {
@@ -125,6 +130,81 @@ TEST(Tag, SixteenCharactersHaveNoTerminator) {
   const auto tag = edit.TagBytes();
   EXPECT_EQ(std::string(tag.begin(), tag.end()), "0123456789ABCDEF");
   EXPECT_EQ(edit.bytes[offs::Preserved1], 0x11);
+}
+
+// ---- The block and the transmitter as text ----
+
+TEST(BlockHex, RoundTripsAndIgnoresWhitespace) {
+  SettingsBlock b;
+  for (std::size_t i = 0; i < kBlockSize; ++i) b.bytes[i] = static_cast<uint8_t>(0x80 + i);
+  b.bytes[0] = 0x00;
+  b.bytes[1] = 0x0F;
+  b.bytes[63] = 0xF0;
+  std::string text = BlockHex(b);
+  EXPECT_EQ(text.size(), 2 * kBlockSize);
+  EXPECT_EQ(BlockOfHex(text), b);
+  std::string spaced;
+  for (std::size_t i = 0; i < text.size(); i += 2) spaced += text.substr(i, 2) + (i % 32 == 30 ? "\n" : " ");
+  for (char& c : spaced) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(BlockOfHex(spaced), b);
+}
+
+struct BadHex {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const BadHex& e, std::ostream* os) { *os << e.name; }
+
+class BlockHexRejects : public ::testing::TestWithParam<BadHex> {};
+
+TEST_P(BlockHexRejects, Nothing) { EXPECT_FALSE(BlockOfHex(GetParam().text).has_value()); }
+
+INSTANTIATE_TEST_SUITE_P(Block, BlockHexRejects,
+                         ::testing::Values(BadHex{"Empty", ""},
+                                           BadHex{"OneDigitShort", std::string(127, 'a')},
+                                           BadHex{"OneDigitLong", std::string(129, 'a')},
+                                           BadHex{"OneByteLong", std::string(130, 'a')},
+                                           BadHex{"NotHex", std::string(126, '0') + "0g"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a message needs from a reading that went wrong: the first stranger, an odd digit, the bytes read.
+TEST(ReadHex, SaysWhatIsWrong) {
+  const HexReading stranger = ReadHex("0A 1x 2");
+  EXPECT_EQ(stranger.notHex, 'x');
+  EXPECT_EQ(stranger.bytes, std::vector<uint8_t>{0x0A});
+  const HexReading odd = ReadHex("0a\t1B 2");
+  EXPECT_FALSE(odd.notHex);
+  EXPECT_TRUE(odd.oddDigits);
+  EXPECT_EQ(odd.bytes, (std::vector<uint8_t>{0x0A, 0x1B}));
+}
+
+TEST(TransmitterLabel, ModelOrType) {
+  EXPECT_EQ(TransmitterLabel(61001, kTypeKrv61), "61001 (KRV-61)");
+  EXPECT_EQ(TransmitterLabel(-1, kTypeKrv62), "-1 (KRV-62)");
+  EXPECT_EQ(TransmitterLabel(7, 13026), "7 (type 13026)");
+}
+
+TEST(WholeNumber, DigitsInRangeAndNothingElse) {
+  struct Case {
+    const char* text;
+    long long least, most;
+    int base;
+    std::optional<long long> value;
+  } const cases[] = {
+      {"65535", 0, 65535, 10, 65535},     {"65536", 0, 65535, 10, std::nullopt},
+      {"0", 0, 65535, 10, 0},             {"007", 0, 65535, 10, 7},
+      {"-0", 0, 65535, 10, std::nullopt}, {"-5", -10, 10, 10, -5},
+      {"+5", -10, 10, 10, std::nullopt},  {" 5", 0, 10, 10, std::nullopt},
+      {"5 ", 0, 10, 10, std::nullopt},    {"", 0, 10, 10, std::nullopt},
+      {"5.0", 0, 10, 10, std::nullopt},   {"99999999999999999999", 0, INT64_MAX, 10, std::nullopt},
+      {"-2147483648", INT32_MIN, INT32_MAX, 10, INT32_MIN},
+      {"58", 0, 255, 16, 0x58},           {"1FF", 0, 255, 16, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WholeNumber(c.text, c.least, c.most, c.base), c.value);
+  }
 }
 
 }  // namespace

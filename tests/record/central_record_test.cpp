@@ -6,14 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
+#include "cli/krvctl.h"
 #include "record/central_check.h"
 #include "record/forwarder.h"
 #include "record/odbc.h"
 #include "record/upload.h"
 #include "record/record_server.h"
 #include "support/log_entries.h"
+#include "support/sim_model_fixture.h"
 #include "support/temp_folder.h"
+#include "support/virtual_clock.h"
+#include "storage/ini_settings_file.h"
 
 namespace krv {
 namespace {
@@ -256,6 +261,95 @@ TEST_F(CentralRecord, VerifyNamesTheFirstRowChangedRemovedOrPutInByTheOwner) {
     EXPECT_NE(station->finding.find(c.words), std::string::npos) << station->finding;
     EXPECT_EQ(station->finding.rfind("Station station_a (" + a.station.id + "): ", 0), 0u) << station->finding;
   }
+}
+
+// krvctl's record commands on a station whose K-config.ini names the record.
+class KrvctlRecord : public CentralRecord {
+ protected:
+  int Krvctl(const std::string& family, const std::string& command) {
+    out_.str("");
+    err_.str("");
+    std::istringstream in;
+    IniSettingsFile settings(a_.File("K-config.ini"));
+    test::VirtualClock clock;
+    CliWorld world{in, out_, err_, false, clock, nullptr, [](std::vector<std::string>&) { return true; }, settings};
+    return RunKrvctl({family, command}, world);
+  }
+  void Configure(const std::string& connection) {
+    test::TempFolder::Write(a_.File("K-config.ini"), "[Record]\r\nConnection=" + connection + "\r\n");
+  }
+  std::ostringstream out_, err_;
+};
+
+TEST_F(KrvctlRecord, StatusSyncAndVerifyWithTheirExitCodes) {
+  Configure(server_.Connection("station_a"));
+  RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0);
+  Log(a, 1);
+  EXPECT_EQ(Krvctl("record", "status"), 0) << err_.str();
+  EXPECT_NE(out_.str().find("server: reachable\nwaiting lines: 2\nlast upload: never\n"), std::string::npos)
+      << out_.str();
+  EXPECT_EQ(Krvctl("record", "sync"), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "sent 2 lines; nothing waits\n");
+  EXPECT_EQ(Krvctl("record", "sync"), 0);
+  EXPECT_EQ(out_.str(), "sent 0 lines; nothing waits\n");
+  EXPECT_EQ(Krvctl("record", "verify"), 0) << err_.str();
+  EXPECT_NE(out_.str().find("2 rows, the chain is whole."), std::string::npos) << out_.str();
+
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
+  ASSERT_TRUE(Run("krv_it", "UPDATE krv_record.service_line SET result = 'verified ' WHERE line_number = 2"));
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+  EXPECT_EQ(Krvctl("record", "verify"), exit_code::kFailed);
+  EXPECT_NE(err_.str().find("the row of its log's line 2 was changed"), std::string::npos) << err_.str();
+
+  server_.Stop();
+  Log(a, 2);
+  EXPECT_EQ(Krvctl("record", "sync"), exit_code::kUnreachable);
+  EXPECT_NE(err_.str().find("krvctl: the central record's server cannot be reached: "), std::string::npos);
+  EXPECT_NE(err_.str().find("; 1 line waits\n"), std::string::npos) << err_.str();
+  EXPECT_EQ(Krvctl("record", "status"), exit_code::kUnreachable);
+  EXPECT_EQ(Krvctl("record", "verify"), exit_code::kUnreachable);
+  server_.Start();
+  EXPECT_EQ(Krvctl("record", "sync"), 0);
+  EXPECT_EQ(out_.str(), "sent 1 line; nothing waits\n");
+}
+
+TEST_F(KrvctlRecord, NoRecordOrAPasswordInItIsRefused) {
+  EXPECT_EQ(Krvctl("record", "sync"), exit_code::kFailed);
+  EXPECT_NE(err_.str().find("no central record is configured: set Connection= in the section [Record] of "),
+            std::string::npos)
+      << err_.str();
+  Configure(server_.Connection("station_a") + ";PWD=secret");
+  EXPECT_EQ(Krvctl("record", "status"), exit_code::kFailed);
+  EXPECT_NE(err_.str().find("holds a password (PWD=)"), std::string::npos) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+}
+
+// The window's write, logged once, reaches the record through the one write transaction.
+class WindowWrite : public test::SimModelFixture {
+ protected:
+  test::RecordServer server_;
+};
+
+TEST_F(WindowWrite, ALoggedWriteIsHandedOnToTheRecord) {
+  ASSERT_TRUE(server_.Ready());
+  server_.Clear();
+  test::TempFolder::Write(SettingsPath(), "[Record]\r\nConnection=" + server_.Connection("station_a") + "\r\n");
+  Linked();
+  ASSERT_NE(model().Record(), nullptr);
+  TypeAndLeave(ControlId::UpperField, "10");
+  Send();
+  model().Record()->WaitIdle();
+  EXPECT_EQ(model().Record()->State().waiting, 0u);
+  const std::string logged = test::TempFolder::Read((Folder() / kServiceLogName).string());
+  OdbcConnection db;
+  OdbcError e;
+  std::vector<OdbcRow> rows;
+  ASSERT_TRUE(db.Open(server_.Connection("station_b"), kRecordTimeout, e)) << e.message;
+  ASSERT_TRUE(db.Run("SELECT serial_number, line FROM krv_record.service_line", {}, e, &rows)) << e.message;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "61001");
+  EXPECT_NE(logged.find(rows[0][1] + "\r\n"), std::string::npos) << "the line as logged";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "record/record_config.h"
 #include "storage/files.h"
 #include "support/temp_folder.h"

@@ -55,7 +55,7 @@ class WindowFixture : public virtual ModelFixture {
   template <typename Action>
   void Run(Action&& action) {
     action(model());
-    window().Refresh();
+    window().ShowChanges();
   }
 
   // The user, through the real widgets.

@@ -1,22 +1,13 @@
 #include "line.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <sstream>
+
+#include "protocol/whole_number.h"
 
 namespace krv::sim {
 
 namespace {
-
-std::optional<long long> WholeNumber(const std::string& text, long long min, long long max) {
-  if (text.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < min || v > max) return std::nullopt;
-  return v;
-}
 
 // A list of a few thousand units is a long day at a station; a range beyond that is a typing error.
 constexpr long long kMostSerials = 100000;

@@ -21,9 +21,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line.h"
+#include "protocol/whole_number.h"
 #include "pty.h"
 #include "sim_core.h"
 
@@ -93,16 +95,11 @@ const char kUsage[] =
   std::exit(2);
 }
 
-std::optional<long long> ParseInteger(const char* text, long long min, long long max) {
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(text, &end, 0);
-  if (errno != 0 || end == text || *end != '\0' || v < min || v > max) return std::nullopt;
-  return v;
-}
-
+// Decimal, or hex after "0x" (a byte such as 0x58).
 long long IntegerArg(const char* option, const char* text, long long min, long long max) {
-  auto v = ParseInteger(text, min, max);
+  const std::string_view digits = text;
+  const bool hex = digits.starts_with("0x") || digits.starts_with("0X");
+  auto v = hex ? krv::WholeNumber(digits.substr(2), min, max, 16) : krv::WholeNumber(digits, min, max);
   if (!v) UsageError(std::string("bad value for ") + option + ": " + text);
   return *v;
 }
@@ -112,7 +109,7 @@ std::optional<krv::SettingsBlock> LoadState(const std::string& path) {
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  return krv::sim::ParseBlockHex(text.str());
+  return krv::BlockOfHex(text.str());
 }
 
 // Written beside the file and renamed over it, so a stop in the middle never leaves half a block.
@@ -120,7 +117,7 @@ void SaveState(const std::string& path, const krv::SettingsBlock& block) {
   std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc);
-    out << krv::sim::FormatBlockHex(block) << "\n";
+    out << krv::BlockHex(block) << "\n";
     if (!out) {
       std::cerr << "krv-sim: cannot write " << tmp << "\n";
       return;
@@ -336,7 +333,7 @@ int main(int argc, char** argv) {
         opts.serialNumber = static_cast<int32_t>(IntegerArg("--serial", optarg, INT32_MIN, INT32_MAX));
         break;
       case kSettings: {
-        auto block = krv::sim::ParseBlockHex(optarg);
+        auto block = krv::BlockOfHex(optarg);
         if (!block) UsageError("--settings needs 64 bytes as 128 hex digits");
         opts.block = *block;
         break;

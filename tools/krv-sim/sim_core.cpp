@@ -1,7 +1,6 @@
 #include "sim_core.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "presentation/quantity_table.h"
@@ -86,37 +85,6 @@ SettingsBlock Options::DefaultBlock() {
   PutU32(&b.bytes[offs::Preserved2], 0xDEADBEEFu);
   PutU32(&b.bytes[offs::Preserved3], 0x01020304u);
   return b;
-}
-
-std::optional<SettingsBlock> ParseBlockHex(const std::string& text) {
-  SettingsBlock block;
-  std::size_t n = 0;
-  int high = -1;
-  for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
-    if (high < 0) {
-      high = v;
-      continue;
-    }
-    if (n == kBlockSize) return std::nullopt;
-    block.bytes[n++] = static_cast<uint8_t>(high << 4 | v);
-    high = -1;
-  }
-  if (n != kBlockSize || high >= 0) return std::nullopt;
-  return block;
-}
-
-std::string FormatBlockHex(const SettingsBlock& block) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(2 * kBlockSize);
-  for (uint8_t b : block.bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0x0F];
-  }
-  return out;
 }
 
 Device::Device(Options options) : options_(std::move(options)) {}

@@ -60,11 +60,6 @@ struct LogEntry {
   uint8_t byte;
 };
 
-// A settings block as 128 hex digits (the --settings argument and the state file); whitespace is
-// ignored on reading. nullopt unless exactly 64 bytes are given.
-std::optional<SettingsBlock> ParseBlockHex(const std::string& text);
-std::string FormatBlockHex(const SettingsBlock& block);
-
 class Device {
  public:
   explicit Device(Options options);

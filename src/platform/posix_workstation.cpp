@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/identity.h"
+#include "platform/workstation.h"
 
 namespace krv {
 

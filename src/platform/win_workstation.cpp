@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/identity.h"
+#include "platform/workstation.h"
 #include "platform/win_wide_text.h"
 
 namespace krv {

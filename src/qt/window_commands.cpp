@@ -1,0 +1,75 @@
+#include "qt/window_commands.h"
+
+#include <QAction>
+
+#include "qt/shown_text.h"
+#include "qt/trend_window.h"
+
+namespace krv {
+
+namespace {
+
+// An entry of `menu`'s context menu, whose shortcut works wherever the focus is in the window.
+QAction* AddCommand(QWidget* window, QWidget* menu, const char* shortcut) {
+  auto* action = new QAction(window);
+  action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+  action->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(action);
+  menu->setContextMenuPolicy(Qt::ActionsContextMenu);
+  menu->addAction(action);
+  return action;
+}
+
+}  // namespace
+
+WindowCommands::WindowCommands(QWidget* window, const std::function<QWidget*(ControlId)>& control,
+                               WindowModel& model, std::function<void()> showChanges)
+    : window_(window), model_(model), showChanges_(std::move(showChanges)) {
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    const FileCommandInfo info = kFileCommands[i];
+    QAction* action = AddCommand(window, control(info.panel), info.shortcut);
+    QObject::connect(action, &QAction::triggered, window, [this, command = info.command] {
+      model_.Run(command);
+      showChanges_();
+    });
+    fileActions_[i] = action;
+  }
+
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    const WindowCommandInfo info = kWindowCommands[i];
+    QAction* action = AddCommand(window, control(ControlId::LiveValueBox), info.shortcut);
+    QObject::connect(action, &QAction::triggered, window, [this, command = info.command] {
+      if (!model_.Available(command)) return;
+      if (command == WindowCommand::Trend) {
+        OpenTrend();
+        return;
+      }
+      model_.Run(command);
+      showChanges_();
+    });
+    actions_[i] = action;
+  }
+}
+
+void WindowCommands::OpenTrend() {
+  if (!trend_) trend_ = new TrendWindow(model_, showChanges_, window_);
+  trend_->Refresh();
+  trend_->show();
+  trend_->raise();
+  trend_->activateWindow();
+}
+
+void WindowCommands::ShowChanges() {
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    const FileCommand command = kFileCommands[i].command;
+    fileActions_[i]->setText(Shown(model_.Label(command)));
+    fileActions_[i]->setEnabled(model_.Available(command));
+  }
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    actions_[i]->setText(Shown(model_.Label(kWindowCommands[i].command)));
+    actions_[i]->setEnabled(model_.Available(kWindowCommands[i].command));
+  }
+  if (trend_ && trend_->isVisible()) trend_->Refresh();
+}
+
+}  // namespace krv

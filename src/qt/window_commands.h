@@ -1,0 +1,36 @@
+#pragma once
+// The window's commands on Qt: the panels' file commands in their context menus, the window's own (the
+// trend, the service rows) in the live value's, each with its shortcut, and the trend window they open.
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "model/window_model.h"
+
+class QAction;
+
+namespace krv {
+
+class TrendWindow;
+
+class WindowCommands {
+ public:
+  // `control` finds a control of the window (the panels, the live value); `showChanges` shows the window's
+  // state after a command ran.
+  WindowCommands(QWidget* window, const std::function<QWidget*(ControlId)>& control, WindowModel& model,
+                 std::function<void()> showChanges);
+  // The entries' texts and availability, and the open trend window's contents.
+  void ShowChanges();
+  TrendWindow* Trend() { return trend_; }
+  void OpenTrend();
+
+ private:
+  QWidget* window_;
+  WindowModel& model_;
+  std::function<void()> showChanges_;
+  std::array<QAction*, kFileCommands.size()> fileActions_{};
+  std::array<QAction*, kWindowCommands.size()> actions_{};
+  TrendWindow* trend_ = nullptr;
+};
+
+}  // namespace krv
