@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
   libgtest-dev libgmock-dev
-  libssl-dev
+  libssl-dev libudev-dev
   fonts-liberation
   xvfb xauth libxcb1-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix nsis

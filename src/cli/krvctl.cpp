@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -417,8 +418,17 @@ class Krvctl {
     const std::optional<int32_t> serial = o_.serial;
     const std::string log = ServiceLogPath(w_.settings);
     std::string error;
-    const auto write = LastLoggedWrite(log, serial, error);
-    if (!error.empty()) return Fail(kFailed, error);
+    std::optional<LoggedWrite> write;
+    LogPass pass;
+    LineList newerDamaged;
+    if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) return Fail(kFailed, error);
+    if (pass.skipped.count > 0) w_.err << "krvctl: " << SkippedText(log, pass.skipped) << "\n";
+    // A damaged line after the last write found may be a later one: the page would name the wrong write.
+    if (newerDamaged.count > 0) {
+      return Fail(kFailed, "no record made: " + newerDamaged.Text() + " of " + log + " may be a later write" +
+                               (serial ? " to the transmitter " + std::to_string(*serial) : std::string()) +
+                               ", and cannot be read");
+    }
     if (!write) {
       return Fail(kNotLogged, "the service log " + log + " holds no write" +
                                   (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
@@ -581,43 +591,44 @@ class Krvctl {
       session_.Close();
       serial = image.SerialNumber();
     }
-    ServiceLogContent log;
+    const std::string path = ServiceLogPath(w_.settings);
+    LogPass pass;
     std::string error;
-    if (!ReadServiceLog(ServiceLogPath(w_.settings), log, error)) return Fail(kFailed, error);
-    const std::vector<LoggedWrite> writes = WritesTo(log, serial);
-    if (o_.json) {
-      w_.out << "[";
-      for (std::size_t i = 0; i < writes.size(); ++i) {
-        const LoggedWrite& h = writes[i];
-        const ServiceLogEntry& e = h.entry;
-        w_.out << (i ? "," : "") << "\n  {\"line\": " << h.line << ", \"time\": " << Json(h.time)
-               << ", \"serialNumber\": " << e.serialNumber << ", \"deviceType\": " << e.deviceType
-               << ", \"model\": " << Json(h.model) << ", \"computer\": " << Json(e.computer)
-               << ", \"user\": " << Json(e.user) << ", \"programVersion\": " << Json(e.programVersion)
-               << ", \"result\": " << Json(OutcomeText(e.outcome)) << ", \"beforeChain\": "
-               << (h.beforeChain ? "true" : "false") << ", \"fingerprint\": " << Json(h.fingerprint)
-               << ",\n   \"changes\": [";
-        const SettingsDifferences d = CompareSettings(e.before, e.written, true, '.');
-        for (std::size_t c = 0; c < d.fields.size(); ++c) {
-          w_.out << (c ? ", " : "") << "{\"field\": " << Json(d.fields[c].name) << ", \"from\": "
-                 << Json(d.fields[c].was) << ", \"to\": " << Json(d.fields[c].now) << "}";
-        }
-        w_.out << "],\n   \"before\": " << Json(BlockHex(e.before)) << ", \"written\": " << Json(BlockHex(e.written))
-               << "}";
+    std::size_t i = 0;
+    const auto json = [&](const LoggedWrite& h) {
+      const ServiceLogEntry& e = h.entry;
+      w_.out << (i++ ? "," : "") << "\n  {\"line\": " << h.line << ", \"time\": " << Json(h.time)
+             << ", \"serialNumber\": " << e.serialNumber << ", \"deviceType\": " << e.deviceType
+             << ", \"model\": " << Json(h.model) << ", \"computer\": " << Json(e.computer)
+             << ", \"user\": " << Json(e.user) << ", \"programVersion\": " << Json(e.programVersion)
+             << ", \"result\": " << Json(OutcomeText(e.outcome)) << ", \"beforeChain\": "
+             << (h.beforeChain ? "true" : "false") << ", \"fingerprint\": " << Json(h.fingerprint)
+             << ",\n   \"changes\": [";
+      const SettingsDifferences d = CompareSettings(e.before, e.written, true, '.');
+      for (std::size_t c = 0; c < d.fields.size(); ++c) {
+        w_.out << (c ? ", " : "") << "{\"field\": " << Json(d.fields[c].name) << ", \"from\": "
+               << Json(d.fields[c].was) << ", \"to\": " << Json(d.fields[c].now) << "}";
       }
-      w_.out << (writes.empty() ? "]\n" : "\n]\n");
-      return kOk;
-    }
-    if (writes.empty()) {
-      w_.out << txt::kHistoryEmpty.en << serial << ".\n";
-      return kOk;
-    }
-    w_.out << txt::kHistoryCaption.en << serial << ": " << writes.size() << (writes.size() == 1 ? " write" : " writes")
-           << ", newest first (when | computer | user | result)\n";
-    for (const LoggedWrite& h : writes) {
+      w_.out << "],\n   \"before\": " << Json(BlockHex(e.before)) << ", \"written\": " << Json(BlockHex(e.written))
+             << "}";
+      return true;
+    };
+    const auto text = [&](const LoggedWrite& h) {
+      if (i++ == 0) {
+        w_.out << txt::kHistoryCaption.en << serial << ": " << pass.writes
+               << (pass.writes == 1 ? " write" : " writes") << ", newest first (when | computer | user | result)\n";
+      }
       w_.out << HistoryHeading(h, true) << "\n";
       for (const std::string& change : HistoryChanges(h, true, '.')) w_.out << "  " << change << "\n";
+      return true;
+    };
+    if (o_.json) w_.out << "[";
+    if (!WritesNewestFirst(path, serial, pass, o_.json ? std::function<bool(const LoggedWrite&)>(json) : text, error)) {
+      return Fail(kFailed, error);
     }
+    if (o_.json) w_.out << (i == 0 ? "]\n" : "\n]\n");
+    else if (i == 0) w_.out << txt::kHistoryEmpty.en << serial << ".\n";
+    if (pass.skipped.count > 0) w_.err << "krvctl: " << SkippedText(path, pass.skipped) << "\n";
     return kOk;
   }
 
@@ -693,11 +704,10 @@ class Krvctl {
   int VerifyLog() {
     const std::string path = !o_.operands.empty() ? o_.operands[0] : ServiceLogPath(w_.settings);
     if (!FileExists(path)) return Fail(kFailed, "there is no service log at " + path);
-    std::string text, error;
-    if (!ReadWholeFile(path, text, error, kMaxServiceLogSize)) {
-      return Fail(kFailed, "cannot read the service log " + path + ": " + error);
-    }
-    const ChainCheck check = VerifyServiceLog(text);
+    ReadOnlyFile file;
+    std::string error;
+    if (!file.Open(path, error)) return Fail(kFailed, "cannot read the service log " + path + ": " + error);
+    const ChainCheck check = VerifyServiceLog(file);
     const std::string finding = path + ": " + DescribeChainCheck(check);
     if (check.fault != ChainFault::None) return Fail(kFailed, finding);
     w_.out << finding << "\n";
@@ -713,15 +723,16 @@ class Krvctl {
     if (std::find(done.begin(), done.end(), serial) != done.end()) {
       reason = TransmitterLabel(before) + " was written in this batch already";
     } else {
-      ServiceLogContent log;
+      std::optional<LoggedWrite> last;
+      LogPass pass;
+      LineList newerDamaged;
       std::string error;
       // An unreadable log is reported by the write's own log line; here it only tells nothing.
-      if (ReadServiceLog(ServiceLogPath(w_.settings), log, error)) {
-        const std::vector<LoggedWrite> writes = WritesTo(log, serial);
-        if (!writes.empty()) {
-          const SettingsDifferences d = CompareSettings(writes.front().entry.written, write.Block(), true, '.');
+      if (LastWriteTo(ServiceLogPath(w_.settings), serial, last, pass, newerDamaged, error)) {
+        if (last) {
+          const SettingsDifferences d = CompareSettings(last->entry.written, write.Block(), true, '.');
           if (!d.Same()) {
-            reason = TransmitterLabel(before) + " was written before with other settings (" + HistoryHeading(writes.front(), true) +
+            reason = TransmitterLabel(before) + " was written before with other settings (" + HistoryHeading(*last, true) +
                      "); from those to these:";
             for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + line;
           }

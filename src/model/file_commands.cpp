@@ -9,12 +9,15 @@
 #include "presentation/texts.h"
 #include "storage/history.h"
 #include "storage/files.h"
+#include "storage/service_log.h"
 #include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
 
 namespace krv {
 
 namespace {
+
+constexpr std::size_t kHistoryRowsListed = 1000;
 
 const Text& LabelText(FileCommand command) {
   switch (command) {
@@ -97,9 +100,20 @@ void WindowModel::PrintRecord() {
   const bool en = English();
   const int32_t serial = state_.deviceImage.SerialNumber();
   std::string error;
-  const std::optional<LoggedWrite> write = LastLoggedWrite(ServiceLogPath(deps_.settingsFile), serial, error);
+  std::optional<LoggedWrite> write;
+  LogPass pass;
+  LineList newerDamaged;
+  if (!LastWriteTo(ServiceLogPath(deps_.settingsFile), serial, write, pass, newerDamaged, error)) {
+    deps_.host.Ask(txt::kRecordCaption(en), error, Buttons::Ok);
+    return;
+  }
+  // A damaged line after it may be a later write: the page would show the wrong one as the last.
+  if (newerDamaged.count > 0) {
+    deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordNotSure(en) + newerDamaged.Numbers(), Buttons::Ok);
+    return;
+  }
   if (!write) {
-    deps_.host.Ask(txt::kRecordCaption(en), error.empty() ? std::string(txt::kRecordNoWrite(en)) : error, Buttons::Ok);
+    deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordNoWrite(en), Buttons::Ok);
     return;
   }
   const std::string path = TemporaryRecordPath(serial);
@@ -186,18 +200,25 @@ void WindowModel::ShowHistory() {
   const bool english = English();
   const int32_t serial = state_.deviceImage.SerialNumber();
   const std::string caption = txt::kHistoryCaption(english) + std::to_string(serial);
-  ServiceLogContent log;
+  // The newest writes only: a list longer than this is read by no one, and would hold the log in memory.
+  std::vector<LoggedWrite> writes;
+  LogPass pass;
   std::string error;
-  if (!ReadServiceLog(ServiceLogPath(deps_.settingsFile), log, error)) {
+  const auto take = [&writes](const LoggedWrite& w) {
+    writes.push_back(w);
+    return writes.size() < kHistoryRowsListed;
+  };
+  if (!WritesNewestFirst(ServiceLogPath(deps_.settingsFile), serial, pass, take, error)) {
     deps_.host.Ask(txt::kServiceLogCaption(english), error, Buttons::Ok);
     return;
   }
-  const std::vector<LoggedWrite> writes = WritesTo(log, serial);
+  std::string skipped;
+  if (pass.skipped.count > 0) skipped = std::string("\r") + txt::kLogLinesSkipped(english) + pass.skipped.Numbers();
   if (writes.empty()) {
-    deps_.host.Ask(caption, txt::kHistoryEmpty(english) + std::to_string(serial) + ".", Buttons::Ok);
+    deps_.host.Ask(caption, txt::kHistoryEmpty(english) + std::to_string(serial) + "." + skipped, Buttons::Ok);
     return;
   }
-  TableChoice table{caption, txt::kHistoryIntro(english), {}, {}, {}, txt::kLoadIntoEditor(english),
+  TableChoice table{caption, txt::kHistoryIntro(english) + skipped, {}, {}, {}, txt::kLoadIntoEditor(english),
                     txt::kCloseButton(english)};
   for (const Text& column : txt::kHistoryColumns) table.columns.push_back(column(english));
   for (const LoggedWrite& w : writes) {
@@ -205,6 +226,11 @@ void WindowModel::ShowHistory() {
     std::string details = txt::kHistoryChanged(english);
     for (const std::string& change : HistoryChanges(w, english, state_.decimalSeparator)) details += "\r" + change;
     table.details.push_back(details);
+  }
+  if (pass.writes > writes.size()) {
+    // A last row says how many are left out; choosing it loads nothing.
+    table.rows.push_back({txt::kHistoryOlder(english) + std::to_string(pass.writes - writes.size()), "", "", ""});
+    table.details.emplace_back();
   }
   const int chosen = deps_.host.ChooseFromTable(table);
   if (chosen < 0 || chosen >= static_cast<int>(writes.size()) || !Available(FileCommand::History)) return;

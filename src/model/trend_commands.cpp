@@ -106,8 +106,8 @@ void WindowModel::OpenRecording() {
     text.append("\r").append(txt::kLine(en)).append(std::to_string(recording.problems[i].line)).append(": ");
     text.append(recording.problems[i].what);
   }
-  if (recording.problems.size() > kProblemsListed) {
-    text.append("\r").append(txt::kMoreLines(en)).append(std::to_string(recording.problems.size() - kProblemsListed));
+  if (recording.problemCount > kProblemsListed) {
+    text.append("\r").append(txt::kMoreLines(en)).append(std::to_string(recording.problemCount - kProblemsListed));
   }
   deps_.host.Ask(txt::kRecordingCaption(en), text, Buttons::Ok);
 }

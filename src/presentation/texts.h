@@ -134,6 +134,14 @@ inline constexpr Text kLoadIntoEditor{"Wczytaj do edytora", "Load into editor"};
 inline constexpr Text kCloseButton{"Zamknij", "Close"};
 inline constexpr Text kHistoryEmpty{"Dziennik serwisowy nie zawiera zapisów do przetwornika ",
                                     "The service log holds no writes to transmitter "};
+inline constexpr Text kHistoryOlder{"Starszych zapisów nie pokazano: ", "Older writes not listed: "};
+// Lines of the log that are no write (damaged, or cut off while written), by number.
+inline constexpr Text kLogLinesSkipped{"Pominięte uszkodzone wiersze dziennika: ", "Damaged lines of the log skipped: "};
+inline constexpr Text kRecordNotSure{
+    "Nie przygotowano protokołu: po ostatnim czytelnym zapisie do tego przetwornika dziennik ma uszkodzone wiersze, "
+    "które mogą być późniejszym zapisem do niego: ",
+    "No record made: after the last write to this transmitter that can be read, the log has damaged lines that may "
+    "be a later write to it: "};
 inline constexpr Text kNotRecorded{"(nie zapisano)", "(not recorded)"};
 inline constexpr Text kBeforeTheChain{"przed łańcuchem", "before the chain"};
 inline constexpr Text kOutcomeVerified{"zweryfikowano", "verified"};

@@ -33,6 +33,11 @@ std::string Finding(const StationCheck& s) {
       return who + "a row was removed before " + row + ": it does not follow the row before it.";
     case ChainFault::PutIn:
       return who + row + " was put in: the chain goes on past it from the row before it.";
+    // The rows are checked as a text made here, with its header and no anchor: these do not come.
+    case ChainFault::Empty:
+    case ChainFault::NoAnchor:
+    case ChainFault::CannotRead:
+      return who + "the rows could not be checked.";
   }
   return who;
 }

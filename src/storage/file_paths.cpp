@@ -2,6 +2,24 @@
 
 namespace krv {
 
+bool ReadWholeFile(const std::string& path, std::string& content, std::string& error, std::size_t limit) {
+  content.clear();
+  ReadOnlyFile file;
+  if (!file.Open(path, error)) return false;
+  std::string piece;
+  for (;;) {
+    if (!file.ReadAt(content.size(), 64 * 1024, piece, error)) break;
+    if (piece.empty()) return true;
+    content += piece;
+    if (content.size() > limit) {
+      error = "larger than " + std::to_string(limit >> 20) + " MB, which no file of this program is";
+      break;
+    }
+  }
+  content.clear();
+  return false;
+}
+
 std::string FolderOf(const std::string& path) {
   const auto cut = path.find_last_of("/\\");
   if (cut == std::string::npos) return ".";

@@ -3,6 +3,7 @@
 // platform (posix_files.cpp, win_files.cpp); paths are UTF-8 on both.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,28 +26,61 @@ std::string NotARegularFile(const std::string& path);
 // folder this user may not write is the one exception: it is rewritten in place, after a check that the
 // disk has room, and its old contents are put back when the rewrite fails.
 bool ReplaceFileAtomically(const std::string& path, std::string_view content, std::string& error);
+// Bytes at any offset: a file read a piece at a time, or a text in memory (text_lines.h).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual bool Size(std::uint64_t& size, std::string& error) = 0;
+  // Up to `count` bytes from `offset` (fewer at the end).
+  virtual bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) = 0;
+};
+
 // A file opened for reading and appending under an exclusive lock that every appender takes (flock on
 // Linux, LockFileEx on Windows), so that what one process reads and then appends is not interleaved with
 // another's: a new file gets one header, a line goes on from the last one. Only a regular file is opened.
 // The lock is released when the object goes.
-class LockedAppendFile {
+class LockedAppendFile : public ByteSource {
  public:
   LockedAppendFile() = default;
-  ~LockedAppendFile();
+  ~LockedAppendFile() override;
   LockedAppendFile(const LockedAppendFile&) = delete;
   LockedAppendFile& operator=(const LockedAppendFile&) = delete;
 
   // Opens `path`, creating it empty when it is missing, and waits for the lock.
   bool Open(const std::string& path, std::string& error);
-  bool Size(std::uint64_t& size, std::string& error);
-  // Up to `count` bytes from `offset` (fewer at the end of the file).
-  bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error);
-  // Appends `text` and has it on the disk before returning.
+  bool Size(std::uint64_t& size, std::string& error) override;
+  bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) override;
+  // Appends `text` and has it on the disk before returning. When it cannot (a full disk, a quota), the
+  // file is cut back to the size it had, so no part of `text` stays.
   bool AppendDurably(std::string_view text, std::string& error);
 
  private:
   std::intptr_t handle_ = -1;
 };
+
+// A regular file opened for reading at any offset, never whole: the readers of a file that may be large
+// (the service log, a recording) go through it a piece at a time.
+class ReadOnlyFile : public ByteSource {
+ public:
+  ReadOnlyFile() = default;
+  ~ReadOnlyFile() override;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Only a regular file is opened: a pipe, a device, a folder or a socket is named for what it is.
+  bool Open(const std::string& path, std::string& error);
+  bool Size(std::uint64_t& size, std::string& error) override;
+  bool ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) override;
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// The bytes this user may still write on the disk that holds `path` (a file or a folder); nullopt when
+// the system cannot tell.
+std::optional<std::uint64_t> FreeBytes(const std::string& path);
+// "" when a new file can be made in `folder`; else why not.
+std::string CannotCreateIn(const std::string& folder);
 
 // The folder of the running program ("" when the system cannot tell).
 std::string ExecutableFolder();

@@ -81,6 +81,33 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+bool SizeOf(int fd, std::uint64_t& size, std::string& error) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    error = Reason();
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool PreadAll(int fd, std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  out.resize(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, out.data() + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Reason();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return true;
+}
+
 // The rename itself reaches the disk only with its folder.
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -126,15 +153,6 @@ bool RewriteInPlace(const std::string& path, std::string_view content, std::stri
 bool FileExists(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& content, std::string& error, std::size_t limit) {
-  const int fd = OpenRegular(path, O_RDONLY, error);
-  if (fd < 0) return false;
-  const bool ok = ReadAll(fd, limit, content, error);
-  ::close(fd);
-  if (!ok) content.clear();
-  return ok;
 }
 
 std::string NotARegularFile(const std::string& path) {
@@ -205,38 +223,57 @@ bool LockedAppendFile::Open(const std::string& path, std::string& error) {
 }
 
 bool LockedAppendFile::Size(std::uint64_t& size, std::string& error) {
-  struct stat st{};
-  if (::fstat(static_cast<int>(handle_), &st) != 0) {
-    error = Reason();
-    return false;
-  }
-  size = static_cast<std::uint64_t>(st.st_size);
-  return true;
+  return SizeOf(static_cast<int>(handle_), size, error);
 }
 
 bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
-  out.assign(count, '\0');
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(static_cast<int>(handle_), out.data() + got, count - got,
-                              static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = Reason();
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
-  return true;
+  return PreadAll(static_cast<int>(handle_), offset, count, out, error);
 }
 
 bool LockedAppendFile::AppendDurably(std::string_view text, std::string& error) {
   const int fd = static_cast<int>(handle_);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    error = Reason();
+    return false;
+  }
   if (WriteAll(fd, text) && ::fsync(fd) == 0) return true;
   error = Reason();
+  // Whatever part went in is taken out again: the lock keeps every other appender waiting meanwhile.
+  if (::ftruncate(fd, st.st_size) != 0 || ::fsync(fd) != 0) {
+    error += "; what was written of the line could not be taken out again: " + Reason();
+  }
   return false;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool ReadOnlyFile::Open(const std::string& path, std::string& error) {
+  const int fd = OpenRegular(path, O_RDONLY, error);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool ReadOnlyFile::Size(std::uint64_t& size, std::string& error) {
+  return SizeOf(static_cast<int>(handle_), size, error);
+}
+
+bool ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  return PreadAll(static_cast<int>(handle_), offset, count, out, error);
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  struct statvfs disk{};
+  if (::statvfs(path.c_str(), &disk) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+std::string CannotCreateIn(const std::string& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return "";
+  return Reason();
 }
 
 std::string ExecutableFolder() {

@@ -6,7 +6,8 @@
 
 #include "protocol/records.h"
 #include "storage/files.h"
-#include "storage/service_log.h"
+#include "storage/iso_time.h"
+#include "storage/text_lines.h"
 
 namespace krv {
 
@@ -30,10 +31,22 @@ bool AppendRecording(const std::string& path, const std::string& line, std::stri
   if (size == 0) {
     text = kRecordingHeader;
   } else {
+    // A file that is not a recording (a settings file chosen by mistake) is never added to.
+    const std::string_view header(kRecordingHeader, std::char_traits<char>::length(kRecordingHeader) - 1);
+    std::string head;
+    if (!file.ReadAt(0, header.size() + 2, head, error)) return false;
+    if (!head.starts_with(header) || (head.size() > header.size() && head[header.size()] != '\n' &&
+                                      head.substr(header.size()) != "\r\n")) {
+      error = path + " is no recording of this program (its first line is not a recording's header); nothing is "
+                     "added to it";
+      return false;
+    }
     // A line cut by a crash is ended, so the new sample starts a line of its own.
     std::string last;
     if (!file.ReadAt(size - 1, 1, last, error)) return false;
-    if (last != "\n") text = "\n";
+    // A character, not a one-character literal: GCC 12 at -O3 takes the literal's copy into the string
+    // for an overlapping one and warns (its bug 105329).
+    if (last != "\n") text = '\n';
   }
   text += line;
   return file.AppendDurably(text, error);
@@ -90,41 +103,64 @@ std::string ParseLine(std::string_view line, RecordedSample& sample) {
 
 }  // namespace
 
-Recording ParseRecording(std::string_view text) {
-  Recording recording;
-  int number = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    ++number;
-    const std::size_t end = text.find('\n', at);
-    std::string_view line = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-    at = end == std::string_view::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (end == std::string_view::npos) {
+namespace {
+
+void Problem(Recording& recording, std::size_t line, std::string what) {
+  if (recording.problems.size() < Recording::kProblemsKept) {
+    recording.problems.push_back({static_cast<int>(line), std::move(what)});
+  }
+  ++recording.problemCount;
+}
+
+bool ReadFrom(ByteSource& source, Recording& recording, std::string& error) {
+  recording = {};
+  LineReader lines(source, kMaxRecordingLine);
+  const std::string header(kRecordingHeader, std::char_traits<char>::length(kRecordingHeader) - 1);
+  TextLine line;
+  while (lines.Next(line)) {
+    if (!line.ended) {
       // Even a cut line that happens to parse may have lost digits: it is not taken.
-      recording.problems.push_back({number, "cut off"});
+      Problem(recording, line.number, "cut off");
       break;
     }
-    const std::string header(kRecordingHeader, std::char_traits<char>::length(kRecordingHeader) - 1);
-    if (number == 1) {
-      if (line != header) recording.problems.push_back({number, "the header \"" + header + "\" expected"});
+    if (line.tooLong) {
+      Problem(recording, line.number, "longer than " + std::to_string(kMaxRecordingLine) + " bytes");
       continue;
     }
+    if (line.number == 1) {
+      if (line.text != header) Problem(recording, 1, "the header \"" + header + "\" expected");
+      continue;
+    }
+    if (recording.samples.size() == kMaxRecordedSamples) {
+      Problem(recording, line.number,
+              "more than " + std::to_string(kMaxRecordedSamples) + " samples: the rest is not read");
+      break;
+    }
     RecordedSample sample;
-    if (const std::string why = ParseLine(line, sample); !why.empty()) {
-      recording.problems.push_back({number, why});
+    if (std::string why = ParseLine(line.text, sample); !why.empty()) {
+      Problem(recording, line.number, std::move(why));
       continue;
     }
     recording.samples.push_back(std::move(sample));
   }
+  error = lines.Error();
+  return error.empty();
+}
+
+}  // namespace
+
+Recording ParseRecording(std::string_view text) {
+  Recording recording;
+  TextBytes bytes(text);
+  std::string error;
+  ReadFrom(bytes, recording, error);
   return recording;
 }
 
 bool ReadRecording(const std::string& path, Recording& recording, std::string& error) {
-  std::string content;
-  if (!ReadWholeFile(path, content, error)) return false;
-  recording = ParseRecording(content);
-  return true;
+  ReadOnlyFile file;
+  if (!file.Open(path, error)) return false;
+  return ReadFrom(file, recording, error);
 }
 
 }  // namespace krv

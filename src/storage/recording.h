@@ -40,15 +40,24 @@ struct RecordingProblem {
   std::string what;
 };
 
+// A recording is read a line at a time, and up to a week and a day of samples, one every three seconds,
+// are kept: the trend shows a day, and `monitor --csv` writes any length.
+inline constexpr std::size_t kMaxRecordedSamples = 8 * 24 * 60 * 20;
+// A sample's line is some 60 bytes; a longer line than this is none, and is not held whole.
+inline constexpr std::size_t kMaxRecordingLine = 1024;
+
 struct Recording {
   std::vector<RecordedSample> samples;
-  std::vector<RecordingProblem> problems;  // lines that were not taken
+  std::vector<RecordingProblem> problems;  // lines that were not taken: the first kProblemsKept of them
+  std::size_t problemCount = 0;            // and how many there were
+  static constexpr std::size_t kProblemsKept = 100;
 };
 
 // Every line that parses is taken; each other one is named with its number. A last line without its
-// end (the program was stopped while writing it) is not taken either.
+// end (the program was stopped while writing it) is not taken either. Past kMaxRecordedSamples samples
+// the rest is named as one problem and not read.
 Recording ParseRecording(std::string_view text);
-// The file read whole; false (with `error`) when it cannot be read at all.
+// The file read a line at a time; false (with `error`) when it cannot be read at all.
 bool ReadRecording(const std::string& path, Recording& recording, std::string& error);
 
 }  // namespace krv

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <optional>
-#include <string_view>
 
 #include "platform/workstation.h"
 #include "platform/sha256.h"
-#include "storage/files.h"
+#include "storage/csv.h"
 #include "storage/transmitter_settings_file.h"
 
 #ifndef KRV_PROGRAM_VERSION
@@ -19,73 +16,11 @@ namespace krv {
 
 namespace {
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-long long FieldsAsUtc(const std::tm& t) {
-  return DaysFromCivil(t.tm_year + 1900LL, static_cast<unsigned>(t.tm_mon + 1), static_cast<unsigned>(t.tm_mday)) *
-             86400 +
-         t.tm_hour * 3600LL + t.tm_min * 60LL + t.tm_sec;
-}
-
-bool LocalFields(std::time_t when, std::tm& out) {
-#ifdef _WIN32
-  return localtime_s(&out, &when) == 0;
-#else
-  return localtime_r(&when, &out) != nullptr;
-#endif
-}
-
 constexpr std::size_t kFieldsV1 = 7;
 constexpr std::size_t kFieldsV2 = 12;
 constexpr std::size_t kFingerprintDigits = 64;
-
-// A name as one CSV field: control characters would break the line, so they become "?"; a comma or a
-// quote puts the field in quotes, with quotes doubled.
-std::string CsvField(const std::string& text) {
-  std::string clean;
-  for (char c : text) clean += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-  if (clean.find_first_of(",\"") == std::string::npos) return clean;
-  std::string quoted = "\"";
-  for (char c : clean) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-// The fields of one line; false when a quoted field is not closed.
-bool SplitCsv(std::string_view line, std::vector<std::string>& fields) {
-  fields.assign(1, "");
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c != '"') {
-        fields.back() += c;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (c == '"' && fields.back().empty()) {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return !quoted;
-}
+// Room on the disk asked for before a line is added: a line and the file system's own bookkeeping.
+constexpr std::uint64_t kRoomForALine = 64 * 1024;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -104,9 +39,10 @@ bool ParseBlock(const std::string& hex, SettingsBlock& block) {
   return true;
 }
 
+bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
 bool IsFingerprint(const std::string& text) {
-  return text.size() == kFingerprintDigits &&
-         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), IsLowerHex);
 }
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long& value) {
@@ -122,8 +58,10 @@ bool ParseInteger(const std::string& text, long long low, long long high, long l
   return value >= low && value <= high;
 }
 
+constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply};
+
 bool ParseOutcome(const std::string& text, WriteOutcome& outcome) {
-  for (WriteOutcome o : {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply}) {
+  for (WriteOutcome o : kOutcomes) {
     if (text == OutcomeText(o)) {
       outcome = o;
       return true;
@@ -138,11 +76,12 @@ bool ParseLine(std::string_view line, LoggedWrite& out) {
   if (!SplitCsv(line, f) || (f.size() != kFieldsV1 && f.size() != kFieldsV2)) return false;
   LoggedWrite w;
   long long serial = 0, type = 0;
-  if (!ParseIso8601(f[0], w.entry.when) || !ParseInteger(f[1], INT32_MIN, INT32_MAX, serial) ||
-      !ParseInteger(f[2], 0, 65535, type) || !ParseBlock(f[4], w.entry.before) || !ParseBlock(f[5], w.entry.written) ||
-      !ParseOutcome(f[6], w.entry.outcome)) {
+  const std::optional<std::time_t> when = ParseIso8601(f[0]);
+  if (!when || !ParseInteger(f[1], INT32_MIN, INT32_MAX, serial) || !ParseInteger(f[2], 0, 65535, type) ||
+      !ParseBlock(f[4], w.entry.before) || !ParseBlock(f[5], w.entry.written) || !ParseOutcome(f[6], w.entry.outcome)) {
     return false;
   }
+  w.entry.when = *when;
   w.time = f[0];
   w.entry.serialNumber = static_cast<int32_t>(serial);
   w.entry.deviceType = static_cast<uint16_t>(type);
@@ -162,20 +101,56 @@ bool ParseLine(std::string_view line, LoggedWrite& out) {
   return true;
 }
 
-// The lines of a text: without their "\r\n" or "\n"; a last line without its end is kept as it is.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool ended = end != std::string_view::npos;
-    if (!ended) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
+bool ParseLine(const TextLine& line, LoggedWrite& out) { return !line.tooLong && ParseLine(line.text, out); }
+
+// Whether a line that is no line of the log is the start of one: what a write cut off while it was
+// written leaves. Each field before the last must be whole, the last may be the start of its kind.
+bool LooksCut(std::string_view line) {
+  if (line.empty()) return false;
+  std::vector<std::string> f;
+  const bool closed = SplitCsv(line, f);
+  const std::size_t last = f.size() - 1;
+  // A quote left open belongs to a name: computer, user or program version.
+  if (f.size() > kFieldsV2 || (!closed && (last < 7 || last > 9))) return false;
+  static constexpr std::string_view kTimeShape = "dddd-dd-ddTdd:dd:dd+dd:dd";
+  const auto startOf = [](std::size_t field, const std::string& s, bool whole) {
+    switch (field) {
+      case 0:
+        if (whole) return ParseIso8601(s).has_value();
+        for (std::size_t i = 0; i < s.size(); ++i) {
+          if (i >= kTimeShape.size()) return false;
+          const char shape = kTimeShape[i];
+          const bool fits = shape == 'd' ? s[i] >= '0' && s[i] <= '9' : shape == '+' ? s[i] == '+' || s[i] == '-' : s[i] == shape;
+          if (!fits) return false;
+        }
+        return true;
+      case 1:
+      case 2: {
+        long long v = 0;
+        if (whole) return ParseInteger(s, field == 1 ? INT32_MIN : 0, field == 1 ? INT32_MAX : 65535, v);
+        return s.find_first_not_of("0123456789", s.starts_with('-') && field == 1 ? 1 : 0) == std::string::npos;
+      }
+      case 4:
+      case 5:
+        return (whole ? s.size() == 2 * kBlockSize : s.size() < 2 * kBlockSize) &&
+               std::all_of(s.begin(), s.end(), [](char c) { return HexValue(c) >= 0; });
+      case 6:
+        for (WriteOutcome o : kOutcomes) {
+          if (whole ? s == OutcomeText(o) : std::string_view(OutcomeText(o)).starts_with(s)) return true;
+        }
+        return false;
+      case 10:
+      case 11:
+        return (whole ? s.size() == kFingerprintDigits : s.size() < kFingerprintDigits) &&
+               std::all_of(s.begin(), s.end(), IsLowerHex);
+      default:  // the model and the names: any text
+        return true;
+    }
+  };
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    if (!startOf(i, f[i], i < last)) return false;
   }
-  return lines;
+  return true;
 }
 
 bool IsOurHeader(std::string_view line) {
@@ -195,25 +170,61 @@ std::string NotOursText(const std::string& path) {
                 "is, and no line is added to it until it is moved away or fixed";
 }
 
-// The last fingerprint in the log, read from its end under the lock: the tail grows until a chained line
-// is found or the whole file was read.
-bool LastFingerprint(LockedAppendFile& file, std::uint64_t size, std::string& fingerprint, std::string& error) {
-  fingerprint = kChainStart;
-  for (std::uint64_t tail = 64 * 1024;; tail *= 16) {
-    const std::uint64_t from = size > tail ? size - tail : 0;
-    std::string text;
-    if (!file.ReadAt(from, static_cast<std::size_t>(size - from), text, error)) return false;
-    std::vector<std::string_view> lines = SplitLines(text);
-    if (from > 0 && !lines.empty()) lines.erase(lines.begin());  // begun before the tail
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-      LoggedWrite w;
-      if (ParseLine(*it, w) && !w.beforeChain) {
-        fingerprint = w.fingerprint;
-        return true;
-      }
-    }
-    if (from == 0) return true;
+// Under the lock: the log's first line is ours, and the fingerprint of its last chained line, found from
+// its end within kChainSearch bytes. `size` is the log's size, at least 1.
+bool FindPrevious(LockedAppendFile& file, std::uint64_t size, const std::string& path, std::string& previous,
+                  std::string& error) {
+  std::string head, why;
+  if (!file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, 4096)), head, why)) {
+    error = "cannot add to the service log " + path + ": " + why;
+    return false;
   }
+  const std::size_t end = head.find('\n');
+  std::string_view first(head.data(), end == std::string::npos ? 0 : end);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  if (end == std::string::npos || !IsOurHeader(first)) {
+    error = NotOursText(path);
+    return false;
+  }
+  previous = kChainStart;
+  LastLines back(file, size, kMaxServiceLogLine);
+  TextLine line;
+  while (back.Previous(line)) {
+    // The header: no line of the chain yet. A line of the first format: the chain begins after it.
+    if (line.offset == 0) return true;
+    LoggedWrite w;
+    if (ParseLine(line, w)) {
+      if (!w.beforeChain) previous = w.fingerprint;
+      return true;
+    }
+    if (back.BytesBack(size) > kChainSearch) {
+      error = "cannot add to the service log " + path + ": its last " + std::to_string(kChainSearch >> 20) +
+              " MB hold no line of the log, so the line before a new one is not known; it is left as it is, and "
+              "no line is added to it until it is moved away or fixed";
+      return false;
+    }
+  }
+  if (!back.Error().empty()) {
+    error = "cannot add to the service log " + path + ": " + back.Error();
+    return false;
+  }
+  return true;
+}
+
+bool RoomFor(const std::string& path, std::uint64_t bytes, std::string& error) {
+  const std::optional<std::uint64_t> free = FreeBytes(path);
+  if (!free || *free >= bytes) return true;
+  error = "cannot add to the service log " + path + ": the disk is full (" + std::to_string(*free) + " bytes free)";
+  return false;
+}
+
+// A damaged line that may be a write to `serial`: its serial number's field names it, or cannot be read.
+bool MayBeTo(std::string_view text, std::optional<int32_t> serial) {
+  if (!serial) return true;
+  std::vector<std::string> f;
+  SplitCsv(text, f);
+  long long n = 0;
+  return f.size() < 2 || !ParseInteger(f[1], INT32_MIN, INT32_MAX, n) || n == *serial;
 }
 
 }  // namespace
@@ -225,31 +236,6 @@ const char* OutcomeText(WriteOutcome outcome) {
     case WriteOutcome::NoReply: return "no reply";
   }
   return "";
-}
-
-bool ParseIso8601(std::string_view t, std::time_t& when) {
-  // 2026-12-15T08:03:07+01:00
-  if (t.size() != 25 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||
-      (t[19] != '+' && t[19] != '-') || t[22] != ':') {
-    return false;
-  }
-  auto num = [&](std::size_t at, std::size_t n, long long& v) {
-    v = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      v = v * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  long long y, mo, d, h, mi, s, oh, om;
-  if (!num(0, 4, y) || !num(5, 2, mo) || !num(8, 2, d) || !num(11, 2, h) || !num(14, 2, mi) || !num(17, 2, s) ||
-      !num(20, 2, oh) || !num(23, 2, om) || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
-    return false;
-  }
-  const long long offset = (t[19] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
-  when = static_cast<std::time_t>(DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
-                                  h * 3600 + mi * 60 + s - offset);
-  return true;
 }
 
 ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const SettingsBlock& written,
@@ -271,79 +257,36 @@ std::string ServiceLogPath(const SettingsFile& settings) {
   return JoinPath(FolderOf(settings.Path()), kServiceLogName);
 }
 
-std::string Iso8601(std::time_t when, long offsetSeconds) {
-  // The offset's own fields, then the local fields from the shifted time read as UTC.
-  const long long local = static_cast<long long>(when) + offsetSeconds;
-  long long days = local / 86400;
-  long long secs = local % 86400;
-  if (secs < 0) {
-    secs += 86400;
-    --days;
-  }
-  // Civil date from days (the inverse of DaysFromCivil).
-  const long long z = days + 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
-
-  const long absOffset = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld%c%02ld:%02ld", y, m, d, secs / 3600,
-                secs / 60 % 60, secs % 60, offsetSeconds < 0 ? '-' : '+', absOffset / 3600, absOffset / 60 % 60);
-  return buf;
-}
-
-long UtcOffsetAt(std::time_t when) {
-  std::tm fields{};
-  if (!LocalFields(when, fields)) return 0;
-  return static_cast<long>(FieldsAsUtc(fields) - static_cast<long long>(when));
-}
-
-std::string Iso8601Local(std::time_t when) { return Iso8601(when, UtcOffsetAt(when)); }
-
-std::optional<std::time_t> ParseIso8601(std::string_view text) {
-  // "2026-12-15T08:03:07+01:00" or "...Z", nothing more or less.
-  auto digits = [&](std::size_t at, std::size_t n, long long& out) {
-    if (at + n > text.size()) return false;
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (text[i] < '0' || text[i] > '9') return false;
-      out = out * 10 + (text[i] - '0');
-    }
-    return true;
-  };
-  long long y, mo, d, h, mi, s, oh = 0, om = 0;
-  if (text.size() < 20 || !digits(0, 4, y) || text[4] != '-' || !digits(5, 2, mo) || text[7] != '-' ||
-      !digits(8, 2, d) || text[10] != 'T' || !digits(11, 2, h) || text[13] != ':' || !digits(14, 2, mi) ||
-      text[16] != ':' || !digits(17, 2, s)) {
-    return std::nullopt;
-  }
-  int sign = 0;
-  if (text.size() == 20 && text[19] == 'Z') {
-    sign = 1;
-  } else if (text.size() == 25 && (text[19] == '+' || text[19] == '-') && digits(20, 2, oh) && text[22] == ':' &&
-             digits(23, 2, om)) {
-    sign = text[19] == '-' ? -1 : 1;
-  }
-  if (sign == 0 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60 || oh > 23 || om > 59) {
-    return std::nullopt;
-  }
-  const long long local = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
-                          h * 3600 + mi * 60 + s;
-  return static_cast<std::time_t>(local - sign * (oh * 3600 + om * 60));
-}
-
 std::string ServiceLogLine(const ServiceLogEntry& e, const std::string& previousFingerprint) {
   std::string line = Iso8601Local(e.when) + "," + std::to_string(e.serialNumber) + "," +
                      std::to_string(e.deviceType) + "," + ModelName(e.deviceType) + "," + BlockHex(e.before) + "," +
                      BlockHex(e.written) + "," + OutcomeText(e.outcome) + "," + CsvField(e.computer) + "," +
                      CsvField(e.user) + "," + CsvField(e.programVersion) + "," + previousFingerprint + ",";
   return line + Sha256Hex(line) + "\r\n";
+}
+
+bool ServiceLogCanTakeALine(const std::string& path, std::string& error) {
+  const std::string cannot = "cannot add to the service log " + path + ": ";
+  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
+    error = cannot + kind;
+    return false;
+  }
+  if (!FileExists(path)) {
+    if (const std::string why = CannotCreateIn(FolderOf(path)); !why.empty()) {
+      error = cannot + why;
+      return false;
+    }
+    return RoomFor(FolderOf(path), kRoomForALine, error);
+  }
+  LockedAppendFile file;
+  std::string why, previous;
+  std::uint64_t size = 0;
+  if (!file.Open(path, why) || !file.Size(size, why)) {
+    error = cannot + why;
+    return false;
+  }
+  if (size > 0 && !FindPrevious(file, size, path, previous, error)) return false;
+  return RoomFor(path, kRoomForALine, error);
 }
 
 bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error) {
@@ -361,27 +304,19 @@ bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std
     // Under the lock, so two programs creating the log at once give it one header.
     text = kServiceLogHeader;
   } else {
-    std::string head;
-    if (!file.ReadAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, 4096)), head, why)) {
-      error = cannot + why;
-      return false;
-    }
-    const std::size_t end = head.find('\n');
-    if (end == std::string::npos || !IsOurHeader(SplitLines(head.substr(0, end + 1)).front())) {
-      error = NotOursText(path);
-      return false;
-    }
     std::string last;
-    if (!LastFingerprint(file, size, previous, why) || !file.ReadAt(size - 1, 1, last, why)) {
+    if (!FindPrevious(file, size, path, previous, error)) return false;
+    if (!file.ReadAt(size - 1, 1, last, why)) {
       error = cannot + why;
       return false;
     }
     // A line cut off by a crash (or between its CR and LF) is ended, so that ours stays whole; the chain
-    // passes it by.
-    if (last == "\r") text = "\n";
+    // passes it by. (A character, not "\n": GCC 12 at -O3 warns falsely of an overlapping copy, bug 105329.)
+    if (last == "\r") text = '\n';
     else if (last != "\n") text = "\r\n";
   }
   text += ServiceLogLine(entry, previous);
+  if (!RoomFor(path, text.size(), error)) return false;
   if (!file.AppendDurably(text, why)) {
     error = cannot + why;
     return false;
@@ -389,34 +324,153 @@ bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std
   return true;
 }
 
-bool ParseServiceLog(std::string_view text, ServiceLogContent& content) {
-  content = {};
-  const std::vector<std::string_view> lines = SplitLines(text);
-  if (lines.empty()) return true;
-  if (!IsOurHeader(lines[0])) return false;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    LoggedWrite w;
-    if (ParseLine(lines[i], w)) {
-      w.line = i + 1;
-      content.writes.push_back(std::move(w));
-    } else {
-      content.unreadable.push_back(i + 1);
-    }
+void LineList::Add(std::size_t line) {
+  ++count;
+  if (named.size() < kNamed) named.push_back(line);
+}
+
+std::string LineList::Text() const {
+  if (count == 0) return "";
+  std::string text = count == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    const bool lastNamed = i + 1 == named.size();
+    if (i > 0) text += lastNamed && count == named.size() ? " and " : ", ";
+    text += std::to_string(named[i]);
+  }
+  if (count > named.size()) text += " and " + std::to_string(count - named.size()) + " more";
+  return text;
+}
+
+std::string LineList::Numbers() const {
+  std::string text = std::to_string(count) + " (";
+  for (std::size_t i = 0; i < named.size(); ++i) text += (i ? ", " : "") + std::to_string(named[i]);
+  return text + (count > named.size() ? ", ...)" : ")");
+}
+
+std::string SkippedText(const std::string& path, const LineList& skipped) {
+  return std::to_string(skipped.count) + (skipped.count == 1 ? " damaged line" : " damaged lines") +
+         " of the service log " + path + (skipped.count == 1 ? " was" : " were") + " skipped: " + skipped.Text();
+}
+
+bool ServiceLogReader::Start(const std::string& name, std::string& error) {
+  TextLine header;
+  if (!lines_->Next(header)) {
+    if (lines_->Error().empty()) return true;  // empty: no lines
+    error = "cannot read the service log " + name + ": " + lines_->Error();
+    return false;
+  }
+  if (header.tooLong || !IsOurHeader(header.text)) {
+    error = name + " is not a service log of this program (its first line is not the log's header)";
+    return false;
   }
   return true;
 }
 
-bool ReadServiceLog(const std::string& path, ServiceLogContent& content, std::string& error) {
-  content = {};
-  if (!FileExists(path)) return true;
-  std::string text, why;
-  if (!ReadWholeFile(path, text, why, kMaxServiceLogSize)) {
+bool ServiceLogReader::Open(const std::string& path, std::string& error) {
+  if (!FileExists(path)) {
+    text_.emplace("");
+    lines_.emplace(*text_, kMaxServiceLogLine);
+    return true;
+  }
+  std::string why;
+  if (!file_.Open(path, why)) {
     error = "cannot read the service log " + path + ": " + why;
     return false;
   }
-  if (!ParseServiceLog(text, content)) {
-    error = path + " is not a service log of this program (its first line is not the log's header)";
+  lines_.emplace(file_, kMaxServiceLogLine);
+  return Start(path, error);
+}
+
+ByteSource& ServiceLogReader::Source() { return text_ ? static_cast<ByteSource&>(*text_) : file_; }
+
+bool ServiceLogReader::OpenText(std::string_view text, std::string& error) {
+  text_.emplace(text);
+  lines_.emplace(*text_, kMaxServiceLogLine);
+  return Start("the text", error);
+}
+
+bool ServiceLogReader::Next(LogLine& line) {
+  TextLine raw;
+  if (!lines_ || !lines_->Next(raw)) {
+    if (lines_) error_ = lines_->Error();
     return false;
+  }
+  line.number = raw.number;
+  line.text = raw.text;
+  line.readable = ParseLine(raw, line.write);
+  if (line.readable) line.write.line = raw.number;
+  return true;
+}
+
+bool WritesNewestFirst(const std::string& path, int32_t serial, LogPass& pass,
+                       const std::function<bool(const LoggedWrite&)>& take, std::string& error) {
+  pass = {};
+  ServiceLogReader reader;
+  if (!reader.Open(path, error)) return false;
+  LogLine line;
+  std::size_t lines = 1;
+  while (reader.Next(line)) {
+    lines = line.number;
+    if (!line.readable) pass.skipped.Add(line.number);
+    else if (line.write.entry.serialNumber == serial) ++pass.writes;
+  }
+  if (!reader.Error().empty()) {
+    error = "cannot read the service log " + path + ": " + reader.Error();
+    return false;
+  }
+  if (pass.writes == 0) return true;
+  // From where the first pass ended, back: a line added meanwhile is in neither.
+  LastLines back(reader.Source(), reader.Position(), kMaxServiceLogLine);
+  TextLine raw;
+  std::size_t handed = 0;
+  for (std::size_t number = lines; handed < pass.writes && back.Previous(raw); --number) {
+    LoggedWrite w;
+    if (!ParseLine(raw, w) || w.entry.serialNumber != serial) continue;
+    w.line = number;
+    ++handed;
+    if (!take(w)) return true;
+  }
+  if (!back.Error().empty()) {
+    error = "cannot read the service log " + path + ": " + back.Error();
+    return false;
+  }
+  return true;
+}
+
+bool LastWriteTo(const std::string& path, std::optional<int32_t> serial, std::optional<LoggedWrite>& found,
+                 LogPass& pass, LineList& newerDamaged, std::string& error) {
+  found.reset();
+  pass = {};
+  newerDamaged = {};
+  ServiceLogReader reader;
+  if (!reader.Open(path, error)) return false;
+  LogLine line;
+  while (reader.Next(line)) {
+    if (!line.readable) {
+      pass.skipped.Add(line.number);
+      if (MayBeTo(line.text, serial)) newerDamaged.Add(line.number);
+    } else if (!serial || line.write.entry.serialNumber == *serial) {
+      ++pass.writes;
+      found = std::move(line.write);
+      newerDamaged = {};
+    }
+  }
+  if (!reader.Error().empty()) {
+    error = "cannot read the service log " + path + ": " + reader.Error();
+    return false;
+  }
+  return true;
+}
+
+bool ParseServiceLog(std::string_view text, ServiceLogContent& content) {
+  content = {};
+  ServiceLogReader reader;
+  std::string error;
+  if (!reader.OpenText(text, error)) return false;
+  LogLine line;
+  while (reader.Next(line)) {
+    if (line.readable) content.writes.push_back(std::move(line.write));
+    else content.unreadable.push_back(line.number);
   }
   return true;
 }
@@ -429,64 +483,144 @@ std::vector<LoggedWrite> WritesTo(const ServiceLogContent& content, int32_t seri
   return found;
 }
 
-ChainCheck VerifyServiceLog(std::string_view text) {
+namespace {
+
+// A line as the check holds it while it reads the next.
+struct Held {
+  std::string text;
+  std::size_t number = 0;
+  bool readable = false;
+  LoggedWrite write;
+  bool own = false;  // a chained line whose fingerprint fits its fields
+
+  void Take(const TextLine& line) {
+    text.assign(line.text);
+    number = line.number;
+    readable = ParseLine(line, write);
+    own = readable && !write.beforeChain && OwnFingerprintHolds(text, write);
+  }
+  bool GoesOnFrom(const std::string& previous) const { return own && write.previousFingerprint == previous; }
+};
+
+// The rest of the check once line `bad` does not go on from the chain before it: which fault it is.
+// `next` is the line after it, already read (none at the end).
+void NameTheFault(LineReader& lines, const TextLine* next, const Held& bad, const std::string& previous,
+                  std::size_t firstAccepted, ChainCheck& check) {
+  check.line = bad.number;
+  check.fault = ChainFault::PutIn;
+  // A later line goes on from the line before this one, so the chain passes this one by.
+  Held later;
+  TextLine raw;
+  if (next) raw = *next;
+  for (bool have = next != nullptr; have; have = lines.Next(raw)) {
+    later.Take(raw);
+    if (later.GoesOnFrom(previous)) return;
+  }
+  if (!lines.Error().empty()) {
+    check.fault = ChainFault::CannotRead;
+    check.error = lines.Error();
+    return;
+  }
+  if (bad.own && firstAccepted != 0) {
+    // This line goes on from an earlier line of the chain: what lies between was put in, even when it
+    // was given a fingerprint that fits.
+    if (bad.write.previousFingerprint == kChainStart) {
+      check.line = firstAccepted;
+      return;
+    }
+    // Once more from the start, the chain as it was taken, for the latest line this one goes on from.
+    lines.Rewind();
+    std::string chain = kChainStart;
+    bool matched = false;
+    std::size_t after = 0;
+    Held l;
+    lines.Next(raw);  // the header
+    while (lines.Next(raw) && raw.number < bad.number) {
+      l.Take(raw);
+      if (!l.GoesOnFrom(chain)) continue;
+      if (matched) after = l.number;
+      matched = l.write.fingerprint == bad.write.previousFingerprint;
+      chain = l.write.fingerprint;
+    }
+    if (after != 0) {
+      check.line = after;
+      return;
+    }
+  }
+  // A line of the first format after the chain began has no place in it.
+  if (bad.readable && bad.write.beforeChain) return;
+  check.fault = bad.own ? ChainFault::Removed : ChainFault::Changed;
+}
+
+}  // namespace
+
+ChainCheck VerifyServiceLog(ByteSource& log, const std::string& anchor) {
   ChainCheck check;
-  const std::vector<std::string_view> lines = SplitLines(text);
-  if (lines.empty()) return check;
-  if (!IsOurHeader(lines[0])) {
+  check.anchor = anchor;
+  LineReader lines(log, kMaxServiceLogLine);
+  TextLine raw;
+  if (!lines.Next(raw)) {
+    check.fault = lines.Error().empty() ? ChainFault::Empty : ChainFault::CannotRead;
+    check.error = lines.Error();
+    check.line = 1;
+    return check;
+  }
+  if (raw.tooLong || !IsOurHeader(raw.text)) {
     check.fault = ChainFault::NotOurs;
     check.line = 1;
     return check;
   }
-  std::vector<LoggedWrite> parsed(lines.size());
-  std::vector<bool> readable(lines.size(), false);
-  for (std::size_t i = 1; i < lines.size(); ++i) readable[i] = ParseLine(lines[i], parsed[i]);
-
   std::string previous = kChainStart;
-  std::vector<std::pair<std::size_t, std::string>> accepted;  // line number and fingerprint
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const LoggedWrite& w = parsed[i];
-    if (readable[i] && w.beforeChain && accepted.empty()) {
+  std::size_t firstAccepted = 0;
+  Held line;
+  bool have = lines.Next(raw);
+  while (have) {
+    line.Take(raw);
+    have = lines.Next(raw);
+    if (line.readable && line.write.beforeChain && firstAccepted == 0) {
       ++check.beforeChain;
       continue;
     }
-    const bool chained = readable[i] && !w.beforeChain;
-    const bool own = chained && OwnFingerprintHolds(lines[i], w);
-    if (own && w.previousFingerprint == previous) {
-      previous = w.fingerprint;
-      accepted.emplace_back(i + 1, w.fingerprint);
+    if (line.GoesOnFrom(previous)) {
+      previous = line.write.fingerprint;
+      if (firstAccepted == 0) firstAccepted = line.number;
       ++check.chained;
+      check.lastFingerprint = previous;
+      check.lastLine = line.number;
+      if (!anchor.empty() && previous == anchor) check.anchorLine = line.number;
       continue;
     }
-    check.line = i + 1;
-    check.fault = ChainFault::PutIn;
-    // A later line goes on from the line before this one, so the chain passes this one by.
-    for (std::size_t j = i + 1; j < lines.size(); ++j) {
-      if (readable[j] && !parsed[j].beforeChain && parsed[j].previousFingerprint == previous &&
-          OwnFingerprintHolds(lines[j], parsed[j])) {
-        return check;
+    // Cut off while it was written: the last line, or one the next line passes by.
+    if (!line.readable && LooksCut(line.text)) {
+      if (!have && lines.Error().empty()) {
+        check.cut.Add(line.number);
+        break;
       }
-    }
-    if (own && !accepted.empty()) {
-      // This line goes on from an earlier line of the chain: what lies between was put in, even when it
-      // was given a fingerprint that fits.
-      if (w.previousFingerprint == kChainStart) {
-        check.line = accepted.front().first;
-        return check;
-      }
-      for (std::size_t m = accepted.size() - 1; m-- > 0;) {
-        if (accepted[m].second == w.previousFingerprint) {
-          check.line = accepted[m + 1].first;
-          return check;
+      if (have) {
+        Held next;
+        next.Take(raw);
+        if (next.GoesOnFrom(previous)) {
+          check.cut.Add(line.number);
+          continue;
         }
       }
     }
-    // A line of the first format after the chain began has no place in it.
-    if (readable[i] && w.beforeChain) return check;
-    check.fault = own ? ChainFault::Removed : ChainFault::Changed;
+    if (!lines.Error().empty()) break;
+    NameTheFault(lines, have ? &raw : nullptr, line, previous, firstAccepted, check);
     return check;
   }
+  if (!lines.Error().empty()) {
+    check.fault = ChainFault::CannotRead;
+    check.error = lines.Error();
+    return check;
+  }
+  if (!anchor.empty() && check.anchorLine == 0) check.fault = ChainFault::NoAnchor;
   return check;
+}
+
+ChainCheck VerifyServiceLog(std::string_view text, const std::string& anchor) {
+  TextBytes bytes(text);
+  return VerifyServiceLog(bytes, anchor);
 }
 
 std::string DescribeChainCheck(const ChainCheck& c) {
@@ -497,19 +631,31 @@ std::string DescribeChainCheck(const ChainCheck& c) {
           ? "; line 2 is before the chain (written without a fingerprint, so it is not protected)"
           : "; lines 2 to " + std::to_string(c.beforeChain + 1) +
                 " are before the chain (written without fingerprints, so they are not protected)";
+  const std::string cut = c.cut.count == 0 ? ""
+                          : "; " + c.cut.Text() + (c.cut.count == 1 ? " was" : " were") +
+                                " cut off while written (the program was stopped, or the disk was full) and " +
+                                (c.cut.count == 1 ? "holds" : "hold") + " no write";
   switch (c.fault) {
     case ChainFault::None:
       return "The service log is whole: " + std::to_string(c.chained) +
-             (c.chained == 1 ? " line" : " lines") + " in the chain" + before + ".";
+             (c.chained == 1 ? " line" : " lines") + " in the chain" + before + cut + ".";
+    case ChainFault::Empty:
+      return "The service log is empty: it has no header, so it is no service log of this program.";
     case ChainFault::NotOurs:
       return "Line 1 is not the header of a service log of this program.";
     case ChainFault::Changed:
-      return "Line " + n + " was changed: it no longer gives its fingerprint" + before + ".";
+      return "Line " + n + " was changed: it no longer gives its fingerprint" + before + cut + ".";
     case ChainFault::Removed:
       return "A line was removed before line " + n + ": line " + n +
-             " does not follow the line before it (or that line was replaced whole)" + before + ".";
+             " does not follow the line before it (or that line was replaced whole)" + before + cut + ".";
     case ChainFault::PutIn:
-      return "Line " + n + " was put in: the chain goes on past it from the line before it" + before + ".";
+      return "Line " + n + " was put in: the chain goes on past it from the line before it" + before + cut + ".";
+    case ChainFault::NoAnchor:
+      return "No line of the chain has the fingerprint " + c.anchor +
+             ": the log was rewritten, or cut back to before that line (" + std::to_string(c.chained) +
+             (c.chained == 1 ? " line" : " lines") + " in the chain).";
+    case ChainFault::CannotRead:
+      return "The service log could not be read to its end: " + c.error + ".";
   }
   return "";
 }

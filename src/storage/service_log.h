@@ -2,19 +2,22 @@
 // The service log: one CSV line for every write to a transmitter, beside the "K-config.ini" in use, on
 // the disk before the program goes on. Each line is chained to the one before by a SHA-256 fingerprint,
 // so a line changed, removed or put in afterwards shows; lines of the first format (no fingerprint) are
-// still read and count as "before the chain".
-#include <chrono>
+// still read and count as "before the chain". Every reader goes through the log a line at a time, so a
+// log of any size is read in the memory of a few lines.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
-#include <string_view>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "storage/settings_file.h"
 #include "protocol/records.h"
+#include "storage/files.h"
+#include "storage/iso_time.h"
+#include "storage/settings_file.h"
+#include "storage/text_lines.h"
 
 namespace krv {
 
@@ -27,6 +30,13 @@ inline constexpr const char* kServiceLogHeader =
 inline constexpr const char* kServiceLogHeaderV1 = "time,serial number,device type,model,before,written,result\r\n";
 // The previous fingerprint of the chain's first line.
 inline constexpr const char* kChainStart = "0000000000000000000000000000000000000000000000000000000000000000";
+
+// A line of the log is about 460 bytes; a longer one than this (names of a length no system gives) is
+// read as damaged, never held whole.
+inline constexpr std::size_t kMaxServiceLogLine = 16 * 1024;
+// How far back from the log's end an append looks for the chain's last line: past this, what ends the
+// log is no log of ours, and no line is added to it.
+inline constexpr std::uint64_t kChainSearch = 1 << 20;
 
 enum class WriteOutcome {
   Verified,  // the block read back equals the one written
@@ -53,16 +63,6 @@ ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const Se
 
 // The log's path: beside the settings file.
 std::string ServiceLogPath(const SettingsFile& settings);
-// "2026-12-15T08:03:07+01:00": local time with its offset from UTC.
-std::string Iso8601Local(std::time_t when);
-// The local time's offset from UTC at that moment, in seconds east.
-long UtcOffsetAt(std::time_t when);
-// The inverse of the two above: "2026-12-15T08:03:07+01:00" or "...Z", strictly; nullopt otherwise.
-std::optional<std::time_t> ParseIso8601(std::string_view text);
-// The same for a given offset, in seconds east of UTC.
-std::string Iso8601(std::time_t when, long offsetSeconds);
-// The time an ISO 8601 text with its offset names; false when it is not such a text.
-bool ParseIso8601(std::string_view text, std::time_t& when);
 // "verified", "verification differed", "no reply": the log's words.
 const char* OutcomeText(WriteOutcome outcome);
 
@@ -71,9 +71,15 @@ const char* OutcomeText(WriteOutcome outcome);
 // fingerprint among them, each followed by its comma), written as 64 lower-case hex digits.
 std::string ServiceLogLine(const ServiceLogEntry& entry, const std::string& previousFingerprint);
 
+// Whether a write's line could be added now, asked before anything is sent to the transmitter: the log
+// (or, when it is missing, its folder) can be written, it is ours, its chain's last line is found from
+// its end, and the disk has room for a line. False with the reason when not.
+bool ServiceLogCanTakeALine(const std::string& path, std::string& error);
+
 // Appends the entry's line under the log's lock, chained to the last chained line (the header first when
-// the log is new). A log that cannot be read, or whose first line is not one of our headers, is left
-// untouched: false with the reason, and no line is written.
+// the log is new). A log that cannot be read, whose first line is not one of our headers, or whose last
+// kChainSearch bytes hold no line of it, is left untouched: false with the reason, and no line is
+// written. A line that cannot be written whole (a full disk) is taken out again, so the log stays as it was.
 bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error);
 
 // One line of the log as read.
@@ -87,31 +93,90 @@ struct LoggedWrite {
   bool beforeChain = false;         // a line of the first format, which the chain does not protect
 };
 
-struct ServiceLogContent {
-  std::vector<LoggedWrite> writes;   // in the file's order
-  std::vector<std::size_t> unreadable;  // line numbers of lines that are not a write in either format
+// Lines passed by: how many, and which (the first few by number).
+struct LineList {
+  static constexpr std::size_t kNamed = 5;
+  std::size_t count = 0;
+  std::vector<std::size_t> named;
+  void Add(std::size_t line);
+  // "line 7", "lines 7 and 9", "lines 7, 9, 12, 15, 20 and 3 more".
+  std::string Text() const;
+  // The count and the numbers, in no language: "3 (7, 9, 12)", "8 (7, 9, 12, 15, 20, ...)".
+  std::string Numbers() const;
 };
 
-// A log grows by a line of about 330 bytes a write, past the cap of the other stored files within a few
-// thousand writes; it is read whole up to this size (about 800 000 writes), a larger file is refused with
-// the reason. Appending never reads the whole log, so writes and their lines go on at any size.
-inline constexpr std::size_t kMaxServiceLogSize = std::size_t{256} << 20;
+// One line after the header, as the reader finds it.
+struct LogLine {
+  std::size_t number = 0;  // the header is line 1
+  bool readable = false;   // a write in either format, which `write` holds
+  LoggedWrite write;
+  std::string_view text;   // as read, without its line end (valid until the next line is read)
+};
 
-// The writes in a log's text; false when its first line is not one of our headers.
+// The log front to back, a line at a time.
+class ServiceLogReader {
+ public:
+  // The log at `path` (a missing log has no lines), or a log's text. False with the reason ("cannot read
+  // the service log P: why", "P is not a service log of this program (...)") when it cannot be read.
+  bool Open(const std::string& path, std::string& error);
+  bool OpenText(std::string_view text, std::string& error);
+  // The next line; false at the end, or when reading fails (Error() says why).
+  bool Next(LogLine& line);
+  const std::string& Error() const { return error_; }
+  // Where the lines read so far end, and what they are read from: to go back from there.
+  std::uint64_t Position() const { return lines_ ? lines_->Position() : 0; }
+  ByteSource& Source();
+
+ private:
+  bool Start(const std::string& name, std::string& error);
+
+  ReadOnlyFile file_;
+  std::optional<TextBytes> text_;
+  std::optional<LineReader> lines_;
+  std::string error_;
+};
+
+// What a pass over the log found besides the writes it handed on.
+struct LogPass {
+  std::size_t writes = 0;  // writes to the serial number asked for
+  LineList skipped;        // lines that are no write in either format (damaged, or cut while written)
+};
+
+// The writes to `serial` newest first, handed to `take` one at a time (it returns false to stop): one pass
+// front to back counts them and the lines passed by, one from the end hands them on. False with the
+// reason when the log cannot be read or is not ours; a missing log holds no write.
+bool WritesNewestFirst(const std::string& path, int32_t serial, LogPass& pass,
+                       const std::function<bool(const LoggedWrite&)>& take, std::string& error);
+
+// The last write in the log to `serial` (to any serial number when none is given). `newerDamaged` names
+// the damaged lines after it (or in the whole log, when it holds no such write) that may be a later write
+// to that transmitter: what the log says of its last write is then not sure.
+bool LastWriteTo(const std::string& path, std::optional<int32_t> serial, std::optional<LoggedWrite>& found,
+                 LogPass& pass, LineList& newerDamaged, std::string& error);
+
+// "3 damaged lines of the service log P were skipped: lines 7, 9 and 12".
+std::string SkippedText(const std::string& path, const LineList& skipped);
+
+// The writes in a log's text, whole (tests and the fuzz target: a log on the disk is read a line at a time).
+struct ServiceLogContent {
+  std::vector<LoggedWrite> writes;      // in the file's order
+  std::vector<std::size_t> unreadable;  // line numbers of lines that are not a write in either format
+};
+// False when its first line is not one of our headers.
 bool ParseServiceLog(std::string_view text, ServiceLogContent& content);
-// Reads and parses the log; false with the reason ("cannot read ...", "... is not a service log of this
-// program") when it cannot. A missing log is read as empty.
-bool ReadServiceLog(const std::string& path, ServiceLogContent& content, std::string& error);
-// The writes to one serial number, newest first (the log's own order, reversed).
+// The writes to one serial number, newest first.
 std::vector<LoggedWrite> WritesTo(const ServiceLogContent& content, int32_t serialNumber);
 
 // What `log verify` finds.
 enum class ChainFault {
   None,
-  NotOurs,   // the first line is not one of our headers
-  Changed,   // this line's fields no longer give its fingerprint, or it is no whole line of the log
-  Removed,   // this line does not follow the line before it: a line (or more) was removed before it
-  PutIn,     // this line was put in between two lines of the chain
+  Empty,       // the log has no line at all, not even its header
+  NotOurs,     // the first line is not one of our headers
+  Changed,     // this line's fields no longer give its fingerprint, or it is no whole line of the log
+  Removed,     // this line does not follow the line before it: a line (or more) was removed before it
+  PutIn,       // this line was put in between two lines of the chain
+  NoAnchor,    // the log is whole, but no line of its chain has the fingerprint it was checked against
+  CannotRead,  // the log could not be read to its end
 };
 
 struct ChainCheck {
@@ -119,10 +184,19 @@ struct ChainCheck {
   std::size_t line = 0;         // the line the fault names
   std::size_t beforeChain = 0;  // lines of the first format, before the chain began
   std::size_t chained = 0;      // lines checked in the chain (up to the fault)
+  LineList cut;                 // lines cut off while they were written (a crash), which hold no write
+  std::string lastFingerprint;  // the chain's last line's (up to the fault), empty before the chain
+  std::size_t lastLine = 0;     // and its line number
+  std::string anchor;           // the fingerprint checked against, if any
+  std::size_t anchorLine = 0;   // the line that has it
+  std::string error;            // CannotRead: why
 };
 
-// Checks every line against the one before, from the header on, and stops at the first fault.
-ChainCheck VerifyServiceLog(std::string_view text);
+// Checks every line against the one before, from the header on, and stops at the first fault; a line cut
+// off while it was written (the start of a line of the log, last in the file or passed by by the chain)
+// is named but no fault. With `anchor`, a fingerprint kept elsewhere, a line of the chain must have it.
+ChainCheck VerifyServiceLog(ByteSource& log, const std::string& anchor = "");
+ChainCheck VerifyServiceLog(std::string_view text, const std::string& anchor = "");
 // The finding in one English sentence, naming the line.
 std::string DescribeChainCheck(const ChainCheck& check);
 

@@ -73,17 +73,6 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::optional<LoggedWrite> LastLoggedWrite(const std::string& logPath, std::optional<int32_t> serial,
-                                           std::string& error) {
-  error.clear();
-  ServiceLogContent log;
-  if (!ReadServiceLog(logPath, log, error)) return std::nullopt;
-  for (auto it = log.writes.rbegin(); it != log.writes.rend(); ++it) {
-    if (!serial || it->entry.serialNumber == *serial) return *it;
-  }
-  return std::nullopt;
-}
-
 std::string RecordPage(const LoggedWrite& w, bool en) {
   const char separator = en ? '.' : ',';
   const ServiceLogEntry& e = w.entry;

@@ -3,18 +3,11 @@
 // external resource) in the window's language, laid out to print on one A4 page. Made from the service
 // log's line for that write.
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "storage/service_log.h"
 
 namespace krv {
-
-// The last write in the log at `logPath` to `serial` (to any serial number when none is given), read by
-// the log's own reader. nullopt with `error` empty when the log holds no such write (or does not exist);
-// with `error` set when the log cannot be read or is not a service log.
-std::optional<LoggedWrite> LastLoggedWrite(const std::string& logPath, std::optional<int32_t> serial,
-                                           std::string& error);
 
 // The page, with the log line's computer, user, program version and fingerprint (a line before the chain
 // has none). Every text from the log is HTML-escaped.

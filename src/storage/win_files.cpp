@@ -40,46 +40,6 @@ bool FileExists(const std::string& path) {
   return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content, std::string& error, std::size_t limit) {
-  content.clear();
-  if (const std::string kind = NotARegularFile(path); !kind.empty()) {
-    error = kind;
-    return false;
-  }
-  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = Reason();
-    return false;
-  }
-  // A pipe or a device opened under a file's name is no file of ours.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    CloseHandle(file);
-    error = "a pipe or a device, not a regular file";
-    return false;
-  }
-  char buf[4096];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(file, buf, sizeof buf, &n, nullptr)) {
-      error = Reason();
-      CloseHandle(file);
-      content.clear();
-      return false;
-    }
-    if (n == 0) break;
-    content.append(buf, n);
-    if (content.size() > limit) {
-      CloseHandle(file);
-      content.clear();
-      error = "larger than " + std::to_string(limit >> 20) + " MB, which no file of this program is";
-      return false;
-    }
-  }
-  CloseHandle(file);
-  return true;
-}
-
 std::string NotARegularFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "";
@@ -116,48 +76,29 @@ HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 // the range it covers, and readers of the file must not be held up.
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
-}  // namespace
-
-LockedAppendFile::~LockedAppendFile() {
-  if (handle_ == -1) return;
-  OVERLAPPED at{};
-  at.OffsetHigh = kLockOffsetHigh;
-  UnlockFileEx(AsHandle(handle_), 0, 1, 0, &at);
-  CloseHandle(AsHandle(handle_));
-}
-
-bool LockedAppendFile::Open(const std::string& path, std::string& error) {
+// Only a regular file: a pipe or a device opened under a file's name is never read or written.
+HANDLE OpenRegular(const std::string& path, DWORD access, DWORD disposition, std::string& error) {
   if (const std::string kind = NotARegularFile(path); !kind.empty()) {
     error = kind;
-    return false;
+    return INVALID_HANDLE_VALUE;
   }
-  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = Reason();
-    return false;
+    return file;
   }
-  // A pipe or a device opened under a file's name is never written to.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     error = "a pipe or a device, not a regular file";
-    return false;
+    return INVALID_HANDLE_VALUE;
   }
-  OVERLAPPED at{};
-  at.OffsetHigh = kLockOffsetHigh;
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
-    error = Reason();
-    CloseHandle(file);
-    return false;
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
-  return true;
+  return file;
 }
 
-bool LockedAppendFile::Size(std::uint64_t& size, std::string& error) {
+bool SizeOf(HANDLE file, std::uint64_t& size, std::string& error) {
   LARGE_INTEGER s{};
-  if (!GetFileSizeEx(AsHandle(handle_), &s)) {
+  if (!GetFileSizeEx(file, &s)) {
     error = Reason();
     return false;
   }
@@ -165,8 +106,8 @@ bool LockedAppendFile::Size(std::uint64_t& size, std::string& error) {
   return true;
 }
 
-bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
-  out.assign(count, '\0');
+bool ReadAtOffset(HANDLE file, std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  out.resize(count);
   std::size_t got = 0;
   while (got < count) {
     OVERLAPPED at{};
@@ -175,7 +116,7 @@ bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::stri
     at.OffsetHigh = static_cast<DWORD>(where >> 32);
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - got, 1u << 20));
-    if (!ReadFile(AsHandle(handle_), out.data() + got, chunk, &n, &at)) {
+    if (!ReadFile(file, out.data() + got, chunk, &n, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       error = Reason();
       return false;
@@ -187,10 +128,89 @@ bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::stri
   return true;
 }
 
+}  // namespace
+
+LockedAppendFile::~LockedAppendFile() {
+  if (handle_ == -1) return;
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(AsHandle(handle_), 0, 1, 0, &at);
+  CloseHandle(AsHandle(handle_));
+}
+
+bool LockedAppendFile::Open(const std::string& path, std::string& error) {
+  // Written at its end under the lock; write access (not append alone) lets a failed line be cut back.
+  const HANDLE file = OpenRegular(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    error = Reason();
+    CloseHandle(file);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool LockedAppendFile::Size(std::uint64_t& size, std::string& error) { return SizeOf(AsHandle(handle_), size, error); }
+
+bool LockedAppendFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  return ReadAtOffset(AsHandle(handle_), offset, count, out, error);
+}
+
 bool LockedAppendFile::AppendDurably(std::string_view text, std::string& error) {
-  if (WriteAll(AsHandle(handle_), text) && FlushFileBuffers(AsHandle(handle_))) return true;
+  const HANDLE file = AsHandle(handle_);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, size, nullptr, FILE_BEGIN)) {
+    error = Reason();
+    return false;
+  }
+  if (WriteAll(file, text) && FlushFileBuffers(file)) return true;
   error = Reason();
+  // Whatever part went in is taken out again: the lock keeps every other appender waiting meanwhile.
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile = size;
+  if (!SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) || !FlushFileBuffers(file)) {
+    error += "; what was written of the line could not be taken out again: " + Reason();
+  }
   return false;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+}
+
+bool ReadOnlyFile::Open(const std::string& path, std::string& error) {
+  const HANDLE file = OpenRegular(path, GENERIC_READ, OPEN_EXISTING, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool ReadOnlyFile::Size(std::uint64_t& size, std::string& error) { return SizeOf(AsHandle(handle_), size, error); }
+
+bool ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t count, std::string& out, std::string& error) {
+  return ReadAtOffset(AsHandle(handle_), offset, count, out, error);
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  const std::string folder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? path : FolderOf(path);
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(Widen(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
+
+std::string CannotCreateIn(const std::string& folder) {
+  // Windows tells only by trying: a file that goes again as it is closed.
+  const std::wstring probe = Widen(JoinPath(folder, ".krv-probe-" + std::to_string(GetCurrentProcessId())));
+  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Reason();
+  CloseHandle(file);
+  return "";
 }
 
 std::string ExecutableFolder() {

@@ -138,7 +138,10 @@ class Krvctl : public ::testing::Test {
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
     const std::string text = TempFolder::Read(ServiceLogPath(settings));
-    EXPECT_EQ(VerifyServiceLog(text).fault, ChainFault::None);
+    // No log at all when nothing was written; an empty one would not verify.
+    if (!text.empty()) {
+      EXPECT_EQ(VerifyServiceLog(text).fault, ChainFault::None);
+    }
     std::istringstream log(text);
     std::string line;
     std::getline(log, line);

@@ -77,5 +77,43 @@ TEST(Recording, EachLineThatDoesNotParseIsNamedTheRestTaken) {
   EXPECT_EQ(ParseRecording("time,value\n").problems.front().line, 1);
 }
 
+// A week of samples, more than the 1 MB the settings files stop at, opens; past a week and a day the
+// rest is named, and lines no program writes are named without being held.
+TEST(Recording, AWeekOfSamplesReadsAndWhatIsBeyondItsBoundIsNamed) {
+  test::TempFolder folder;
+  const std::string path = folder.File("week.csv");
+  const std::string line = RecordingLine(kWhen, "-4.6", "[°Cdp]", 61001, kTypeKrv61);
+  std::string text = kRecordingHeader;
+  for (std::size_t i = 0; i < kMaxRecordedSamples + 2; ++i) text += line;
+  text += std::string(5000, 'x') + "\n";
+  test::TempFolder::Write(path, text);
+  Recording r;
+  std::string error;
+  ASSERT_TRUE(ReadRecording(path, r, error)) << error;
+  EXPECT_GE(kMaxRecordedSamples, std::size_t{7 * 24 * 60 * 20}) << "a week of one sample every three seconds";
+  EXPECT_EQ(r.samples.size(), kMaxRecordedSamples);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].line, static_cast<int>(kMaxRecordedSamples) + 2);
+  EXPECT_EQ(r.problems[0].what, "more than 230400 samples: the rest is not read");
+
+  const Recording junk = ParseRecording(std::string(kRecordingHeader) + std::string(5000, 'x') + "\n" +
+                                        std::string(300, '\n'));
+  EXPECT_EQ(junk.problems.front().what, "longer than 1024 bytes");
+  EXPECT_EQ(junk.problemCount, 301u);
+  EXPECT_EQ(junk.problems.size(), Recording::kProblemsKept) << "the rest counted, not kept";
+}
+
+TEST(Recording, NoSampleIsAddedToAFileOfAnotherKind) {
+  test::TempFolder folder;
+  const std::string path = folder.File("K-config.ini");
+  const std::string settings = "[Port]\nName=/dev/ttyUSB0\n";
+  test::TempFolder::Write(path, settings);
+  std::string error;
+  EXPECT_FALSE(AppendRecording(path, RecordingLine(kWhen, "-4.6", "[°Cdp]", 61001, kTypeKrv61), error));
+  EXPECT_EQ(error, path + " is no recording of this program (its first line is not a recording's header); nothing "
+                          "is added to it");
+  EXPECT_EQ(test::TempFolder::Read(path), settings);
+}
+
 }  // namespace
 }  // namespace krv

@@ -264,6 +264,31 @@ TEST(LogVerify, ALogOfTheFirstFormatReadsAndItsLinesAreBeforeTheChain) {
   EXPECT_EQ(VerifyServiceLog(edited).fault, ChainFault::None);
 }
 
+// The writes to `serial` as history and the window's list read them.
+std::vector<LoggedWrite> NewestFirst(const std::string& path, int32_t serial) {
+  std::vector<LoggedWrite> writes;
+  LogPass pass;
+  std::string error;
+  EXPECT_TRUE(WritesNewestFirst(path, serial, pass, [&](const LoggedWrite& w) {
+    writes.push_back(w);
+    return true;
+  }, error)) << error;
+  EXPECT_EQ(pass.writes, writes.size());
+  return writes;
+}
+
+// Every line of the log at `path` as the reader gives it.
+std::size_t WritesIn(const std::string& path) {
+  ServiceLogReader reader;
+  std::string error;
+  EXPECT_TRUE(reader.Open(path, error)) << error;
+  LogLine line;
+  std::size_t writes = 0;
+  while (reader.Next(line)) writes += line.readable;
+  EXPECT_EQ(reader.Error(), "");
+  return writes;
+}
+
 TEST(ServiceLogReader, TheWritesToOneTransmitterNewestFirst) {
   test::TempFolder folder;
   const std::string path = folder.File("log.csv");
@@ -273,20 +298,16 @@ TEST(ServiceLogReader, TheWritesToOneTransmitterNewestFirst) {
     e.written.bytes[5] = static_cast<uint8_t>(error.size() + 10 * (&i - &i));
     ASSERT_TRUE(AppendServiceLog(path, e, error)) << error;
   }
-  ServiceLogContent log;
-  ASSERT_TRUE(ReadServiceLog(path, log, error)) << error;
-  const std::vector<LoggedWrite> mine = WritesTo(log, 61001);
+  const std::vector<LoggedWrite> mine = NewestFirst(path, 61001);
   ASSERT_EQ(mine.size(), 3u);
   EXPECT_EQ(mine[0].line, 5u);
   EXPECT_EQ(mine[1].line, 4u);
   EXPECT_EQ(mine[2].line, 2u);
   EXPECT_EQ(mine[2].model, "KRV-61");
-  EXPECT_EQ(WritesTo(log, 61002).size(), 1u);
-  EXPECT_TRUE(WritesTo(log, 5).empty());
+  EXPECT_EQ(NewestFirst(path, 61002).size(), 1u);
+  EXPECT_TRUE(NewestFirst(path, 5).empty());
 
-  ServiceLogContent none;
-  EXPECT_TRUE(ReadServiceLog(folder.File("missing.csv"), none, error)) << "a missing log is an empty one";
-  EXPECT_TRUE(none.writes.empty());
+  EXPECT_TRUE(NewestFirst(folder.File("missing.csv"), 61001).empty()) << "a missing log is an empty one";
 }
 
 // A log grows past the size of every other stored file within a few thousand writes; it still reads,
@@ -307,10 +328,8 @@ TEST(ServiceLogReader, ALogLargerThanTheOtherFilesReadsVerifiesAndTakesLines) {
   ASSERT_TRUE(AppendServiceLog(path, Write(0), error)) << error;
   ++count;
 
-  ServiceLogContent log;
-  ASSERT_TRUE(ReadServiceLog(path, log, error)) << error;
-  EXPECT_EQ(log.writes.size(), static_cast<std::size_t>(count));
-  const std::vector<LoggedWrite> mine = WritesTo(log, 61001);
+  EXPECT_EQ(WritesIn(path), static_cast<std::size_t>(count));
+  const std::vector<LoggedWrite> mine = NewestFirst(path, 61001);
   ASSERT_FALSE(mine.empty());
   EXPECT_EQ(mine.front().line, static_cast<std::size_t>(count) + 1) << "the line just added, first";
   const ChainCheck check = VerifyServiceLog(test::TempFolder::Read(path));
@@ -330,8 +349,8 @@ TEST(ServiceLog, ALogThatIsNotOursIsNeverWrittenTo) {
   EXPECT_NE(error.find("no line is added to it until it is moved away or fixed"), std::string::npos) << error;
   EXPECT_EQ(test::TempFolder::Read(path), foreign);
 
-  ServiceLogContent log;
-  EXPECT_FALSE(ReadServiceLog(path, log, error));
+  ServiceLogReader reader;
+  EXPECT_FALSE(reader.Open(path, error));
   EXPECT_NE(error.find("is not a service log of this program"), std::string::npos) << error;
 }
 
@@ -349,9 +368,13 @@ TEST(ServiceLog, ALineCutOffByACrashIsEndedAndTheChainGoesOnFromTheLastWholeLine
   ASSERT_TRUE(ParseServiceLog(Join(lines), log));
   EXPECT_EQ(log.unreadable, std::vector<std::size_t>{4});
   EXPECT_EQ(log.writes.back().previousFingerprint, lines[2].substr(lines[2].size() - 66, 64));
+  // The torn line is no part of the chain, and no tampering either: named as what it is.
   const ChainCheck check = VerifyServiceLog(Join(lines));
-  EXPECT_EQ(check.fault, ChainFault::PutIn) << "the torn line is no part of the chain";
-  EXPECT_EQ(check.line, 4u);
+  EXPECT_EQ(check.fault, ChainFault::None) << DescribeChainCheck(check);
+  EXPECT_EQ(check.cut.Text(), "line 4");
+  EXPECT_EQ(check.chained, 3u);
+  EXPECT_EQ(DescribeChainCheck(check), "The service log is whole: 3 lines in the chain; line 4 was cut off while "
+                                       "written (the program was stopped, or the disk was full) and holds no write.");
 }
 
 // Two processes append 200 lines each to one log at the same moment: 400 whole lines, one header, one chain.

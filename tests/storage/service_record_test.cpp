@@ -3,6 +3,7 @@
 // as found and as left with the changed ones marked.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "storage/service_log.h"
@@ -28,6 +29,15 @@ int Count(const std::string& text, const std::string& part) {
 
 class Record : public ::testing::Test {
  protected:
+  std::optional<LoggedWrite> LastLoggedWrite(const std::string& path, std::optional<int32_t> serial,
+                                             std::string& error) {
+    std::optional<LoggedWrite> found;
+    LogPass pass;
+    error.clear();
+    if (!LastWriteTo(path, serial, found, pass, newerDamaged, error)) return std::nullopt;
+    return found;
+  }
+  LineList newerDamaged;
   void Log(int32_t serial, const SettingsBlock& written, WriteOutcome outcome, std::time_t when) {
     std::string error;
     ASSERT_TRUE(AppendServiceLog(log, WriteEntry(when, MakeImage(Factory(), kTypeKrv61, serial), written, outcome),

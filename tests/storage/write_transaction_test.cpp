@@ -63,8 +63,7 @@ TEST(WriteTransaction, FinishLogsOneLineWithTheOutcome) {
   EXPECT_EQ(second.outcome, WriteOutcome::NoReply);
 
   ServiceLogContent content;
-  std::string error;
-  ASSERT_TRUE(ReadServiceLog(log, content, error)) << error;
+  ASSERT_TRUE(ParseServiceLog(test::TempFolder::Read(log), content));
   ASSERT_EQ(content.writes.size(), 2u);
   const ServiceLogEntry& entry = content.writes[0].entry;
   EXPECT_EQ(entry.serialNumber, 61001);

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Before the wine scenarios (CTest's wine.prepare): a fresh folder for them, the pty stand-in built, and one
+# wine prefix they all share, made in a private X server.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+missing=$(wine_tools_present) || skip "$missing"
+rm -rf "$work"
+wine_env "$work"
+trap cleanup EXIT
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+wine_prefix_init
+if [ "$wine_runs_32" = 1 ]; then
+  echo "wine prefix ready ($(wine --version)); this machine runs 32-bit programs: the i686 build runs under 32-bit wine"
+else
+  echo "wine prefix ready ($(wine --version)); this machine runs no 32-bit programs ($wine_why_not_32): the x86_64 build stands in for the i686 one"
+fi
+touch "$work/prepared"
