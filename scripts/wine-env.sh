@@ -1,18 +1,35 @@
 # The Windows program under wine against the device simulator: what `./run --windows` and the wine
 # scenarios (tests/wine) both set up. Sourced, not run.
-#   wine_env WORK        a prefix under WORK, the pty stand-in built for both of wine's loaders, and the
+#   wine_prefix_env WORK the prefix under WORK, quiet, without the .NET and browser installers' prompts
+#   wine_env WORK        wine_prefix_env, the pty stand-in built for both of wine's loaders, and the
 #                        64-bit loader called directly where this machine runs no 32-bit programs
+#   private_x DIR        a private X server (its display's number in DIR/display), DISPLAY set to it, its
+#                        process added to the array pids for the caller to end
 #   wine_prefix_init     make the prefix (once; about half a minute)
 #   wine_line TTY        the simulator's TTY as COM3, listed as the adapter's VCP port, with a wine
 #                        server that has the stand-in preloaded
 #   wine_run EXE ARG...  the program on that line
 #   wine_arch            the build to run: i686, or x86_64 where 32-bit programs cannot run
 
+wine_prefix_env() {
+  mkdir -p "$1"  # wine makes its prefix, but not the folders above it
+  export WINEPREFIX="$1/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+}
+
+private_x() {
+  local _
+  rm -f "$1/display"
+  exec 5> "$1/display"
+  Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$1/display")"
+}
+
 wine_env() {
   local work="$1" lib_dir
   lib_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-  mkdir -p "$work"
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+  wine_prefix_env "$work"
   # The test-only stand-in for a UART's modem and line status on the simulator's pseudo-terminal, for the
   # 64-bit loader (and the wine server) and for the 32-bit loader; each skips the other's.
   local src="$lib_dir/../tests/wine/pty_uart_shim.c"

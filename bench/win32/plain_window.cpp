@@ -9,6 +9,9 @@
 #include <string>
 
 #include "model/controls.h"
+#include "presentation/fields.h"
+#include "presentation/quantity_table.h"
+#include "presentation/texts.h"
 #include "win32/design_fonts.h"
 
 namespace {
@@ -19,6 +22,26 @@ std::wstring Wide(const char* text) {
   MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
   wide.resize(wide.size() - 1);
   return wide;
+}
+
+// The text a control starts with in the program (Polish): the field table's captions and units, the
+// panels' titles and the buttons' captions.
+std::string StartText(krv::ControlId id) {
+  using krv::ControlId;
+  for (const krv::Field& f : krv::Fields()) {
+    if (id == f.editorCaption || id == f.deviceCaption) return f.caption.pl;
+    if ((id == f.editorUnit || id == f.deviceUnit) && f.unit.fixed) return f.unit.fixed;
+    if ((id == f.editorUnit || id == f.deviceUnit) && f.unit.ofQuantity) return std::string(krv::kQuantityTable[0].unitLabel);
+  }
+  switch (id) {
+    case ControlId::MonitorBox: return krv::txt::kMonitorBox;
+    case ControlId::MainButton: return krv::txt::kStart;
+    case ControlId::CopyButton: return krv::txt::kCopyButton.pl;
+    case ControlId::SendButton: return krv::txt::kSendButton.pl;
+    case ControlId::EditorPanel: return krv::txt::kEditorPanel.pl;
+    case ControlId::DevicePanel: return krv::txt::kDevicePanel.pl;
+    default: return "";
+  }
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -90,12 +113,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         exStyle |= WS_EX_CONTROLPARENT;
         break;
     }
-    HWND control = CreateWindowExW(exStyle, cls, Wide(design.text).c_str(), controlStyle, scale(design.rect.left),
+    HWND control = CreateWindowExW(exStyle, cls, Wide(StartText(design.id).c_str()).c_str(), controlStyle, scale(design.rect.left),
                                    scale(design.rect.top), scale(design.rect.width), height, parent, nullptr,
                                    instance, nullptr);
     controls[static_cast<std::size_t>(design.id)] = control;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[static_cast<std::size_t>(design.font)]), FALSE);
-    for (const char* item : design.items) SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+    if (const krv::Field* f = krv::FieldOfEditor(design.id); f != nullptr && f->kind == krv::FieldKind::Choice) {
+      for (const krv::Text& item : f->entries) {
+        SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item.pl).c_str()));
+      }
+    }
   }
 
   ShowWindow(window, SW_SHOWNORMAL);

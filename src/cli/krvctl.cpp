@@ -17,6 +17,7 @@
 #include "protocol/transmitter_session.h"
 #include "protocol/whole_number.h"
 #include "record/central_check.h"
+#include "record/central_read.h"
 #include "record/forwarder.h"
 #include "record/upload.h"
 #include "serial/port_list.h"
@@ -44,7 +45,7 @@ struct Options {
   const CommandRow* command = nullptr;
   std::vector<std::string> operands;
   std::optional<std::string> port;
-  bool json = false, yes = false, clamp = false, csv = false, help = false, version = false;
+  bool json = false, yes = false, clamp = false, csv = false, help = false, version = false, central = false;
   std::optional<long> count;
   bool english = true;  // --lang
   std::optional<std::string> output;  // -o
@@ -84,6 +85,8 @@ const OptionRow kOptionTable[] = {
        if (!o.count) return "--count needs a whole number of at least 1, not \"" + v + "\"";
        return std::string();
      }},
+    {"--central", "", "", false, "history: every station's writes, from the central record",
+     [](Options& o, const std::string&) { return o.central = true, std::string(); }},
     {"--csv", "", "", false, "monitor: print CSV lines",
      [](Options& o, const std::string&) { return o.csv = true, std::string(); }},
     {"--lang", "", "pl|en", false, "compare, report: the language (default en)",
@@ -595,9 +598,12 @@ class Krvctl {
     LogPass pass;
     std::string error;
     std::size_t i = 0;
+    const std::string* station = nullptr;  // the station that wrote it, from the central record
     const auto json = [&](const LoggedWrite& h) {
       const ServiceLogEntry& e = h.entry;
-      w_.out << (i++ ? "," : "") << "\n  {\"line\": " << h.line << ", \"time\": " << Json(h.time)
+      w_.out << (i++ ? "," : "") << "\n  {";
+      if (station) w_.out << "\"station\": " << Json(*station) << ", ";
+      w_.out << "\"line\": " << h.line << ", \"time\": " << Json(h.time)
              << ", \"serialNumber\": " << e.serialNumber << ", \"deviceType\": " << e.deviceType
              << ", \"model\": " << Json(h.model) << ", \"computer\": " << Json(e.computer)
              << ", \"user\": " << Json(e.user) << ", \"programVersion\": " << Json(e.programVersion)
@@ -616,15 +622,33 @@ class Krvctl {
     const auto text = [&](const LoggedWrite& h) {
       if (i++ == 0) {
         w_.out << txt::kHistoryCaption.en << serial << ": " << pass.writes
-               << (pass.writes == 1 ? " write" : " writes") << ", newest first (when | computer | user | result)\n";
+               << (pass.writes == 1 ? " write" : " writes") << ", newest first (when | computer | user | result"
+               << (station ? " | station)\n" : ")\n");
       }
-      w_.out << HistoryHeading(h, true) << "\n";
+      w_.out << HistoryHeading(h, true) << (station ? " | " + *station : "") << "\n";
       for (const std::string& change : HistoryChanges(h, true, '.')) w_.out << "  " << change << "\n";
       return true;
     };
-    if (o_.json) w_.out << "[";
-    if (!WritesNewestFirst(path, serial, pass, o_.json ? std::function<bool(const LoggedWrite&)>(json) : text, error)) {
-      return Fail(kFailed, error);
+    if (o_.central) {
+      RecordSetup setup;
+      if (!Record(setup)) return kFailed;
+      std::vector<CentralWrite> writes;
+      bool unreachable = false;
+      if (!CentralWritesTo(setup.connection, serial, writes, error, unreachable)) {
+        return Fail(unreachable ? kUnreachable : kFailed, error);
+      }
+      pass.writes = writes.size();
+      if (o_.json) w_.out << "[";
+      for (const CentralWrite& w : writes) {
+        station = &w.stationName;
+        o_.json ? json(w.write) : text(w.write);
+      }
+    } else {
+      if (o_.json) w_.out << "[";
+      if (!WritesNewestFirst(path, serial, pass, o_.json ? std::function<bool(const LoggedWrite&)>(json) : text,
+                             error)) {
+        return Fail(kFailed, error);
+      }
     }
     if (o_.json) w_.out << (i == 0 ? "]\n" : "\n]\n");
     else if (i == 0) w_.out << txt::kHistoryEmpty.en << serial << ".\n";
@@ -633,11 +657,11 @@ class Krvctl {
   }
 
   // The central record the settings configure, started at the first write: its lines go in the background,
-  // and an upload still under way when krvctl ends is given a moment, never more.
+  // and an upload still under way when krvctl ends is given as long as a server has to answer, never more.
   RecordForwarder* Forwarder() {
     if (!recordTried_) {
       recordTried_ = true;
-      record_ = StartRecord(w_.settings, std::chrono::seconds{1});
+      record_ = StartRecord(w_.settings, kRecordTimeout);
     }
     return record_.get();
   }
@@ -797,7 +821,7 @@ const std::vector<CommandRow>& CommandTable() {
        "this batch, or with other settings by the log, is asked about first;\n"
        "one not written then is no failure",
        &Krvctl::Batch},
-      {"history", "[SERIAL]", 0, 1, "", {"--json"},
+      {"history", "[SERIAL]", 0, 1, "", {"--json", "--central"},
        "the service log's writes to a transmitter, newest first: when, where,\n"
        "who, how it ended, what changed (SERIAL: the linked transmitter's)",
        &Krvctl::History, HistorySerial},

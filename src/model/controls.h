@@ -81,6 +81,8 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Where a control lies and how it looks. Its text, a list's entries and a field's length are not the
+// design's: start-up takes them from the texts (presentation/texts.h) and the field table.
 struct ControlDesign {
   ControlId id;
   const char* designName;  // the name the design gives the control
@@ -88,11 +90,8 @@ struct ControlDesign {
   ControlId parent;        // ControlId::Window for a top-level control
   Rect rect;
   bool shown;
-  const char* text;        // caption or initial text
-  std::vector<const char*> items;  // a list's fixed entries
   int tabOrder;            // position in the window's tab order, -1 for none
   FontRole font;
-  int maxLength;           // characters a field takes, 0 for no limit
   Picture picture = Picture::None;  // an image's
   bool clickable = false;           // an image the user clicks
 };
@@ -100,6 +99,9 @@ struct ControlDesign {
 // The design of every control, indexed by ControlId.
 const std::array<ControlDesign, kControlCount>& Design();
 inline const ControlDesign& DesignOf(ControlId id) { return Design()[static_cast<std::size_t>(id)]; }
+
+// The characters a field takes, 0 for no limit: the tag's field takes the tag's bytes in the block.
+int MaxLength(ControlId id);
 
 // The window's client area in the design (the full layout; start-up makes it compact).
 inline constexpr int kDesignClientWidth = 833;

@@ -41,13 +41,22 @@ void WindowModel::ApplyLanguage() {
 
   SetText(ControlId::EditorPanel, txt::kEditorPanel(en));
   SetText(ControlId::DevicePanel, txt::kDevicePanel(en));
+  SetText(ControlId::MonitorBox, txt::kMonitorBox);
   for (const Field& f : Fields()) {
     for (ControlId caption : {f.editorCaption, f.deviceCaption}) {
       if (caption != ControlId::Window) SetText(caption, f.caption(en));
     }
-    // A list the design leaves empty takes its entries here, in the language; the EditBlock selects below.
-    if (f.kind == FieldKind::Choice && f.editor != ControlId::Window && DesignOf(f.editor).items.empty()) {
-      SetItems(f.editor, Names(f.entries, en));
+    // A unit of its own; the quantity's unit follows the block (ShowEditSettings, ShowDeviceSettings).
+    if (f.unit.fixed) {
+      for (ControlId unit : {f.editorUnit, f.deviceUnit}) {
+        if (unit != ControlId::Window) SetText(unit, f.unit.fixed);
+      }
+    }
+    // A list takes its entries in the language; one whose entries are the same in both keeps them, and
+    // with them what the user typed into it. The EditBlock selects below.
+    if (f.kind == FieldKind::Choice && f.editor != ControlId::Window) {
+      std::vector<std::string> names = Names(f.entries, en);
+      if (controls_[Index(f.editor)].items != names) SetItems(f.editor, std::move(names));
     }
   }
   Select(ControlId::QuantityList, 0);

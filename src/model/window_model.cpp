@@ -15,12 +15,8 @@ WindowModel::WindowModel(const ModelDeps& deps) : deps_(deps), link_(deps.clock,
   state_.decimalSeparator = deps.decimalSeparator;
   for (const ControlDesign& design : Design()) {
     Control& c = controls_[Index(design.id)];
-    c.text = design.text;
     c.shown = design.shown;
     c.rect = design.rect;
-    c.items.assign(design.items.begin(), design.items.end());
-    // A list with fixed entries shows its first one, as the design's lists do.
-    if (!c.items.empty()) c.selected = 0;
   }
   changed_.set();
   StartUp();
@@ -125,7 +121,7 @@ void WindowModel::Type(ControlId id, const std::string& text) {
   const ControlKind kind = DesignOf(id).kind;
   if (kind == ControlKind::Field) {
     std::string typed = text;
-    if (const int most = DesignOf(id).maxLength; most > 0) typed = Utf8Prefix(typed, static_cast<std::size_t>(most));
+    if (const int most = MaxLength(id); most > 0) typed = Utf8Prefix(typed, static_cast<std::size_t>(most));
     SetText(id, typed);
   } else if (kind == ControlKind::EditableList) {
     // Typing into an editable list leaves it without a selection, and its rule runs at once.

@@ -17,6 +17,7 @@ namespace txt {
 inline constexpr const char* kCaption = "KRV-config";
 inline constexpr const char* kCaptionSuffix = " (1.1)";
 inline constexpr const char* kStart = "Start";
+inline constexpr const char* kMonitorBox = "Monitoring:";  // the same in both languages
 inline constexpr Text kConnect{"Połącz", "Connect"};
 inline constexpr Text kDisconnect{"Rozłącz", "Disconnect"};
 

@@ -88,7 +88,7 @@ QWidget* MakeCheckBox(const ControlDesign&, QWidget* parent) { return new QCheck
 
 QWidget* MakeField(const ControlDesign& design, QWidget* parent) {
   auto* field = new QLineEdit(parent);
-  if (design.maxLength > 0) field->setMaxLength(design.maxLength);
+  if (const int most = MaxLength(design.id); most > 0) field->setMaxLength(most);
   return field;
 }
 

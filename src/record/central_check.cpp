@@ -1,5 +1,6 @@
 #include "record/central_check.h"
 
+#include "record/central_read.h"
 #include "record/odbc.h"
 #include "record/upload.h"
 
@@ -76,17 +77,12 @@ bool CentralCheck::Whole() const {
 
 bool VerifyCentral(const std::string& connection, CentralCheck& check, std::string& error, bool& unreachable) {
   check = {};
-  unreachable = false;
-  OdbcConnection db;
-  OdbcError e;
   std::vector<OdbcRow> rows;
-  if (!db.Open(connection, kRecordTimeout, e) ||
-      !db.Run("SELECT station_id, station_name, line_number, logged_at, serial_number, device_type, result, "
-              "previous_fingerprint, fingerprint, line FROM krv_record.service_line "
-              "ORDER BY station_id, line_number",
-              {}, e, &rows)) {
-    unreachable = e.Unreachable();
-    error = "cannot read the central record: " + e.message;
+  if (!QueryCentral(connection,
+                    "SELECT station_id, station_name, line_number, logged_at, serial_number, device_type, result, "
+                    "previous_fingerprint, fingerprint, line FROM krv_record.service_line "
+                    "ORDER BY station_id, line_number",
+                    {}, rows, error, unreachable)) {
     return false;
   }
   for (std::size_t first = 0; first < rows.size();) {

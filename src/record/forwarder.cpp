@@ -22,7 +22,8 @@ struct RecordForwarder::Shared {
 
   void Run() {
     std::unique_lock lock(mutex);
-    while (!stopping) {
+    // A line logged just before the end is still sent: stopping only ends the waiting.
+    while (asked || !stopping) {
       if (!asked) {
         // Lines left waiting are tried again after a while; otherwise only a new line wakes the thread.
         if (state.waiting > 0) {
@@ -31,7 +32,7 @@ struct RecordForwarder::Shared {
         } else {
           changed.wait(lock, [&] { return asked || stopping; });
         }
-        if (stopping) break;
+        if (!asked) break;
       }
       asked = false;
       busy = true;

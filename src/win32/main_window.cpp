@@ -228,7 +228,7 @@ HWND MainWindow::CreateControl(ControlId id) {
                                  height, parent, menuId, instance, nullptr);
   switch (design.kind) {
     case ControlKind::Field:
-      if (design.maxLength > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(design.maxLength), 0);
+      if (const int most = MaxLength(id); most > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(most), 0);
       SetWindowSubclass(control, FieldProc, static_cast<UINT_PTR>(id), reinterpret_cast<DWORD_PTR>(this));
       break;
     case ControlKind::DropDownList:

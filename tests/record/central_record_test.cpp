@@ -133,6 +133,16 @@ TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBa
             (std::vector<OdbcRow>{{"2"}, {"3"}}));
 }
 
+TEST_F(CentralRecord, ALineLoggedJustBeforeTheProgramEndsIsStillSent) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  {
+    RecordForwarder forwarder(a);
+    Log(a, 0);
+    forwarder.LineLogged();
+  }
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"1"}}));
+}
+
 TEST_F(CentralRecord, AnUploadKilledMidwaySendsEachLineOnceInTheEnd) {
   const RecordSetup a = MakeStation(a_, "station_a");
   constexpr int kLines = 150;
@@ -266,14 +276,14 @@ TEST_F(CentralRecord, VerifyNamesTheFirstRowChangedRemovedOrPutInByTheOwner) {
 // krvctl's record commands on a station whose K-config.ini names the record.
 class KrvctlRecord : public CentralRecord {
  protected:
-  int Krvctl(const std::string& family, const std::string& command) {
+  int Krvctl(const std::vector<std::string>& args) {
     out_.str("");
     err_.str("");
     std::istringstream in;
     IniSettingsFile settings(a_.File("K-config.ini"));
     test::VirtualClock clock;
     CliWorld world{in, out_, err_, false, clock, nullptr, [](std::vector<std::string>&) { return true; }, settings};
-    return RunKrvctl({family, command}, world);
+    return RunKrvctl(args, world);
   }
   void Configure(const std::string& connection) {
     test::TempFolder::Write(a_.File("K-config.ini"), "[Record]\r\nConnection=" + connection + "\r\n");
@@ -286,41 +296,74 @@ TEST_F(KrvctlRecord, StatusSyncAndVerifyWithTheirExitCodes) {
   RecordSetup a = MakeStation(a_, "station_a");
   Log(a, 0);
   Log(a, 1);
-  EXPECT_EQ(Krvctl("record", "status"), 0) << err_.str();
+  EXPECT_EQ(Krvctl({"record", "status"}), 0) << err_.str();
   EXPECT_NE(out_.str().find("server: reachable\nwaiting lines: 2\nlast upload: never\n"), std::string::npos)
       << out_.str();
-  EXPECT_EQ(Krvctl("record", "sync"), 0) << err_.str();
+  EXPECT_EQ(Krvctl({"record", "sync"}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "sent 2 lines; nothing waits\n");
-  EXPECT_EQ(Krvctl("record", "sync"), 0);
+  EXPECT_EQ(Krvctl({"record", "sync"}), 0);
   EXPECT_EQ(out_.str(), "sent 0 lines; nothing waits\n");
-  EXPECT_EQ(Krvctl("record", "verify"), 0) << err_.str();
+  EXPECT_EQ(Krvctl({"record", "verify"}), 0) << err_.str();
   EXPECT_NE(out_.str().find("2 rows, the chain is whole."), std::string::npos) << out_.str();
 
   ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
   ASSERT_TRUE(Run("krv_it", "UPDATE krv_record.service_line SET result = 'verified ' WHERE line_number = 2"));
   ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
-  EXPECT_EQ(Krvctl("record", "verify"), exit_code::kFailed);
+  EXPECT_EQ(Krvctl({"record", "verify"}), exit_code::kFailed);
   EXPECT_NE(err_.str().find("the row of its log's line 2 was changed"), std::string::npos) << err_.str();
 
   server_.Stop();
   Log(a, 2);
-  EXPECT_EQ(Krvctl("record", "sync"), exit_code::kUnreachable);
+  EXPECT_EQ(Krvctl({"record", "sync"}), exit_code::kUnreachable);
   EXPECT_NE(err_.str().find("krvctl: the central record's server cannot be reached: "), std::string::npos);
   EXPECT_NE(err_.str().find("; 1 line waits\n"), std::string::npos) << err_.str();
-  EXPECT_EQ(Krvctl("record", "status"), exit_code::kUnreachable);
-  EXPECT_EQ(Krvctl("record", "verify"), exit_code::kUnreachable);
+  EXPECT_EQ(Krvctl({"record", "status"}), exit_code::kUnreachable);
+  EXPECT_EQ(Krvctl({"record", "verify"}), exit_code::kUnreachable);
   server_.Start();
-  EXPECT_EQ(Krvctl("record", "sync"), 0);
+  EXPECT_EQ(Krvctl({"record", "sync"}), 0);
   EXPECT_EQ(out_.str(), "sent 1 line; nothing waits\n");
 }
 
+TEST_F(KrvctlRecord, HistoryCentralShowsEveryStationsWritesNewestFirst) {
+  Configure(server_.Connection("station_a"));
+  const RecordSetup a = MakeStation(a_, "station_a");
+  const RecordSetup b = MakeStation(b_, "station_b");
+  Log(a, 0);
+  Log(b, 1);
+  Log(a, 2);
+  Log(b, 3, 61002);
+  ASSERT_EQ(SyncRecord(a).sent, 2u);
+  ASSERT_EQ(SyncRecord(b).sent, 2u);
+  ASSERT_EQ(Krvctl({"history", "61001", "--central"}), 0) << err_.str();
+  std::vector<std::string> lines;
+  std::istringstream text(out_.str());
+  for (std::string line; std::getline(text, line);) {
+    if (!line.starts_with("  ")) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 4u) << out_.str();
+  EXPECT_NE(lines[0].find("61001: 3 writes, newest first (when | computer | user | result | station)"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(lines[1].ends_with(" | bench-3 | jan | verified | station_a")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with(" | station_b")) << lines[2];
+  EXPECT_TRUE(lines[3].ends_with(" | station_a")) << lines[3];
+  EXPECT_LT(lines[2].substr(0, 19), lines[1].substr(0, 19));
+
+  ASSERT_EQ(Krvctl({"history", "61002", "--central", "--json"}), 0) << err_.str();
+  EXPECT_EQ(out_.str().rfind("[\n  {\"station\": \"station_b\", \"line\": 3, ", 0), 0u) << out_.str();
+
+  server_.Stop();
+  EXPECT_EQ(Krvctl({"history", "61001", "--central"}), exit_code::kUnreachable);
+  server_.Start();
+}
+
 TEST_F(KrvctlRecord, NoRecordOrAPasswordInItIsRefused) {
-  EXPECT_EQ(Krvctl("record", "sync"), exit_code::kFailed);
+  EXPECT_EQ(Krvctl({"record", "sync"}), exit_code::kFailed);
   EXPECT_NE(err_.str().find("no central record is configured: set Connection= in the section [Record] of "),
             std::string::npos)
       << err_.str();
   Configure(server_.Connection("station_a") + ";PWD=secret");
-  EXPECT_EQ(Krvctl("record", "status"), exit_code::kFailed);
+  EXPECT_EQ(Krvctl({"record", "status"}), exit_code::kFailed);
   EXPECT_NE(err_.str().find("holds a password (PWD=)"), std::string::npos) << err_.str();
   EXPECT_EQ(out_.str(), "");
 }
@@ -350,6 +393,16 @@ TEST_F(WindowWrite, ALoggedWriteIsHandedOnToTheRecord) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "61001");
   EXPECT_NE(logged.find(rows[0][1] + "\r\n"), std::string::npos) << "the line as logged";
+
+  // The server down: the next write goes on as ever, with no box, and its line waits.
+  server_.Stop();
+  TypeAndLeave(ControlId::UpperField, "12");
+  Send();
+  model().Record()->WaitIdle();
+  server_.Start();
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_TRUE(model().Record()->State().unreachable);
+  EXPECT_EQ(model().Record()->State().waiting, 1u);
 }
 
 }  // namespace

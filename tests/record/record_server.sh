@@ -7,13 +7,14 @@
 #   record_server.sh pause STATE       stops the server, keeping its data (a server that went down)
 #   record_server.sh resume STATE      starts it again on the same port
 #   record_server.sh clear STATE       removes every row (past the append-only trigger), for the next test
+#   record_server.sh sql STATE SQL     runs SQL in the record's database as its administrator, prints the rows
 # The logins' passwords are made here and kept in a password file in the cluster's folder (readable by its
 # owner alone), which the tests hand to the driver through PGPASSFILE: no password is ever in a
 # connection string.
 set -euo pipefail
 
 bin=/usr/lib/postgresql/15/bin
-cmd=${1:?usage: record_server.sh start|stop|pause|resume|clear STATE [SQL]}
+cmd=${1:?usage: record_server.sh start|stop|pause|resume|clear|sql STATE [SQL]}
 state=${2:?the state file}
 
 # The server never runs as root: as root it runs as the package's own system user (or nobody).
@@ -94,5 +95,9 @@ case "$cmd" in
       -c "TRUNCATE krv_record.service_line" \
       -c "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"
     ;;
-  *) echo "usage: record_server.sh start|stop|pause|resume|clear STATE [SQL]" >&2; exit 2 ;;
+  sql)
+    "$bin/psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$(value base)/socket" -p "$(value port)" -U krv_admin -d krv_record \
+      -c "${3:?the SQL to run}"
+    ;;
+  *) echo "usage: record_server.sh start|stop|pause|resume|clear|sql STATE [SQL]" >&2; exit 2 ;;
 esac

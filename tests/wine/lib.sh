@@ -71,13 +71,7 @@ scenario_begin() {
   mkdir -p "$shots"
   trap cleanup EXIT
 
-  # A private X server; -displayfd names the display it took.
-  exec 5> "$scenario_work/display"
-  Xvfb -displayfd 5 -screen 0 1920x1200x24 -nolisten tcp >"$scenario_work/xvfb.log" 2>&1 &
-  pids+=($!)
-  local _
-  for _ in $(seq 100); do [ -s "$scenario_work/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$scenario_work/display")"
+  private_x "$scenario_work"
   echo "=== $scenario_name: $arch, wine set to $windows ($(wine --version)), display $DISPLAY"
 
   # From here on a failed step is counted and reported, and the run goes on to the next one.

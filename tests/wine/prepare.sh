@@ -7,11 +7,7 @@ missing=$(wine_tools_present) || skip "$missing"
 rm -rf "$work"
 wine_env "$work"
 trap cleanup EXIT
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+private_x "$work"
 wine_prefix_init
 if [ "$wine_runs_32" = 1 ]; then
   echo "wine prefix ready ($(wine --version)); this machine runs 32-bit programs: the i686 build runs under 32-bit wine"

@@ -1,0 +1,54 @@
+#include "record/central_read.h"
+
+#include <algorithm>
+
+#include "record/odbc.h"
+#include "record/upload.h"
+#include "storage/iso_time.h"
+
+namespace krv {
+
+bool QueryCentral(const std::string& connection, const std::string& sql, const std::vector<OdbcValue>& parameters,
+                  std::vector<OdbcRow>& rows, std::string& error, bool& unreachable) {
+  unreachable = false;
+  OdbcConnection db;
+  OdbcError e;
+  if (db.Open(connection, kRecordTimeout, e) && db.Run(sql, parameters, e, &rows)) return true;
+  unreachable = e.Unreachable();
+  error = "cannot read the central record: " + e.message;
+  return false;
+}
+
+bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
+                     std::string& error, bool& unreachable) {
+  writes.clear();
+  std::vector<OdbcRow> rows;
+  if (!QueryCentral(connection,
+                    "SELECT station_id, station_name, line_number, line FROM krv_record.service_line "
+                    "WHERE serial_number = ?",
+                    {static_cast<std::int64_t>(serial)}, rows, error, unreachable)) {
+    return false;
+  }
+  std::vector<std::pair<std::time_t, CentralWrite>> found;
+  for (const OdbcRow& row : rows) {
+    ServiceLogContent content;
+    // A row whose line no longer reads is left to `record verify`, which names it.
+    if (!ParseServiceLog(std::string(kServiceLogHeader) + row[3] + "\r\n", content) || content.writes.size() != 1) {
+      continue;
+    }
+    CentralWrite w{row[0], row[1], std::move(content.writes.front())};
+    w.write.line = static_cast<std::size_t>(std::stoll(row[2]));
+    const std::time_t when = ParseIso8601(w.write.time).value_or(0);
+    found.emplace_back(when, std::move(w));
+  }
+  // Newest first across stations, whatever their offsets from UTC; one station's own order breaks a tie.
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    if (a.second.stationId != b.second.stationId) return a.second.stationId < b.second.stationId;
+    return a.second.write.line > b.second.write.line;
+  });
+  for (auto& [when, w] : found) writes.push_back(std::move(w));
+  return true;
+}
+
+}  // namespace krv

@@ -1,0 +1,28 @@
+#pragma once
+// Reading the central record across stations: every station's writes to one transmitter.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/odbc.h"
+#include "storage/service_log.h"
+
+namespace krv {
+
+// One query on the central record, its rows into `rows`; false with the reason (and `unreachable` set when
+// the server could not be reached).
+bool QueryCentral(const std::string& connection, const std::string& sql, const std::vector<OdbcValue>& parameters,
+                  std::vector<OdbcRow>& rows, std::string& error, bool& unreachable);
+
+struct CentralWrite {
+  std::string stationId;
+  std::string stationName;
+  LoggedWrite write;  // read from the line as the station logged it; `line` is its line in that log
+};
+
+// Every station's writes to `serial`, newest first; false with the reason (and `unreachable` set when the
+// server could not be reached) when the record cannot be read.
+bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
+                     std::string& error, bool& unreachable);
+
+}  // namespace krv
