@@ -50,6 +50,7 @@ struct Options {
   bool english = true;  // --lang
   std::optional<std::string> output;  // -o
   std::optional<int32_t> serial;  // history, report: the transmitter named
+  std::string head;  // log verify --head
 };
 
 // A serial number given on the command line (history, report).
@@ -85,7 +86,7 @@ const OptionRow kOptionTable[] = {
        if (!o.count) return "--count needs a whole number of at least 1, not \"" + v + "\"";
        return std::string();
      }},
-    {"--central", "", "", false, "history: every station's writes, from the central record",
+    {"--central", "", "", false, "history, report: every station's writes, from the central record",
      [](Options& o, const std::string&) { return o.central = true, std::string(); }},
     {"--csv", "", "", false, "monitor: print CSV lines",
      [](Options& o, const std::string&) { return o.csv = true, std::string(); }},
@@ -101,6 +102,15 @@ const OptionRow kOptionTable[] = {
        o.output = v;
        return std::string();
      }},
+    {"--head", "", "FINGERPRINT", false,
+     "log verify: a fingerprint kept elsewhere (the last one a write printed):\nthe log must hold it",
+     [](Options& o, const std::string& v) {
+       if (v.size() != 64 || v.find_first_not_of("0123456789abcdef") != std::string::npos) {
+         return "--head needs a fingerprint of 64 lower-case hex digits, not \"" + v + "\"";
+       }
+       o.head = v;
+       return std::string();
+     }},
     {"--help", "-h", "", true, "show this help",
      [](Options& o, const std::string&) { return o.help = true, std::string(); }},
     {"--version", "", "", true, "show the version",
@@ -114,8 +124,11 @@ const OptionRow* FindOption(const std::string& spelling) {
   return nullptr;
 }
 
-// An argument that is an option rather than a command or an operand.
-bool IsOption(const std::string& arg) { return arg.starts_with("-") && arg != "-"; }
+// An argument that is an option rather than a command or an operand: a negative number is an operand
+// (a serial number), and so is "-" (standard output).
+bool IsOption(const std::string& arg) {
+  return arg.starts_with("-") && arg != "-" && arg.find_first_not_of("0123456789", 1) != std::string::npos;
+}
 
 // The transmitter's serial number of history and report.
 std::string HistorySerial(Options& o) {
@@ -263,6 +276,8 @@ class Krvctl {
     if (const std::string kind = NotARegularFile(log); !kind.empty()) {
       return Fail(kFailed, "the service log " + log + " is " + kind + "; nothing was sent");
     }
+    // Nor a log this write could not add its line to: found out before the transmitter is written.
+    if (std::string error; !ServiceLogCanTakeALine(log, error)) return Fail(kFailed, error + "; nothing was sent");
     return kOk;
   }
 
@@ -278,6 +293,8 @@ class Krvctl {
     bar_.Begin(txt::kWritingData.en, std::chrono::milliseconds(4380));
     session_.StopMonitoring();
     session_.PauseBeforeWrite();
+    // A stop asked for before the write command goes out cancels the write; after it, the block is finished.
+    if (w_.interrupted()) return Interrupted();
     session_.SendBlock(write.Block());
     bar_.Begin(txt::kVerifyingWriteProgress, std::chrono::milliseconds(1750));
     DeviceImage after;
@@ -291,9 +308,12 @@ class Krvctl {
     int code = kOk;
     if (result.outcome == WriteOutcome::Verified) {
       w_.out << who << ": written and verified\n";
-    } else if (result.outcome == WriteOutcome::Differed) {
+    }
+    // The anchor of the chain, to keep elsewhere: `log verify --head` checks the log against it.
+    if (result.logged) w_.out << who << ": logged, fingerprint " << result.fingerprint << "\n";
+    if (result.outcome == WriteOutcome::Differed) {
       code = Fail(kVerifyFailed, who + ": the settings read back differ from those written; write them again");
-    } else {
+    } else if (result.outcome == WriteOutcome::NoReply) {
       code = Fail(kNoReply, who + ": no reply to the verification read; check the cable, then krvctl read");
     }
     if (!result.logged) {
@@ -369,6 +389,10 @@ class Krvctl {
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     session_.Close();
+    if (o_.operands[0] == "-") {
+      w_.out << FormatTransmitterSettings(image.Block());
+      return kOk;
+    }
     std::string error;
     if (!WriteTransmitterSettingsFile(o_.operands[0], image.Block(), error)) return Fail(kFailed, error);
     w_.out << TransmitterLabel(image) << ": saved to " << o_.operands[0] << "\n";
@@ -397,7 +421,8 @@ class Krvctl {
     }
     if (w_.interrupted()) return Interrupted();
     const int code = WriteVerifyLog(write);
-    return code == kOk && w_.interrupted() ? kInterrupted : code;
+    if (code != kOk || !w_.interrupted()) return code;
+    return Fail(kInterrupted, "stopped: the write had begun, so it was finished, verified and logged first");
   }
 
   int Compare() {
@@ -412,7 +437,8 @@ class Krvctl {
     const SettingsDifferences& differences = *compared;
     w_.out << txt::kTransmitter(o_.english) << TransmitterLabel(image) << "\n" << txt::kCompareFile(o_.english)
            << o_.operands[0] << "\n";
-    for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << line << "\n";
+    // The tag came from the transmitter or the file: shown, never obeyed by the terminal.
+    for (const std::string& line : DifferenceLines(differences, o_.english)) w_.out << Printable(line) << "\n";
     return differences.Same() ? kOk : kDiffers;
   }
 
@@ -424,7 +450,23 @@ class Krvctl {
     std::optional<LoggedWrite> write;
     LogPass pass;
     LineList newerDamaged;
-    if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) return Fail(kFailed, error);
+    if (o_.central) {
+      // The newest write to the transmitter at any station.
+      if (!serial) return Fail(kUsage, "report --central needs the transmitter's SERIAL");
+      RecordSetup setup;
+      if (!Record(setup)) return kFailed;
+      std::vector<CentralWrite> writes;
+      bool unreachable = false;
+      if (!CentralWritesTo(setup.connection, *serial, writes, error, unreachable)) {
+        return Fail(unreachable ? kUnreachable : kFailed, error);
+      }
+      if (writes.empty()) {
+        return Fail(kNotLogged, "the central record holds no write to the transmitter " + std::to_string(*serial));
+      }
+      write = writes.front().write;
+    } else if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) {
+      return Fail(kFailed, error);
+    }
     if (pass.skipped.count > 0) w_.err << "krvctl: " << SkippedText(log, pass.skipped) << "\n";
     // A damaged line after the last write found may be a later one: the page would name the wrong write.
     if (newerDamaged.count > 0) {
@@ -437,12 +479,13 @@ class Krvctl {
                                   (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
     }
     const std::string page = RecordPage(*write, o_.english);
-    if (!o_.output) {
+    if (!o_.output || *o_.output == "-") {
       w_.out << page << std::flush;
       return kOk;
     }
-    if (!ReplaceFileAtomically(*o_.output, page, error)) return Fail(kFailed, "cannot write " + *o_.output + ": " + error);
-    w_.out << write->entry.serialNumber << ": the record of the write of " << write->time << " is in " << *o_.output << "\n";
+    if (!WriteRecordPage(*o_.output, page, error)) return Fail(kFailed, "cannot write " + *o_.output + ": " + error);
+    w_.out << write->entry.serialNumber << ": the record of the write of " << Printable(write->time) << " is in "
+           << *o_.output << "\n";
     return kOk;
   }
 
@@ -476,6 +519,8 @@ class Krvctl {
         w_.out << when << "  " << (got ? value + " " + unit : "no reply") << "\n";
       }
       w_.out << std::flush;
+      // Nowhere to put the values (a full disk, a closed pipe): monitoring on would record nothing.
+      if (!w_.out) break;
     }
     const bool stopped = w_.interrupted();
     session_.StopMonitoring();
@@ -545,6 +590,11 @@ class Krvctl {
       }
       w_.out << TransmitterLabel(before) << ": writing " << path << "\n" << std::flush;
       const int result = WriteVerifyLog(write);
+      if (result == kInterrupted) {  // stopped before the write command went out: nothing sent
+        said = true;
+        interrupted = true;
+        break;
+      }
       done.push_back(before.SerialNumber());
       Unit& u = unit(before.SerialNumber());
       u.written = true;
@@ -625,8 +675,9 @@ class Krvctl {
                << (pass.writes == 1 ? " write" : " writes") << ", newest first (when | computer | user | result"
                << (station ? " | station)\n" : ")\n");
       }
-      w_.out << HistoryHeading(h, true) << (station ? " | " + *station : "") << "\n";
-      for (const std::string& change : HistoryChanges(h, true, '.')) w_.out << "  " << change << "\n";
+      // Names and tags from the log: shown, never obeyed by the terminal.
+      w_.out << Printable(HistoryHeading(h, true) + (station ? " | " + *station : "")) << "\n";
+      for (const std::string& change : HistoryChanges(h, true, '.')) w_.out << "  " << Printable(change) << "\n";
       return true;
     };
     if (o_.central) {
@@ -731,10 +782,19 @@ class Krvctl {
     ReadOnlyFile file;
     std::string error;
     if (!file.Open(path, error)) return Fail(kFailed, "cannot read the service log " + path + ": " + error);
-    const ChainCheck check = VerifyServiceLog(file);
+    const ChainCheck check = VerifyServiceLog(file, o_.head);
     const std::string finding = path + ": " + DescribeChainCheck(check);
     if (check.fault != ChainFault::None) return Fail(kFailed, finding);
     w_.out << finding << "\n";
+    // The chain proves nothing against a log rewritten whole: its last fingerprint, kept elsewhere, does.
+    if (!check.lastFingerprint.empty()) {
+      w_.out << "Last fingerprint: " << check.lastFingerprint << " (line " << check.lastLine << ")\n";
+    }
+    if (check.anchorLine != 0) {
+      const std::size_t after = check.lastLine - check.anchorLine;
+      w_.out << "The fingerprint given is line " << check.anchorLine << "'s; " << after
+             << (after == 1 ? " line follows it" : " lines follow it") << "\n";
+    }
     return kOk;
   }
 
@@ -744,6 +804,7 @@ class Krvctl {
     const DeviceImage& before = write.Before();
     const int32_t serial = before.SerialNumber();
     std::string reason;
+    bool unknown = false;  // the log could not tell
     if (std::find(done.begin(), done.end(), serial) != done.end()) {
       reason = TransmitterLabel(before) + " was written in this batch already";
     } else {
@@ -751,14 +812,21 @@ class Krvctl {
       LogPass pass;
       LineList newerDamaged;
       std::string error;
-      // An unreadable log is reported by the write's own log line; here it only tells nothing.
-      if (LastWriteTo(ServiceLogPath(w_.settings), serial, last, pass, newerDamaged, error)) {
+      // A log that cannot tell whether the transmitter was written before is no sign that it was not.
+      if (!LastWriteTo(ServiceLogPath(w_.settings), serial, last, pass, newerDamaged, error)) {
+        reason = "whether " + TransmitterLabel(before) + " was written before is not known: " + error;
+        unknown = true;
+      } else if (newerDamaged.count > 0) {
+        reason = "whether " + TransmitterLabel(before) + " was written before is not known: " + newerDamaged.Text() +
+                 " of the service log may be a write to it, and cannot be read";
+        unknown = true;
+      } else {
         if (last) {
           const SettingsDifferences d = CompareSettings(last->entry.written, write.Block(), true, '.');
           if (!d.Same()) {
-            reason = TransmitterLabel(before) + " was written before with other settings (" + HistoryHeading(*last, true) +
+            reason = TransmitterLabel(before) + " was written before with other settings (" + Printable(HistoryHeading(*last, true)) +
                      "); from those to these:";
-            for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + line;
+            for (const std::string& line : ChangeLines(d, true)) reason += "\n  " + Printable(line);
           }
         }
       }
@@ -766,7 +834,8 @@ class Krvctl {
     if (reason.empty()) return true;
     warned = true;
     w_.out << reason << "\n" << std::flush;
-    if (o_.yes) return true;
+    // --yes writes again what the log names, never what it cannot tell about.
+    if (o_.yes) return !unknown;
     w_.err << "Write it again? [y/N] " << std::flush;
     std::string answer;
     const bool got = static_cast<bool>(std::getline(w_.in, answer));
@@ -808,7 +877,7 @@ const std::vector<CommandRow>& CommandTable() {
        "read the transmitter and show, field by field, how it differs from FILE\n"
        "(bytes 40 to 49 are the transmitter's own and never differ)",
        &Krvctl::Compare},
-      {"report", "[SERIAL]", 0, 1, "", {"-o", "--lang"},
+      {"report", "[SERIAL]", 0, 1, "", {"-o", "--lang", "--central"},
        "the record of the last write to the transmitter SERIAL (default: the last\n"
        "write logged), from the service log: one HTML page to print on A4",
        &Krvctl::Report, ReportSerial},
@@ -825,7 +894,7 @@ const std::vector<CommandRow>& CommandTable() {
        "the service log's writes to a transmitter, newest first: when, where,\n"
        "who, how it ended, what changed (SERIAL: the linked transmitter's)",
        &Krvctl::History, HistorySerial},
-      {"log verify", "[LOGFILE]", 0, 1, "", {},
+      {"log verify", "[LOGFILE]", 0, 1, "", {"--head"},
        "check the service log's chain of fingerprints and name the first line\n"
        "changed, removed or put in",
        &Krvctl::VerifyLog},
@@ -871,9 +940,14 @@ std::string FindCommand(const std::string& word, Options& o) {
 std::string ParseArgs(const std::vector<std::string>& args, Options& o) {
   std::string command;
   std::vector<std::pair<std::string, std::string>> given;  // a command's options, checked once it is known
+  bool options = true;  // until "--"
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];
-    if (!IsOption(a)) {
+    if (options && a == "--") {
+      options = false;
+      continue;
+    }
+    if (!options || !IsOption(a)) {
       if (command.empty()) {
         command = a;
       } else {
@@ -985,18 +1059,26 @@ int RunKrvctl(const std::vector<std::string>& args, CliWorld& world) {
   const std::string error = ParseArgs(args, options);
   if (options.help) {
     Help(world.out);
-    return kOk;
-  }
-  if (options.version) {
+  } else if (options.version) {
     world.out << "krvctl " << KRV_VERSION << "\n";
-    return kOk;
   }
-  if (!error.empty()) {
+  if (!error.empty() && !options.help && !options.version) {
     world.err << "krvctl: " << error << " (krvctl --help lists the commands)\n";
     return kUsage;
   }
-  Krvctl krvctl(world, options);
-  return krvctl.Run();
+  int code = kOk;
+  if (!options.help && !options.version) {
+    Krvctl krvctl(world, options);
+    code = krvctl.Run();
+  }
+  // What a command printed is its result: one that did not reach standard output whole is a failure.
+  world.out.flush();
+  if (!world.out) {
+    world.err << "krvctl: standard output could not be written (a full disk, or a closed pipe): what was printed is "
+                 "not whole\n";
+    return code == kOk ? kOutputFailed : code;
+  }
+  return code;
 }
 
 }  // namespace krv

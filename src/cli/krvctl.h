@@ -25,6 +25,7 @@ inline constexpr int kVerifyFailed = 5;  // the block read back differs from the
 inline constexpr int kBadFile = 6;       // a settings file that cannot be read or used
 inline constexpr int kDiffers = 7;       // compare: the transmitter's settings differ from the file's
 inline constexpr int kNotLogged = 8;     // report: the service log holds no write of that transmitter
+inline constexpr int kOutputFailed = 10; // standard output could not be written
 inline constexpr int kUnreachable = 9;   // record: the central record's server cannot be reached
 inline constexpr int kSignal = 128;      // 128+N: stopped by signal N
 inline constexpr int kInterrupted = 130; // Ctrl+C
@@ -47,8 +48,11 @@ inline constexpr ExitCodeRow kExitCodes[] = {
     {exit_code::kDiffers, "compare: the transmitter differs from the file"},
     {exit_code::kNotLogged, "report: the service log holds no write of that transmitter"},
     {exit_code::kUnreachable, "record: the central record's server cannot be reached (the lines wait)"},
-    {exit_code::kSignal, "stopped by signal N (130 Ctrl+C, 129 hang-up); a write that has begun is\n"
-                         "finished, verified and logged first"},
+    {exit_code::kOutputFailed, "standard output could not be written (a full disk, a closed pipe):\n"
+                               "what was printed is not whole"},
+    {exit_code::kSignal, "stopped by signal N (130 Ctrl+C, 129 hang-up); a stop before the write\n"
+                         "command cancels the write, a write that has begun is finished, verified\n"
+                         "and logged first"},
 };
 // "0", "1", ... and "128+N".
 std::string ExitCodeName(int code);

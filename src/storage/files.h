@@ -58,6 +58,15 @@ class LockedAppendFile : public ByteSource {
   std::intptr_t handle_ = -1;
 };
 
+// The target of a symbolic link at `path` (made absolute); "" when `path` is no link (always on Windows).
+// False, with the reason, for a link to nothing.
+bool LinkTarget(const std::string& path, std::string& target, std::string& error);
+// True for a named pipe or a character device (a terminal, /dev/null): what a user names to have the
+// output go through it, not a file to replace.
+bool IsPipeOrDevice(const std::string& path);
+// Writes `content` into what is at `path` as it is (a pipe, a device), never making or replacing a file.
+bool WriteThrough(const std::string& path, std::string_view content, std::string& error);
+
 // A regular file opened for reading at any offset, never whole: the readers of a file that may be large
 // (the service log, a recording) go through it a piece at a time.
 class ReadOnlyFile : public ByteSource {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "storage/files.h"
@@ -274,6 +275,41 @@ std::optional<std::uint64_t> FreeBytes(const std::string& path) {
 std::string CannotCreateIn(const std::string& folder) {
   if (::access(folder.c_str(), W_OK | X_OK) == 0) return "";
   return Reason();
+}
+
+bool LinkTarget(const std::string& path, std::string& target, std::string& error) {
+  target.clear();
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) {
+    error = "a link to something that is not there (" + Reason() + ")";
+    return false;
+  }
+  target = resolved;
+  std::free(resolved);
+  return true;
+}
+
+bool IsPipeOrDevice(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
+bool WriteThrough(const std::string& path, std::string_view content, std::string& error) {
+  // Blocking: a pipe is written once its reader is there, as a shell's redirection would.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = Reason();
+    return false;
+  }
+  bool ok = WriteAll(fd, content);
+  if (!ok) error = Reason();
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = Reason();
+  }
+  return ok;
 }
 
 std::string ExecutableFolder() {

@@ -289,7 +289,8 @@ bool ServiceLogCanTakeALine(const std::string& path, std::string& error) {
   return RoomFor(path, kRoomForALine, error);
 }
 
-bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error) {
+bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error,
+                      std::string* fingerprint) {
   const std::string cannot = "cannot add to the service log " + path + ": ";
   LockedAppendFile file;
   std::string why;
@@ -321,6 +322,7 @@ bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std
     error = cannot + why;
     return false;
   }
+  if (fingerprint) *fingerprint = text.substr(text.size() - 2 - kFingerprintDigits, kFingerprintDigits);
   return true;
 }
 

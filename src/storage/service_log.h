@@ -80,7 +80,9 @@ bool ServiceLogCanTakeALine(const std::string& path, std::string& error);
 // the log is new). A log that cannot be read, whose first line is not one of our headers, or whose last
 // kChainSearch bytes hold no line of it, is left untouched: false with the reason, and no line is
 // written. A line that cannot be written whole (a full disk) is taken out again, so the log stays as it was.
-bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error);
+// `fingerprint`, when given, gets the new line's: the chain's anchor, to keep elsewhere.
+bool AppendServiceLog(const std::string& path, const ServiceLogEntry& entry, std::string& error,
+                      std::string* fingerprint = nullptr);
 
 // One line of the log as read.
 struct LoggedWrite {

@@ -7,6 +7,7 @@
 #include "presentation/settings_compare.h"
 #include "presentation/texts.h"
 #include "storage/files.h"
+#include "storage/output_file.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -119,6 +120,16 @@ std::string RecordPage(const LoggedWrite& w, bool en) {
   page += "<div class=\"signatures\"><div>" + HtmlEscape(txt::kRecordSignedBy(en)) + "</div><div>" +
           HtmlEscape(txt::kRecordReceivedBy(en)) + "</div></div>\n</body>\n</html>\n";
   return page;
+}
+
+bool WriteRecordPage(const std::string& path, const std::string& page, std::string& error) {
+  static constexpr OutputKind kRecordPage{"the record of a write", [](std::string_view head) {
+    const std::size_t title = head.find("<title>");
+    return head.starts_with("<!DOCTYPE html>\n<html lang=\"") && title != std::string_view::npos &&
+           (head.substr(title + 7).starts_with(txt::kRecordTitle.en) ||
+            head.substr(title + 7).starts_with(txt::kRecordTitle.pl));
+  }};
+  return WriteOutputFile(path, page, kRecordPage, error);
 }
 
 std::string TemporaryRecordPath(int32_t serial) {

@@ -13,6 +13,10 @@ namespace krv {
 // has none). Every text from the log is HTML-escaped.
 std::string RecordPage(const LoggedWrite& write, bool english);
 
+// Writes the page to a file the user named: never over something that is not such a page. False with the
+// reason.
+bool WriteRecordPage(const std::string& path, const std::string& page, std::string& error);
+
 // "KRV-record-61001.html" in the system's folder for temporary files: where the window puts the page
 // it opens in the browser.
 std::string TemporaryRecordPath(int32_t serial);

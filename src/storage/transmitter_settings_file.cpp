@@ -8,6 +8,7 @@
 #include "presentation/printable.h"
 #include "protocol/whole_number.h"
 #include "storage/files.h"
+#include "storage/output_file.h"
 
 namespace krv {
 
@@ -195,8 +196,14 @@ std::optional<SettingsDifferences> CompareWithSettingsFile(const SettingsBlock& 
 }
 
 bool WriteTransmitterSettingsFile(const std::string& path, const SettingsBlock& block, std::string& error) {
+  static constexpr OutputKind kSettingsFile{"a settings file", [](std::string_view head) {
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    const std::string_view heading(kSettingsFileHeading);
+    return head.starts_with(heading) && (head.size() == heading.size() || head[heading.size()] == '\n' ||
+                                         head[heading.size()] == '\r');
+  }};
   std::string why;
-  if (ReplaceFileAtomically(path, FormatTransmitterSettings(block), why)) return true;
+  if (WriteOutputFile(path, FormatTransmitterSettings(block), kSettingsFile, why)) return true;
   error = "cannot write " + path + ": " + why;
   return false;
 }

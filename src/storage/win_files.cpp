@@ -213,6 +213,30 @@ std::string CannotCreateIn(const std::string& folder) {
   return "";
 }
 
+bool LinkTarget(const std::string&, std::string& target, std::string&) {
+  // Links are rare on Windows, and a file replaced in their place is as the user's other programs do.
+  target.clear();
+  return true;
+}
+
+bool IsPipeOrDevice(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE);
+}
+
+bool WriteThrough(const std::string& path, std::string_view content, std::string& error) {
+  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = Reason();
+    return false;
+  }
+  const bool ok = WriteAll(file, content);
+  if (!ok) error = Reason();
+  CloseHandle(file);
+  return ok;
+}
+
 std::string ExecutableFolder() {
   std::vector<wchar_t> buf(32768);
   const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));

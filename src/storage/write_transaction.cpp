@@ -18,7 +18,8 @@ WriteResult WriteTransaction::Finish(const DeviceImage* readBack, std::time_t wh
                                      LoggedLineSink* sink) const {
   WriteResult result;
   result.outcome = JudgeWrite(block_, readBack);
-  result.logged = AppendServiceLog(logPath, WriteEntry(when, before_, block_, result.outcome), result.logError);
+  result.logged = AppendServiceLog(logPath, WriteEntry(when, before_, block_, result.outcome), result.logError,
+                                   &result.fingerprint);
   if (result.logged && sink != nullptr) sink->LineLogged();
   return result;
 }

@@ -25,6 +25,7 @@ struct WriteResult {
   WriteOutcome outcome = WriteOutcome::NoReply;
   bool logged = false;
   std::string logError;  // why the log's line was not written
+  std::string fingerprint;  // the logged line's: the chain's anchor, to keep elsewhere
 };
 
 class WriteTransaction {

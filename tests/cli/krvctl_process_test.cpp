@@ -110,5 +110,29 @@ TEST(KrvctlProcess, AHangUpInTheMiddleOfTheDataLetsTheWriteFinishVerifyAndLog) {
   EXPECT_NE(log.find("," + BlockHex(prepared) + ",verified,"), std::string::npos) << log;
 }
 
+// What krvctl prints that does not reach standard output whole is a failure with its own exit code.
+TEST(KrvctlProcess, AStandardOutputThatCannotBeWrittenIsAFailure) {
+  TempFolder folder;
+  const std::string log = folder.File("log.csv");
+  TempFolder::Write(log, "time,serial number,device type,model,before,written,result\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{KRVCTL_PATH, "--help"}, std::vector<std::string>{KRVCTL_PATH, "log", "verify", log}}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::freopen("/dev/full", "w", stdout);
+      std::freopen(folder.File("err").c_str(), "w", stderr);
+      std::vector<char*> argv;
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << args[1];
+    EXPECT_EQ(WEXITSTATUS(status), 10) << args[1];
+  }
+}
+
 }  // namespace
 }  // namespace krv::test

@@ -133,6 +133,14 @@ class Krvctl : public ::testing::Test {
     return path;
   }
   Bytes Wire() const { return sim_ ? sim_->BytesFromTool() : Bytes{}; }
+  // The fingerprints of the service log's lines, in order: what each write prints as its anchor.
+  std::vector<std::string> Fingerprints() const {
+    std::vector<std::string> prints;
+    ServiceLogContent content;
+    EXPECT_TRUE(ParseServiceLog(TempFolder::Read(ServiceLogPath(settings)), content));
+    for (const LoggedWrite& w : content.writes) prints.push_back(w.fingerprint);
+    return prints;
+  }
   // The service log's lines after the header, each cut after its first seven fields (the write's own;
   // who, where and the chain follow) and ending in its "\r".
   std::vector<std::string> LogLines() const {
@@ -235,7 +243,8 @@ TEST_F(Krvctl, WriteShowsTheDifferencesWritesVerifiesAndLogs) {
   EXPECT_EQ(out.str(),
             "Transmitter 61001 (KRV-61)\nDifferences, transmitter -> file:\n"
             "  Lower Range Value: -60 [°Cdp] -> -80 [°Cdp]\n  Upper Range Value: 20 [°Cdp] -> 10 [°Cdp]\n"
-            "  Tag: \"KRV-TEST\" -> \"LINIA-2\"\n61001 (KRV-61): written and verified\n");
+            "  Tag: \"KRV-TEST\" -> \"LINIA-2\"\n61001 (KRV-61): written and verified\n"
+            "61001 (KRV-61): logged, fingerprint " + Fingerprints().at(0) + "\n");
   EXPECT_EQ(err.str(), "Write these settings to the transmitter? [y/N] ");
   EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared()));
   EXPECT_EQ(Wire(), Cat({Handshake(), LinkAndRead(), WriteAndVerify(Prepared())}));
@@ -537,8 +546,10 @@ TEST_F(Krvctl, BatchWritesOneTransmitterAfterAnotherAndLogsEach) {
   EXPECT_EQ(Run({"batch", path}, in), code::kFailed);
   EXPECT_EQ(out.str(),
             "62001 (KRV-61): writing " + path + "\n62001 (KRV-61): written and verified\n" +
-            "62002 (KRV-62): writing " + path + "\n62003 (KRV-61): writing " + path +
-            "\n62003 (KRV-61): written and verified\n" +
+            "62001 (KRV-61): logged, fingerprint " + Fingerprints().at(0) + "\n" +
+            "62002 (KRV-62): writing " + path + "\n62002 (KRV-62): logged, fingerprint " + Fingerprints().at(1) +
+            "\n62003 (KRV-61): writing " + path + "\n62003 (KRV-61): written and verified\n" +
+            "62003 (KRV-61): logged, fingerprint " + Fingerprints().at(2) + "\n" +
             "Written and verified: 2 (62001, 62003)\nFailed: 1 (62002: verification differed)\n");
   EXPECT_EQ(loggedBeforePress, (std::vector<std::size_t>{0, 1, 2, 3}));
   const auto log = LogLines();
@@ -627,7 +638,20 @@ TEST_F(KrvctlHistory, LogVerifySaysWholeOrNamesTheLine) {
   WriteFour();
   const std::string path = ServiceLogPath(settings);
   ASSERT_EQ(Run({"log", "verify"}), code::kOk) << err.str();
-  EXPECT_EQ(out.str(), path + ": The service log is whole: 4 lines in the chain.\n");
+  const std::string log = TempFolder::Read(path);
+  const std::string last = log.substr(log.size() - 66, 64);
+  EXPECT_EQ(out.str(), path + ": The service log is whole: 4 lines in the chain.\nLast fingerprint: " + last +
+                           " (line 5)\n");
+  // The anchor: a fingerprint kept elsewhere, which a log rewritten whole no longer holds.
+  const std::string line3 = log.substr(log.rfind("\r\n", log.rfind("\r\n", log.size() - 3) - 1) - 64, 64);
+  ASSERT_EQ(Run({"log", "verify", "--head", line3}), code::kOk) << err.str();
+  EXPECT_NE(out.str().find("The fingerprint given is line 3's; 2 lines follow it\n"), std::string::npos) << out.str();
+  EXPECT_EQ(Run({"log", "verify", "--head", std::string(64, 'a')}), code::kFailed);
+  EXPECT_NE(err.str().find("No line of the chain has the fingerprint " + std::string(64, 'a')), std::string::npos);
+  EXPECT_EQ(Run({"log", "verify", "--head", "abc"}), code::kUsage);
+  // An empty log is no log: it has no header.
+  TempFolder::Write(folder.File("empty.csv"), "");
+  EXPECT_EQ(Run({"log", "verify", folder.File("empty.csv")}), code::kFailed);
 
   std::string text = TempFolder::Read(path);
   const std::size_t third = text.find("\r\n", text.find("\r\n", text.find("\r\n") + 2) + 2) + 2;  // line 4
@@ -659,20 +683,23 @@ TEST_F(KrvctlHistory, ALogOfMegabytesVerifiesAndGivesItsHistory) {
   }
   TempFolder::Write(path, text);
   ASSERT_EQ(Run({"log", "verify"}), code::kOk) << err.str();
-  EXPECT_EQ(out.str(), path + ": The service log is whole: " + std::to_string(lines) + " lines in the chain.\n");
+  EXPECT_TRUE(out.str().starts_with(path + ": The service log is whole: " + std::to_string(lines) +
+                                    " lines in the chain.\nLast fingerprint: "));
   ASSERT_EQ(Run({"history", "61001"}), code::kOk) << err.str();
   EXPECT_TRUE(out.str().starts_with("History of transmitter 61001: 3 writes")) << out.str();
   ASSERT_EQ(Run({"report", "61002", "-o", folder.File("record.html")}), code::kOk) << err.str();
 }
 
-TEST_F(Krvctl, ALogThatIsNotOursIsLeftAloneAndTheWriteGoesOn) {
+// A write that could not be logged is not made: the log is checked before anything is sent.
+TEST_F(Krvctl, ALogThatIsNotOursIsLeftAloneAndNothingIsSent) {
   StartSim();
   const std::string foreign = "name;amount\r\nflour;2\r\n";
   TempFolder::Write(ServiceLogPath(settings), foreign);
   EXPECT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kFailed);
-  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared())) << "the transmitter was written all the same";
-  EXPECT_NE(out.str().find("written and verified"), std::string::npos);
+  EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(sim::Options::DefaultBlock())) << "nothing was written";
+  EXPECT_EQ(Wire(), Bytes{});
   EXPECT_NE(err.str().find("is not a service log of this program"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("; nothing was sent"), std::string::npos) << err.str();
   EXPECT_EQ(TempFolder::Read(ServiceLogPath(settings)), foreign);
 }
 
@@ -761,6 +788,7 @@ TEST_F(Krvctl, StopRequestsNeverCutABlockThatHasBegun) {
     bool written;
   } const moments[] = {
       {"at 0.5 s", [this] { return VirtualMs() >= 500; }, false},
+      {"just before the write command", [this] { return Sent('m') >= 2; }, false},
       {"in the middle of the data", [this] { return DataBytesSent() >= 27; }, true},
       {"during the verification", [this] { return Sent('T') >= 2; }, true},
   };
@@ -786,8 +814,11 @@ TEST_F(Krvctl, StopRequestsNeverCutABlockThatHasBegun) {
         ASSERT_EQ(log.size(), 1u);
         EXPECT_TRUE(log[0].ends_with("," + BlockHex(old) + "," + BlockHex(Prepared()) + ",verified\r")) << log[0];
         EXPECT_NE(out.str().find("written and verified"), std::string::npos);
+        EXPECT_NE(err.str().find("stopped: the write had begun, so it was finished, verified and logged first"),
+                  std::string::npos);
       } else {
         EXPECT_EQ(DataBytesSent(), 0u);
+        EXPECT_EQ(Sent('f'), 0u) << "no write command";
         EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(old));
         EXPECT_TRUE(LogLines().empty());
         EXPECT_NE(err.str().find("interrupted; the transmitter keeps the settings it had"), std::string::npos);
@@ -903,6 +934,94 @@ TEST_F(Krvctl, BatchCountsAWriteItCouldNotLogAsFailed) {
   EXPECT_TRUE(out.str().ends_with("Written and verified: 0\nFailed: 1 (61001: verified, but the service log was not written)\n"))
       << out.str();
   EXPECT_EQ(BlockHex(Sim().Dev().Block()), BlockHex(Prepared()));
+}
+
+// Everything that came from the log or a transmitter is printed escaped; a negative serial number is
+// an operand, "--" ends the options.
+TEST_F(KrvctlHistory, WhatTheLogHoldsIsShownNeverObeyedAndNegativeSerialsAreOperands) {
+  StartSim();
+  const std::string hostile = "\x1b]0;PWN\x07\x1b[2J";
+  ServiceLogEntry e = WriteEntry(1797322987, MakeImage(Prepared(), kTypeKrv61, -5), WithTag(Prepared(), hostile),
+                                 WriteOutcome::Verified);
+  std::string error;
+  ASSERT_TRUE(AppendServiceLog(ServiceLogPath(settings), e, error)) << error;
+  ASSERT_EQ(Run({"history", "-5"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find('\x07'), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("History of transmitter -5: 1 write"), std::string::npos) << out.str();
+  ASSERT_EQ(Run({"report", "--", "-5"}), code::kOk) << err.str();
+  EXPECT_EQ(Run({"report", "-6"}), code::kNotLogged);
+  EXPECT_EQ(Run({"history", "-x"}), code::kUsage);
+
+  sim::Options tagged;
+  tagged.block = WithTag(Prepared(), hostile);
+  Sim().Dev() = sim::Device(tagged);
+  EXPECT_EQ(Run({"compare", SettingsFileWith(Prepared())}), code::kDiffers) << err.str();
+  EXPECT_EQ(out.str().find('\x1b'), std::string::npos) << out.str();
+}
+
+// A damaged line that may be the last write to a transmitter: report makes no record, a batch asks.
+TEST_F(KrvctlHistory, ADamagedLineThatMayBeTheLastWriteIsNeverPassedOverSilently) {
+  WriteFour();
+  const std::string path = ServiceLogPath(settings);
+  std::string log = TempFolder::Read(path);
+  // The last write to 61001 (line 4): "verified" made "verifiedX".
+  const std::size_t line4 = log.find(",61001,", log.find(",61001,", log.find(",61001,") + 1) + 1);
+  log.replace(log.find(",verified,", line4), 10, ",verifiedX,");
+  TempFolder::Write(path, log);
+  EXPECT_EQ(Run({"report", "61001"}), code::kFailed);
+  EXPECT_NE(err.str().find("no record made: line 4 of " + path + " may be a later write to the transmitter 61001"),
+            std::string::npos)
+      << err.str();
+  ASSERT_EQ(Run({"report", "61002"}), code::kOk) << err.str();
+  EXPECT_NE(err.str().find("1 damaged line of the service log " + path + " was skipped: line 4"), std::string::npos);
+  ASSERT_EQ(Run({"history", "61001"}), code::kOk);
+  EXPECT_TRUE(out.str().starts_with("History of transmitter 61001: 2 writes")) << out.str();
+  EXPECT_NE(err.str().find("was skipped: line 4"), std::string::npos);
+
+  // The batch cannot tell whether 61001 was written before: it asks, and --yes does not write it.
+  sim::Options first;
+  Sim().Dev() = sim::Device(first);
+  EXPECT_EQ(Run({"batch", SettingsFileWith(Prepared()), "--yes"}, "\nq\n"), code::kOk) << err.str();
+  EXPECT_NE(out.str().find("whether 61001 (KRV-61) was written before is not known: line 4 of the service log"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("61001 (KRV-61): not written"), std::string::npos) << out.str();
+}
+
+// report -o and save write where they are pointed, never over the service log, K-config.ini or a file of
+// another kind; "-" is standard output, a device is written through, a link's target replaced.
+TEST_F(KrvctlHistory, OutputsNeverReplaceWhatIsNotTheirs) {
+  WriteFour();
+  const std::string log = ServiceLogPath(settings);
+  const std::string before = TempFolder::Read(log);
+  EXPECT_EQ(Run({"report", "61001", "-o", log}), code::kFailed);
+  EXPECT_NE(err.str().find("it is the service log, which is never replaced by the record of a write"),
+            std::string::npos) << err.str();
+  EXPECT_EQ(Run({"report", "61001", "-o", settings.Path()}), code::kFailed);
+  EXPECT_EQ(TempFolder::Read(log), before);
+  const std::string krv = SettingsFileWith(Prepared());
+  EXPECT_EQ(Run({"report", "61001", "-o", krv}), code::kFailed);
+  EXPECT_NE(err.str().find("it holds something other than the record of a write"), std::string::npos);
+
+  ASSERT_EQ(Run({"report", "61001", "-o", "-"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().starts_with("<!DOCTYPE html>"));
+  ASSERT_EQ(Run({"report", "61001", "-o", "/dev/null"}), code::kOk) << err.str();
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  const std::string page = folder.File("record.html"), link = folder.File("link.html");
+  ASSERT_EQ(Run({"report", "61001", "-o", page}), code::kOk) << err.str();
+  std::filesystem::create_symlink(page, link);
+  ASSERT_EQ(Run({"report", "61002", "-o", link}), code::kOk) << err.str();
+  EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+  EXPECT_NE(TempFolder::Read(page).find("61002"), std::string::npos) << "its target was replaced";
+
+  EXPECT_EQ(Run({"save", log}), code::kFailed);
+  EXPECT_EQ(Run({"save", page}), code::kFailed) << "a page is no settings file";
+  EXPECT_EQ(TempFolder::Read(log), before);
+  ASSERT_EQ(Run({"save", "-"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().starts_with(kSettingsFileHeading)) << out.str();
+  ASSERT_EQ(Run({"save", krv}), code::kOk) << "a settings file is replaced";
 }
 
 }  // namespace

@@ -352,6 +352,13 @@ TEST_F(KrvctlRecord, HistoryCentralShowsEveryStationsWritesNewestFirst) {
   ASSERT_EQ(Krvctl({"history", "61002", "--central", "--json"}), 0) << err_.str();
   EXPECT_EQ(out_.str().rfind("[\n  {\"station\": \"station_b\", \"line\": 3, ", 0), 0u) << out_.str();
 
+  // The record of the newest write to 61001 at any station: station a's line 3.
+  ASSERT_EQ(Krvctl({"report", "61001", "--central"}), 0) << err_.str();
+  const std::string newest = Rows("SELECT fingerprint FROM krv_record.service_line WHERE serial_number = 61001 "
+                                  "AND line_number = 3 AND station_name = 'station_a'")[0][0];
+  EXPECT_NE(out_.str().find(newest), std::string::npos);
+  EXPECT_EQ(Krvctl({"report", "61009", "--central"}), exit_code::kNotLogged);
+
   server_.Stop();
   EXPECT_EQ(Krvctl({"history", "61001", "--central"}), exit_code::kUnreachable);
   server_.Start();
