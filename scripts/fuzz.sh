@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 cmake --build "$dir" -j"$(nproc)"
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for target in device_image live_sample typed_number port_names settings_file; do
+for target in device_image live_sample typed_number port_names settings_file service_log recording; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus"
   cp -n tests/fuzz/seeds/"$target"/* "$corpus"/ 2>/dev/null || true

@@ -593,6 +593,7 @@ ChainCheck VerifyServiceLog(ByteSource& log, const std::string& anchor) {
       continue;
     }
     // Cut off while it was written: the last line, or one the next line passes by.
+    // (Cut right after its result, a line reads as a whole line of the first format, and is put in.)
     if (!line.readable && LooksCut(line.text)) {
       if (!have && lines.Error().empty()) {
         check.cut.Add(line.number);

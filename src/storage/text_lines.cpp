@@ -61,7 +61,8 @@ bool LineReader::Next(TextLine& line) {
       break;
     }
   }
-  if (line.ended && length <= maxLine_ + 1 && !line_.empty() && line_.back() == '\r') {
+  // A last line cut between its CR and LF is whole all the same.
+  if (length <= maxLine_ + 1 && !line_.empty() && line_.back() == '\r') {
     line_.pop_back();
     --length;
   }
@@ -122,7 +123,7 @@ bool LastLines::Previous(TextLine& line) {
   } else if (!source_.ReadAt(start, kept, line_, error_)) {
     return false;
   }
-  if (line.ended && !line_.empty() && line_.back() == '\r' && length <= maxLine_ + 1) line_.pop_back();
+  if (!line_.empty() && line_.back() == '\r' && length <= maxLine_ + 1) line_.pop_back();
   line.tooLong = line_.size() > maxLine_;
   if (line.tooLong) line_.resize(maxLine_);
   line.text = line_;
