@@ -132,7 +132,7 @@ bool LooksCut(std::string_view line) {
       }
       case 4:
       case 5:
-        return (whole ? s.size() == 2 * kBlockSize : s.size() < 2 * kBlockSize) &&
+        return (whole ? s.size() == 2 * kBlockSize : s.size() <= 2 * kBlockSize) &&
                std::all_of(s.begin(), s.end(), [](char c) { return HexValue(c) >= 0; });
       case 6:
         for (WriteOutcome o : kOutcomes) {
@@ -140,9 +140,10 @@ bool LooksCut(std::string_view line) {
         }
         return false;
       case 10:
-      case 11:
-        return (whole ? s.size() == kFingerprintDigits : s.size() < kFingerprintDigits) &&
+        return (whole ? s.size() == kFingerprintDigits : s.size() <= kFingerprintDigits) &&
                std::all_of(s.begin(), s.end(), IsLowerHex);
+      case 11:  // always the last: whole, it would make a whole line, and one that does not fit was changed
+        return s.size() < kFingerprintDigits && std::all_of(s.begin(), s.end(), IsLowerHex);
       default:  // the model and the names: any text
         return true;
     }

@@ -215,6 +215,7 @@ TEST(LogVerify, ALineCutWhileWrittenIsNamedAsThatAndTamperingStillShows) {
       {"cut inside the user's quoted name", three + lastLine.substr(0, lastLine.find(",jan,") + 1) + "\"Kow",
        ChainFault::None, 0, 1},
       {"cut inside the fingerprint", three + lastLine.substr(0, lastLine.size() - 10), ChainFault::None, 0, 1},
+      {"cut after the previous fingerprint", three + lastLine.substr(0, lastLine.size() - 67), ChainFault::None, 0, 1},
       {"cut between CR and LF: whole", three.substr(0, three.size() - 1), ChainFault::None, 0, 0},
       {"a last line that is no start of one", three + "2026-12-15T09:23:07+01:00,61009,13024,KRV-61,junk", ChainFault::Changed,
        5, 0},
