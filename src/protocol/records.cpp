@@ -95,14 +95,14 @@ std::string BlockHex(const SettingsBlock& block) {
   return out;
 }
 
-namespace {
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+namespace {
 
 // The C locale's white space, whatever the program's locale.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -112,6 +112,8 @@ struct HexReading {
   bool oddDigits = false;
 };
 HexReading ReadHex(std::string_view text);
+// A hex digit's value, either case; -1 for any other character.
+int HexDigit(char c);
 // The block from exactly 64 bytes of hex (white space skipped); nullopt for anything else.
 std::optional<SettingsBlock> BlockOfHex(std::string_view text);
 

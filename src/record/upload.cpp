@@ -1,7 +1,10 @@
 #include "record/upload.h"
 
+#include <climits>
 #include <ctime>
+#include <optional>
 
+#include "protocol/whole_number.h"
 #include "record/odbc.h"
 #include "storage/files.h"
 #include "storage/ini_settings_file.h"
@@ -86,13 +89,15 @@ bool ReadUploadPosition(const std::string& logPath, UploadPosition& position, st
     error = "cannot read the record's upload position " + path + ": " + why;
     return false;
   }
-  try {
-    const std::string line = IniValue(text, kPositionSection, "Line");
-    const std::string offset = IniValue(text, kPositionSection, "Offset");
-    if (!line.empty()) position.line = std::stoll(line);
-    if (!offset.empty()) position.offset = std::stoull(offset);
-  } catch (const std::exception&) {
+  const std::string line = IniValue(text, kPositionSection, "Line");
+  const std::string offset = IniValue(text, kPositionSection, "Offset");
+  const std::optional<long long> lineNumber = WholeNumber(line, LLONG_MIN, LLONG_MAX);
+  const std::optional<long long> offsetNumber = WholeNumber(offset, 0, LLONG_MAX);
+  if ((!line.empty() && !lineNumber) || (!offset.empty() && !offsetNumber)) {
     position = {};  // unreadable: everything is sent again, and the server takes what it holds as sent
+  } else {
+    if (lineNumber) position.line = *lineNumber;
+    if (offsetNumber) position.offset = static_cast<std::uint64_t>(*offsetNumber);
   }
   position.lastUpload = IniValue(text, kPositionSection, "Last upload");
   return true;

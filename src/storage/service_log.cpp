@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/workstation.h"
 #include "platform/sha256.h"
+#include "platform/workstation.h"
+#include "protocol/records.h"
+#include "protocol/whole_number.h"
 #include "storage/csv.h"
 #include "storage/transmitter_settings_file.h"
 
@@ -22,40 +24,16 @@ constexpr std::size_t kFingerprintDigits = 64;
 // Room on the disk asked for before a line is added: a line and the file system's own bookkeeping.
 constexpr std::uint64_t kRoomForALine = 64 * 1024;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseBlock(const std::string& hex, SettingsBlock& block) {
-  if (hex.size() != 2 * kBlockSize) return false;
-  for (std::size_t i = 0; i < kBlockSize; ++i) {
-    const int hi = HexValue(hex[2 * i]), lo = HexValue(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    block.bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
-  }
-  return true;
+// A block's field: its 128 digits and nothing between them.
+std::optional<SettingsBlock> BlockField(const std::string& hex) {
+  if (hex.size() != 2 * kBlockSize) return std::nullopt;
+  return BlockOfHex(hex);
 }
 
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 bool IsFingerprint(const std::string& text) {
   return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), IsLowerHex);
-}
-
-bool ParseInteger(const std::string& text, long long low, long long high, long long& value) {
-  if (text.empty() || text.size() > 12) return false;
-  std::size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return false;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  value = text[0] == '-' ? -v : v;
-  return value >= low && value <= high;
 }
 
 constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply};
@@ -75,16 +53,18 @@ bool ParseLine(std::string_view line, LoggedWrite& out) {
   std::vector<std::string> f;
   if (!SplitCsv(line, f) || (f.size() != kFieldsV1 && f.size() != kFieldsV2)) return false;
   LoggedWrite w;
-  long long serial = 0, type = 0;
   const std::optional<std::time_t> when = ParseIso8601(f[0]);
-  if (!when || !ParseInteger(f[1], INT32_MIN, INT32_MAX, serial) || !ParseInteger(f[2], 0, 65535, type) ||
-      !ParseBlock(f[4], w.entry.before) || !ParseBlock(f[5], w.entry.written) || !ParseOutcome(f[6], w.entry.outcome)) {
-    return false;
-  }
+  const std::optional<long long> serial = WholeNumber(f[1], INT32_MIN, INT32_MAX);
+  const std::optional<long long> type = WholeNumber(f[2], 0, 65535);
+  const std::optional<SettingsBlock> before = BlockField(f[4]);
+  const std::optional<SettingsBlock> written = BlockField(f[5]);
+  if (!when || !serial || !type || !before || !written || !ParseOutcome(f[6], w.entry.outcome)) return false;
   w.entry.when = *when;
   w.time = f[0];
-  w.entry.serialNumber = static_cast<int32_t>(serial);
-  w.entry.deviceType = static_cast<uint16_t>(type);
+  w.entry.serialNumber = static_cast<int32_t>(*serial);
+  w.entry.deviceType = static_cast<uint16_t>(*type);
+  w.entry.before = *before;
+  w.entry.written = *written;
   w.model = f[3];
   w.beforeChain = f.size() == kFieldsV1;
   if (!w.beforeChain) {
@@ -126,14 +106,13 @@ bool LooksCut(std::string_view line) {
         return true;
       case 1:
       case 2: {
-        long long v = 0;
-        if (whole) return ParseInteger(s, field == 1 ? INT32_MIN : 0, field == 1 ? INT32_MAX : 65535, v);
+        if (whole) return WholeNumber(s, field == 1 ? INT32_MIN : 0, field == 1 ? INT32_MAX : 65535).has_value();
         return s.find_first_not_of("0123456789", s.starts_with('-') && field == 1 ? 1 : 0) == std::string::npos;
       }
       case 4:
       case 5:
         return (whole ? s.size() == 2 * kBlockSize : s.size() <= 2 * kBlockSize) &&
-               std::all_of(s.begin(), s.end(), [](char c) { return HexValue(c) >= 0; });
+               std::all_of(s.begin(), s.end(), [](char c) { return HexDigit(c) >= 0; });
       case 6:
         for (WriteOutcome o : kOutcomes) {
           if (whole ? s == OutcomeText(o) : std::string_view(OutcomeText(o)).starts_with(s)) return true;
@@ -224,8 +203,9 @@ bool MayBeTo(std::string_view text, std::optional<int32_t> serial) {
   if (!serial) return true;
   std::vector<std::string> f;
   SplitCsv(text, f);
-  long long n = 0;
-  return f.size() < 2 || !ParseInteger(f[1], INT32_MIN, INT32_MAX, n) || n == *serial;
+  if (f.size() < 2) return true;
+  const std::optional<long long> n = WholeNumber(f[1], INT32_MIN, INT32_MAX);
+  return !n || *n == *serial;
 }
 
 }  // namespace
