@@ -142,11 +142,8 @@ class BenchHost final : public krv::Host {
     return true;
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
-  std::string ChooseFile(krv::FileDialog, const std::string&, const std::string&) override { return {}; }
-  int ChooseFromList(const std::string&, const std::string&, const std::vector<std::string>&, const std::string&,
-                     const std::string&) override {
-    return -1;
-  }
+  std::string ChooseFile(const krv::FileChoice&) override { return {}; }
+  int ChooseFromTable(const krv::TableChoice&) override { return -1; }
   bool OpenDocument(const std::string&) override { return false; }
   void ProcessMessages() override { program_.ProcessMessages(); }
   void Repaint() override {}

@@ -276,7 +276,8 @@ class Krvctl {
     if (!forced.empty() && !o_.clamp) {
       const ForcedField& f = forced.front();
       std::string more = forced.size() > 1 ? " (and " + std::to_string(forced.size() - 1) + " more)" : "";
-      return Fail(kBadFile, path + ": " + f.field + " " + f.from + " is outside " + f.limits + more +
+      const std::string broken = f.minSpan.empty() ? " is outside " + f.limits : ": " + ForcedReason(f, true);
+      return Fail(kBadFile, path + ": " + f.field + " " + f.from + broken + more +
                                 "; correct the file, or use --clamp to force it as the editor does");
     }
     for (const ForcedField& f : forced) {
@@ -442,12 +443,14 @@ class Krvctl {
 
   int Compare() {
     std::string error;
-    const auto file = ReadTransmitterSettingsFile(o_.operands[0], error);
-    if (!file) return Fail(kBadFile, error);
+    // Read once before the line is opened, so a bad file costs no link; compared once the block is in.
+    if (!ReadTransmitterSettingsFile(o_.operands[0], error)) return Fail(kBadFile, error);
     DeviceImage image;
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     session_.Close();
-    const SettingsDifferences differences = CompareSettings(image.Block(), *file, o_.english, '.');
+    const auto compared = CompareWithSettingsFile(image.Block(), o_.operands[0], o_.english, '.', error);
+    if (!compared) return Fail(kBadFile, error);
+    const SettingsDifferences& differences = *compared;
     w_.out << txt::kTransmitter(o_.english) << TransmitterLabel(image) << "\n" << txt::kCompareFile(o_.english)
            << o_.operands[0] << "\n";
     // The tag came from the transmitter or the file: shown, never obeyed by the terminal.

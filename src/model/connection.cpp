@@ -32,6 +32,8 @@ void WindowModel::OnMainButton() {
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
+  FitClientArea();
+  ShowResult(Result::None);
   SetShown(ControlId::MonitorBox, false);
   // A write whose verification was declined leaves the editor locked; linking again must not inherit it.
   state_.verifyPending = false;
@@ -94,15 +96,22 @@ void WindowModel::CompletionTick() {
     if (state_.verifyPending) {
       state_.verifyPending = false;
       SetEnabled(ControlId::EditorPanel, true);
-      if (FinishWrite(&state_.deviceImage) == WriteOutcome::Differed &&
+      const WriteOutcome outcome = FinishWrite(&state_.deviceImage);
+      // The panel changing is the write's only other sign: a line under the buttons says it was verified.
+      ShowResult(outcome == WriteOutcome::Verified ? Result::Verified : Result::None);
+      if (outcome == WriteOutcome::Differed &&
           deps_.host.Ask(txt::kRepeatWriting.caption(en), txt::kRepeatWriting.text(en), Buttons::YesNo)) {
         OnSendButton();
       }
-    } else if (!state_.connected) {
+      return;
+    }
+    ShowResult(Result::Read);
+    if (!state_.connected) {
       state_.connected = true;
       SetMainPhase(MainPhase::Disconnect);
       SetShown(ControlId::EditorPanel, true);
       SetShown(ControlId::DevicePanel, true);
+      FitClientArea();
     }
     return;
   }
@@ -150,6 +159,7 @@ void WindowModel::OnMonitorBox() {
 
 void WindowModel::RequestRead() {
   StopMonitoring();
+  ShowResult(Result::None);  // the progress bar takes its place
   ShowStatus(ControlId::TransferStatus,
              state_.verifyPending ? txt::kVerifyingWrite(English()) : txt::kReadingData(English()));
   session_.RequestSettings();
@@ -173,6 +183,7 @@ void WindowModel::WriteSettings() {
   StopMonitoring();
   session_.PauseBeforeWrite();
 
+  ShowResult(Result::None);
   ShowStatus(ControlId::TransferStatus, txt::kWritingData(English()));
   SetProgress(0);
   SetShown(ControlId::ProgressBar, true);

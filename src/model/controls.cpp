@@ -21,6 +21,7 @@ const std::array<ControlDesign, kControlCount>& Design() {
     {ControlId::CopyButton, "BitBtn3", ControlKind::Button, ControlId::Window, {365, 178, 109, 45}, false, 1, FontRole::Window},
     {ControlId::ProgressBar, "ProgressBar1", ControlKind::ProgressBar, ControlId::Window, {355, 235, 129, 21}, false, -1, FontRole::Window},
     {ControlId::SendButton, "BitBtn4", ControlKind::Button, ControlId::Window, {365, 268, 109, 45}, false, 2, FontRole::Window},
+    {ControlId::ResultStatus, "ResultLabel", ControlKind::Label, ControlId::Window, {365, 226, 124, 34}, false, -1, FontRole::Window},
     {ControlId::PortList, "ComboBox6", ControlKind::DropDownList, ControlId::Window, {365, 330, 109, 24}, false, -1, FontRole::Window},
     {ControlId::EditorPanel, "GroupBox1", ControlKind::Panel, ControlId::Window, {10, 80, 340, 433}, false, -1, FontRole::Window},
     {ControlId::EditorQuantityCaption, "Label1", ControlKind::Label, ControlId::EditorPanel, {10, 35, 158, 17}, true, -1, FontRole::Window},

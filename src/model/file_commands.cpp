@@ -78,17 +78,17 @@ void WindowModel::Run(FileCommand command) {
 
 void WindowModel::CompareWithFile() {
   const std::string path =
-      deps_.host.ChooseFile(FileDialog::Open, Title(Label(FileCommand::CompareWithFile)), "");
+      ChooseFile(FileDialog::Open, FileType::Settings, Title(Label(FileCommand::CompareWithFile)), "");
   if (path.empty()) return;
   std::string error;
   // The file as it is: the comparison says what it holds, not what the editor would make of it.
-  const std::optional<SettingsBlock> file = ReadTransmitterSettingsFile(path, error);
-  if (!file) {
+  const std::optional<SettingsDifferences> compared =
+      CompareWithSettingsFile(state_.deviceImage.Block(), path, English(), state_.decimalSeparator, error);
+  if (!compared) {
     deps_.host.Ask(txt::kSettingsFileCaption(English()), error, Buttons::Ok);
     return;
   }
-  const SettingsDifferences differences =
-      CompareSettings(state_.deviceImage.Block(), *file, English(), state_.decimalSeparator);
+  const SettingsDifferences& differences = *compared;
   ClearMarks();
   for (const FieldDifference& f : differences.fields) SetMarked(FieldOf(f.field).deviceBox, true);
   std::string text = txt::kCompareFile(English()) + path;
@@ -121,7 +121,32 @@ void WindowModel::PrintRecord() {
     deps_.host.Ask(txt::kRecordCaption(en), "cannot write " + path + ": " + error, Buttons::Ok);
     return;
   }
-  if (!deps_.host.OpenDocument(path)) deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordCannotOpen(en) + path, Buttons::Ok);
+  if (deps_.host.OpenDocument(path)) return;
+  // Never without a word: where the page is, and a copy where the technician wants it.
+  if (!deps_.host.Ask(txt::kRecordCaption(en), txt::kRecordCannotOpen(en) + path + txt::kRecordSaveElsewhere(en),
+                      Buttons::YesNo)) {
+    return;
+  }
+  const std::string copy = ChooseFile(FileDialog::Save, FileType::Page, txt::kRecordSaveTitle(en),
+                                      "KRV-record-" + std::to_string(serial) + ".html");
+  if (copy.empty()) return;
+  std::string page;
+  if (!ReadWholeFile(path, page, error) || !ReplaceFileAtomically(copy, page, error)) {
+    deps_.host.Ask(txt::kRecordCaption(en), "cannot write " + copy + ": " + error, Buttons::Ok);
+  }
+}
+
+std::string WindowModel::ChooseFile(FileDialog kind, FileType type, const std::string& title,
+                                    const std::string& suggestedName) {
+  const char* key = type == FileType::Settings ? "Settings" : type == FileType::Recording ? "Recordings" : "Records";
+  const std::string path =
+      deps_.host.ChooseFile({kind, type, title, suggestedName, deps_.settingsFile.Read(kFoldersSection, key)});
+  // The next dialog of the kind opens here. A file that cannot be written loses only that convenience.
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return path;
+  const bool root = slash == 0 || path[slash - 1] == ':';  // "/" and "C:\" keep their separator
+  deps_.settingsFile.Write(kFoldersSection, key, path.substr(0, root ? slash + 1 : slash));
+  return path;
 }
 
 void WindowModel::SetMarked(ControlId id, bool marked) {
@@ -135,7 +160,7 @@ void WindowModel::ClearMarks() {
 void WindowModel::SaveSettingsFile(const SettingsBlock& block, const std::string& title) {
   const std::string suggested =
       "KRV-" + std::to_string(state_.deviceImage.SerialNumber()) + kSettingsFileExtension;
-  const std::string path = deps_.host.ChooseFile(FileDialog::Save, title, suggested);
+  const std::string path = ChooseFile(FileDialog::Save, FileType::Settings, title, suggested);
   if (path.empty()) return;
   std::string error;
   if (!WriteTransmitterSettingsFile(path, block, error)) {
@@ -145,7 +170,7 @@ void WindowModel::SaveSettingsFile(const SettingsBlock& block, const std::string
 
 void WindowModel::LoadEditorSettings() {
   const std::string path =
-      deps_.host.ChooseFile(FileDialog::Open, Title(Label(FileCommand::LoadEditorSettings)), "");
+      ChooseFile(FileDialog::Open, FileType::Settings, Title(Label(FileCommand::LoadEditorSettings)), "");
   if (path.empty()) return;
   std::string error;
   std::optional<SettingsBlock> loaded = ReadTransmitterSettingsFile(path, error);
@@ -166,7 +191,7 @@ void WindowModel::TakeIntoEditor(SettingsBlock block, const SettingsBlock& prese
   ShowEditSettings();
   if (!forced.empty()) {
     std::string text = txt::kValuesForced(English());
-    for (const ForcedField& f : forced) text += "\r" + f.field + ": " + f.from + " -> " + f.to + " (" + f.limits + ")";
+    for (const ForcedField& f : forced) text += "\r" + f.field + ": " + f.from + " -> " + f.to + " (" + ForcedReason(f, English()) + ")";
     deps_.host.Ask(caption, text, Buttons::Ok);
   }
 }
@@ -193,13 +218,21 @@ void WindowModel::ShowHistory() {
     deps_.host.Ask(caption, txt::kHistoryEmpty(english) + std::to_string(serial) + "." + skipped, Buttons::Ok);
     return;
   }
-  std::vector<std::string> rows;
-  for (const LoggedWrite& w : writes) rows.push_back(HistoryRow(w, english, state_.decimalSeparator));
-  if (pass.writes > writes.size()) rows.push_back(txt::kHistoryOlder(english) + std::to_string(pass.writes - writes.size()));
-  const int chosen = deps_.host.ChooseFromList(caption,
-                                               std::string(txt::kHistoryIntro(english)) + skipped + "\r" +
-                                                   txt::kHistoryColumns(english),
-                                               rows, txt::kLoadIntoEditor(english), txt::kCloseButton(english));
+  TableChoice table{caption, txt::kHistoryIntro(english) + skipped, {}, {}, {}, txt::kLoadIntoEditor(english),
+                    txt::kCloseButton(english)};
+  for (const Text& column : txt::kHistoryColumns) table.columns.push_back(column(english));
+  for (const LoggedWrite& w : writes) {
+    table.rows.push_back(HistoryCells(w, english));
+    std::string details = txt::kHistoryChanged(english);
+    for (const std::string& change : HistoryChanges(w, english, state_.decimalSeparator)) details += "\r" + change;
+    table.details.push_back(details);
+  }
+  if (pass.writes > writes.size()) {
+    // A last row says how many are left out; choosing it loads nothing.
+    table.rows.push_back({txt::kHistoryOlder(english) + std::to_string(pass.writes - writes.size()), "", "", ""});
+    table.details.emplace_back();
+  }
+  const int chosen = deps_.host.ChooseFromTable(table);
   if (chosen < 0 || chosen >= static_cast<int>(writes.size()) || !Available(FileCommand::History)) return;
   // Nothing is sent: restoring these settings is Send, as after any load.
   TakeIntoEditor(writes[static_cast<std::size_t>(chosen)].entry.written, state_.deviceImage.Block(), caption);

@@ -9,6 +9,23 @@ namespace krv {
 enum class Buttons { OkCancel, RetryCancel, YesNo, Ok };
 
 enum class FileDialog { Open, Save };
+// What a file dialog lists: settings files (".krv"), recordings of the live value (".csv"), pages (".html").
+enum class FileType { Settings, Recording, Page };
+struct FileChoice {
+  FileDialog kind;
+  FileType type;
+  std::string title;
+  std::string suggestedName;  // the file name offered when saving
+  std::string folder;         // where the dialog opens; empty for the platform's usual place
+};
+
+struct TableChoice {
+  std::string caption, text;
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;  // a cell per column
+  std::vector<std::string> details;            // a row's, shown while it is selected; "\r" breaks lines
+  std::string action, close;
+};
 
 class Host {
  public:
@@ -24,18 +41,13 @@ class Host {
   // The standard error box for a failure the program did not expect to handle (a settings file that
   // cannot be written, a number that cannot be converted).
   virtual void ErrorBox(const std::string& text) = 0;
-  // The platform's own file dialog for a settings file (extension ".krv"); the chosen path as UTF-8, or
-  // empty when the user cancels. `suggestedName` is the file name offered when saving.
-  virtual std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) = 0;
-  // A modal box with `text`, a list of `rows` (one line each, the first selected) and two buttons, `action`
-  // (the default) and `close`. The row chosen with `action` (or by a double click), or -1 when the box is
-  // closed.
-  virtual int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                             const std::string& action, const std::string& close) = 0;
-  // The same for a recording of the live value (extension ".csv"). A host without its own asks as above.
-  virtual std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-    return ChooseFile(kind, title, suggestedName);
-  }
+  // The platform's own file dialog in the window's language; the chosen path as UTF-8, or empty when the
+  // user cancels.
+  virtual std::string ChooseFile(const FileChoice& choice) = 0;
+  // A modal box with `text`, a table (the first row selected), below it the selected row's details, and two
+  // buttons, `action` (the default) and `close`. The row chosen with `action` (or by a double click), or -1
+  // when the box is closed.
+  virtual int ChooseFromTable(const TableChoice& table) = 0;
   // Opens a document (the record of a write, an HTML file) in the system's program for it, the browser;
   // false when the system could not.
   virtual bool OpenDocument(const std::string& path) = 0;

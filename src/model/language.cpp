@@ -74,6 +74,7 @@ void WindowModel::ApplyLanguage() {
 
   ShowDeviceSettings();
   ShowEditSettings();
+  ShowResultLine();
 }
 
 void WindowModel::OnPolishFlag() {

@@ -60,7 +60,7 @@ void WindowModel::Run(TrendCommand command) {
       // overlapping copies.
       std::string suggested = "KRV-";
       suggested.append(std::to_string(state_.deviceImage.SerialNumber())).append("-").append(day).append(".csv");
-      const std::string path = deps_.host.ChooseRecording(FileDialog::Save, txt::kRecordToFile(English()), suggested);
+      const std::string path = ChooseFile(FileDialog::Save, FileType::Recording, txt::kRecordToFile(English()), suggested);
       if (!path.empty()) trend_.StartRecording(path);
       return;
     }
@@ -83,7 +83,7 @@ void WindowModel::Record(float value, const QuantityRow& row) {
 
 void WindowModel::OpenRecording() {
   const bool en = English();
-  const std::string path = deps_.host.ChooseRecording(FileDialog::Open, txt::kOpenRecording(en), "");
+  const std::string path = ChooseFile(FileDialog::Open, FileType::Recording, txt::kOpenRecording(en), "");
   if (path.empty()) return;
   Recording recording;
   std::string error;

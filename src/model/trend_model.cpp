@@ -26,12 +26,17 @@ void TrendModel::MonitoringStopped() {
 }
 
 void TrendModel::ShowRecording(const std::string& path, TrendBuffer samples, const std::string& unit) {
+  // A recording is shown whole, from its first sample to its last, whatever its length; the live
+  // trend's span comes back with it.
+  if (!ShowingRecording()) liveSpan_ = span_;
+  span_ = TrendSpan::All;
   shownFile_ = path;
   file_ = std::move(samples);
   fileUnit_ = unit;
 }
 
 void TrendModel::ShowLive() {
+  if (ShowingRecording()) span_ = liveSpan_;
   shownFile_.clear();
   file_.Clear();
 }
@@ -79,11 +84,11 @@ TrendStats TrendModel::Stats(int64_t nowMs) const {
 }
 
 StabilityCue TrendModel::Cue() const {
-  if (!ShowingRecording() && !monitoring_) return {};
-  const TrendBuffer& b = Shown();
+  // The cue tells how the unit behaves now: a recording's past says nothing of that.
+  if (ShowingRecording() || !monitoring_) return {};
   const StabilityRule rule = Rule();
-  const CueKey key{b.Size(), b.Empty() ? 0 : b.Last().ms, rule.band, rule.windowMs, ShowingRecording()};
-  if (!cue_ || !(cue_->first == key)) cue_ = std::make_pair(key, StabilityOf(b, rule));
+  const CueKey key{live_.Size(), live_.Empty() ? 0 : live_.Last().ms, rule.band, rule.windowMs};
+  if (!cue_ || !(cue_->first == key)) cue_ = std::make_pair(key, StabilityOf(live_, rule));
   return cue_->second;
 }
 
@@ -159,8 +164,11 @@ TrendPicture TrendModel::Draw(const TrendMetrics& m, int64_t nowMs, bool english
   SpanBounds(nowMs, from, to);
   const TrendBuffer& b = Shown();
   const TrendStats stats = StatsOver(b, from, to);
+  // A twentieth of the values' spread above and below, so a line that settles at its lowest value does not
+  // lie on the frame.
+  const double margin = stats.count ? (static_cast<double>(stats.max) - stats.min) / 20 : 0;
   ValueAxis axis = fixed_ ? FixedAxis(fixed_->first, fixed_->second)
-                          : (stats.count ? AutoAxis(stats.min, stats.max) : AutoAxis(0, 1));
+                          : (stats.count ? AutoAxis(stats.min - margin, stats.max + margin) : AutoAxis(0, 1));
   std::size_t widest = 1;
   std::vector<std::string> tickTexts;
   for (double t : axis.ticks) {
@@ -191,8 +199,10 @@ TrendPicture TrendModel::Draw(const TrendMetrics& m, int64_t nowMs, bool english
       std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", daySeconds / 3600, daySeconds / 60 % 60, daySeconds % 60);
     else
       std::snprintf(buf, sizeof buf, "%02lld:%02lld", daySeconds / 3600, daySeconds / 60 % 60);
-    p.texts.push_back({{x - 5 * m.digitWidth, r.top + r.height + 4, 10 * m.digitWidth, line}, buf,
-                       TrendAlign::Center, TrendTextRole::Axis});
+    // Centred under its tick, but inside the window: a label at the plot's right end is not cut.
+    const int width = 10 * m.digitWidth;
+    const int labelLeft = std::clamp(x - width / 2, 0, std::max(m.width - width - 2, 0));
+    p.texts.push_back({{labelLeft, r.top + r.height + 4, width, line}, buf, TrendAlign::Center, TrendTextRole::Axis});
   }
 
   for (const TrendColumn& c : ReduceToColumns(b, from, to, r.width)) {

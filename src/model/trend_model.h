@@ -52,7 +52,7 @@ class TrendModel {
   const TrendBuffer& Live() const { return live_; }
   bool Monitoring() const { return monitoring_; }
 
-  // What the window shows: the live trend, or a recording read from a file.
+  // What the window shows: the live trend, or a recording read from a file (shown whole: span All).
   bool ShowingRecording() const { return !shownFile_.empty(); }
   void ShowRecording(const std::string& path, TrendBuffer samples, const std::string& unit);
   void ShowLive();
@@ -99,6 +99,7 @@ class TrendModel {
   std::string unit_, fileUnit_, shownFile_;
   bool monitoring_ = false;
   TrendSpan span_ = kDefaultTrendSpan;
+  TrendSpan liveSpan_ = kDefaultTrendSpan;  // the live trend's, while a recording is shown
   std::optional<std::pair<double, double>> fixed_;
   std::optional<StabilityRule> rule_;
   std::string recordingPath_;
@@ -109,7 +110,6 @@ class TrendModel {
     int64_t lastMs = 0;
     double band = 0;
     int64_t windowMs = 0;
-    bool recording = false;
     bool operator==(const CueKey&) const = default;
   };
   mutable std::optional<std::pair<CueKey, StabilityCue>> cue_;

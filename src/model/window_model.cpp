@@ -190,8 +190,7 @@ std::string WindowModel::MainCaption() const {
 
 void WindowModel::SetServiceRows(bool full) {
   serviceRows_ = full;
-  clientWidth_ = full ? kDesignClientWidth : kCompactClientWidth;
-  clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
+  FitClientArea();
   SetHeight(ControlId::EditorPanel, full ? DesignOf(ControlId::EditorPanel).rect.height : kCompactEditorHeight);
   SetHeight(ControlId::DevicePanel, full ? DesignOf(ControlId::DevicePanel).rect.height : kCompactDeviceHeight);
   // The compensation rows are not hidden in the compact layout: the panels' heights clip them.
@@ -200,6 +199,29 @@ void WindowModel::SetServiceRows(bool full) {
   for (const ControlDesign& design : Design()) {
     if (design.parent != ControlId::Window) SetEnabled(design.id, !Clipped(design.id));
   }
+}
+
+void WindowModel::ShowResult(Result result) {
+  result_ = result;
+  resultTime_ = deps_.now();
+  ShowResultLine();
+}
+
+void WindowModel::ShowResultLine() {
+  const bool en = English();
+  // Appended, not added up: GCC 12 at -O3 takes a chain of additions for overlapping copies.
+  std::string line = result_ == Result::Verified ? txt::kResultVerified(en) : txt::kResultRead(en);
+  line.append(" ").append(Iso8601Local(resultTime_).substr(11, 5));  // "08:46"
+  SetText(ControlId::ResultStatus, result_ == Result::None ? std::string() : line);
+  SetShown(ControlId::ResultStatus, result_ != Result::None);
+}
+
+void WindowModel::FitClientArea() {
+  // Without the panels (before a link, after Disconnect) the window is as start-up shows it: the full
+  // layout's height would hold the main button alone. The choice of rows stays for the next link.
+  const bool full = serviceRows_ && controls_[Index(ControlId::EditorPanel)].shown;
+  clientWidth_ = full ? kDesignClientWidth : kCompactClientWidth;
+  clientHeight_ = full ? kDesignClientHeight : kCompactClientHeight;
 }
 
 bool WindowModel::Clipped(ControlId id) const {

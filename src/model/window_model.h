@@ -190,6 +190,12 @@ class WindowModel {
   void SetTicked(ControlId id, bool ticked);  // a change of the monitoring box runs its handler
   void ShowStatus(ControlId line, const std::string& text);
   void SetHeight(ControlId id, int height);
+  void FitClientArea();  // the layout's size while the panels are shown, start-up's while not
+  // The quiet, lasting line of what the last transfer did: a read, a write verified (with the time), or
+  // nothing (during a transfer, after a write that was not verified, after Disconnect).
+  enum class Result { None, Read, Verified };
+  void ShowResult(Result result);
+  void ShowResultLine();  // in the language
   void LetMessagesThrough();  // Host::ProcessMessages
 
   // Handlers (start-up, connection.cpp, search.cpp, editor.cpp, language.cpp).
@@ -213,6 +219,8 @@ class WindowModel {
   void ShowHistory();  // the service log's writes to the linked transmitter; one can be loaded
   void CompareWithFile();
   void PrintRecord();  // the record of the last write to the linked transmitter, in the browser
+  // The host's file dialog, opened in the folder the last one of its type was used in (K-config.ini).
+  std::string ChooseFile(FileDialog kind, FileType type, const std::string& title, const std::string& suggestedName);
   void SetMarked(ControlId id, bool marked);
   void ClearMarks();  // a new read or the disconnect ends a comparison
 
@@ -238,6 +246,8 @@ class WindowModel {
   std::vector<std::string> deniedPorts_;
   std::optional<WriteTransaction> write_;  // the write whose verification is awaited
   TrendModel trend_;
+  Result result_ = Result::None;
+  std::time_t resultTime_ = 0;
   bool serviceRows_ = false;
   // The central record, where one is configured: each logged line is handed on to it.
   std::unique_ptr<RecordForwarder> record_ = StartRecord(deps_.settingsFile);

@@ -21,6 +21,7 @@ enum class ControlId {
   CopyButton,
   ProgressBar,
   SendButton,
+  ResultStatus,
   PortList,
   EditorPanel,
   EditorQuantityCaption,

@@ -9,6 +9,7 @@
 #include "presentation/numbers.h"
 #include "presentation/printable.h"
 #include "presentation/quantity_table.h"
+#include "presentation/texts.h"
 #include "protocol/whole_number.h"
 
 namespace krv {
@@ -583,10 +584,17 @@ std::vector<ForcedField> ForceIntoLimits(SettingsBlock& block) {
     if (block == before) continue;
     const std::string unit = UnitText(f, block);
     const std::string suffix = unit.empty() ? "" : " " + unit;
+    // Below its least is too close to the lower value: the span is the rule the value broke.
+    const bool spanTooSmall = f.id == FieldId::UpperRange && !(was >= limits.least);
     changed.push_back({FieldName(f), *f.fileText(before) + suffix, *f.fileText(block) + suffix,
-                       FormatGeneral(limits.least, '.') + " .. " + FormatGeneral(limits.most, '.') + suffix});
+                       FormatGeneral(limits.least, '.') + " .. " + FormatGeneral(limits.most, '.') + suffix,
+                       spanTooSmall ? FormatGeneral(RowLimits(row).minSpan, '.') + suffix : ""});
   }
   return changed;
+}
+
+std::string ForcedReason(const ForcedField& forced, bool english) {
+  return forced.minSpan.empty() ? forced.limits : txt::kRangeSpan(english) + forced.minSpan;
 }
 
 }  // namespace krv

@@ -168,7 +168,12 @@ struct ForcedField {
   std::string from;    // the value as it was, with its unit
   std::string to;      // the value the rule gave
   std::string limits;  // what the rule allows, "-120 .. 0 [°Cdp]"
+  // An upper range value too close to the lower one: the span the quantity needs, "20 [%RH]"; else empty.
+  std::string minSpan;
 };
+// Why a field was forced, in words: "the range must span at least 20 [%RH]" where the span was too small,
+// else the limits, "-120 .. 0 [°Cdp]".
+std::string ForcedReason(const ForcedField& forced, bool english);
 // Forces every number that has limits and is shown for the block, in the table's order (the upper range
 // value against the forced lower one, the pressure only for ppm(V)); returns the fields that changed.
 std::vector<ForcedField> ForceIntoLimits(SettingsBlock& block);

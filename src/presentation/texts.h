@@ -37,7 +37,7 @@ inline constexpr Text kFilterRangeC{"Zakres filtracji dla C:", "Filter Range for
 inline constexpr Text kFilterRangeR{"Zakres filtracji dla R:", "Filter Range for R:"};
 inline constexpr Text kDeviceName{"Nazwa wyrobu:", "Device Name:"};
 inline constexpr Text kSerialNumber{"Numer seryjny:", "Serial Number:"};
-inline constexpr Text kModeAfterReset{"Tyb pracy po restarcie:", "Mode after Reset:"};
+inline constexpr Text kModeAfterReset{"Tryb pracy po restarcie:", "Mode after Reset:"};
 inline constexpr Text kCompensation{"Kompens. temperaturowa:", "Temperature compens.:"};
 inline constexpr Text kCopyButton{"Przepisz\rdo edycji", "Copy for\rediting"};
 inline constexpr Text kSendButton{"Wyślij do\rurządzenia", "Send to\rdevice"};
@@ -128,8 +128,9 @@ inline constexpr Text kHistory{"Historia tego przetwornika...", "History of this
 inline constexpr Text kHistoryCaption{"Historia przetwornika ", "History of transmitter "};
 inline constexpr Text kHistoryIntro{"Zapisy do przetwornika według dziennika serwisowego, od najnowszego:",
                                     "Writes to the transmitter in the service log, newest first:"};
-inline constexpr Text kHistoryColumns{"kiedy | komputer | użytkownik | wynik: co zmieniono",
-                                      "when | computer | user | result: what changed"};
+inline constexpr Text kHistoryColumns[] = {{"Kiedy", "When"}, {"Komputer", "Computer"},
+                                           {"Użytkownik", "User"}, {"Wynik", "Result"}};
+inline constexpr Text kHistoryChanged{"Co zmienił wybrany zapis:", "What the chosen write changed:"};
 inline constexpr Text kLoadIntoEditor{"Wczytaj do edytora", "Load into editor"};
 inline constexpr Text kCloseButton{"Zamknij", "Close"};
 inline constexpr Text kHistoryEmpty{"Dziennik serwisowy nie zawiera zapisów do przetwornika ",
@@ -159,6 +160,10 @@ inline constexpr Text kNoDifferences{"Brak różnic: przetwornik ma już te usta
 inline constexpr Text kOtherBytesPrefix{"Bajty ", "Bytes "};
 inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne pole",
                                         " of the block, which no field shows"};
+// The quiet line under the copy button after a transfer, the time after it; broken to fit between the panels.
+inline constexpr Text kResultVerified{"Zapisano i\rsprawdzono", "Written and\rverified"};
+inline constexpr Text kResultRead{"Odczytano", "Read"};
+inline constexpr Text kRangeSpan{"zakres musi obejmować co najmniej ", "the range must span at least "};
 inline constexpr Text kPreservedNotCompared{
     "(Bajty 40 do 49 różnią się: należą do przetwornika i nigdy nie są różnicą.)",
     "(Bytes 40 to 49 differ: they are the transmitter's own and never count as a difference.)"};
@@ -196,8 +201,10 @@ inline constexpr Text kRecordSignedBy{"Data i podpis wykonującego", "Date and s
 inline constexpr Text kRecordReceivedBy{"Data i podpis odbierającego", "Date and signature of the recipient"};
 inline constexpr Text kRecordNoWrite{"Dziennik serwisowy nie zawiera zapisu do tego przetwornika.",
                                      "The service log holds no write to this transmitter."};
-inline constexpr Text kRecordCannotOpen{"Nie można otworzyć protokołu w przeglądarce:\r",
-                                        "The record could not be opened in the browser:\r"};
+inline constexpr Text kRecordCannotOpen{"Żadna przeglądarka nie otworzyła protokołu. Strona jest zapisana tutaj:\r",
+                                        "No browser opened the record. The page is here:\r"};
+inline constexpr Text kRecordSaveElsewhere{"\r\rZapisać ją w innym miejscu?", "\r\rSave it elsewhere?"};
+inline constexpr Text kRecordSaveTitle{"Zapisz protokół", "Save record"};
 
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";

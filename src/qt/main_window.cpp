@@ -59,18 +59,13 @@ class MainWindow::ShowingHost final : public Host {
     window_.ShowChanges();
     host_.ProcessMessages();
   }
-  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
+  std::string ChooseFile(const FileChoice& choice) override {
     window_.ShowChanges();
-    return host_.ChooseFile(kind, title, suggestedName);
+    return host_.ChooseFile(choice);
   }
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override {
+  int ChooseFromTable(const TableChoice& table) override {
     window_.ShowChanges();
-    return host_.ChooseFromList(caption, text, rows, action, close);
-  }
-  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
-    window_.ShowChanges();
-    return host_.ChooseRecording(kind, title, suggestedName);
+    return host_.ChooseFromTable(table);
   }
   void Repaint() override {
     window_.ShowChanges();

@@ -6,11 +6,16 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLabel>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProcess>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <vector>
@@ -69,65 +74,110 @@ void QtHost::ErrorBox(const std::string& text) {
   box.exec();
 }
 
-std::string QtHost::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(),
-                     QStringLiteral("KRV-config (*.krv)"));
-  if (kind == FileDialog::Save) {
+std::string QtHost::ChooseFile(const FileChoice& choice) {
+  struct Type {
+    const char* filter;
+    const char* suffix;
+  };
+  const Type type = choice.type == FileType::Settings    ? Type{"KRV-config (*.krv)", "krv"}
+                    : choice.type == FileType::Recording ? Type{"CSV (*.csv)", "csv"}
+                                                         : Type{"HTML (*.html)", "html"};
+  // Qt's own dialog, in the window's language through Qt's translations of it; the desktop's would
+  // speak the desktop's.
+  QTranslator polish;
+  const bool translated = !English() && polish.load(QStringLiteral("qtbase_pl"),
+                                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (translated) QCoreApplication::installTranslator(&polish);
+  const QString folder = choice.folder.empty() || !QDir(Shown(choice.folder)).exists() ? QDir::homePath()
+                                                                                        : Shown(choice.folder);
+  QFileDialog dialog(QApplication::activeWindow(), Shown(choice.title), folder, QString::fromUtf8(type.filter));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (choice.kind == FileDialog::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("krv"));
-    dialog.selectFile(Shown(suggestedName));
+    dialog.setDefaultSuffix(QString::fromUtf8(type.suffix));
+    dialog.selectFile(Shown(choice.suggestedName));
   } else {
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
+  const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  if (translated) QCoreApplication::removeTranslator(&polish);
+  return accepted ? dialog.selectedFiles().front().toStdString() : std::string();
 }
 
-int QtHost::ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                           const std::string& action, const std::string& close) {
+int QtHost::ChooseFromTable(const TableChoice& choice) {
   QDialog box(QApplication::activeWindow());
-  box.setWindowTitle(Shown(caption));
+  box.setWindowTitle(Shown(choice.caption));
   if (font_) box.setFont(*font_);
   auto* layout = new QVBoxLayout(&box);
-  auto* label = new QLabel(Shown(text), &box);
+  auto* label = new QLabel(Shown(choice.text), &box);
   label->setTextFormat(Qt::PlainText);
   layout->addWidget(label);
-  auto* list = new QListWidget(&box);
-  list->setObjectName(QStringLiteral("historyList"));
-  for (const std::string& row : rows) list->addItem(Shown(row));
-  if (!rows.empty()) list->setCurrentRow(0);
-  list->setMinimumWidth(list->sizeHintForColumn(0) + 40 < 900 ? list->sizeHintForColumn(0) + 40 : 900);
-  layout->addWidget(list);
+  auto* table = new QTableWidget(static_cast<int>(choice.rows.size()), static_cast<int>(choice.columns.size()), &box);
+  table->setObjectName(QStringLiteral("historyTable"));
+  QStringList headers;
+  for (const std::string& column : choice.columns) headers << Shown(column);
+  table->setHorizontalHeaderLabels(headers);
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setWordWrap(false);
+  for (std::size_t r = 0; r < choice.rows.size(); ++r) {
+    for (std::size_t c = 0; c < choice.rows[r].size() && c < choice.columns.size(); ++c) {
+      table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Shown(choice.rows[r][c])));
+    }
+  }
+  table->resizeColumnsToContents();
+  table->horizontalHeader()->setStretchLastSection(true);
+  int width = table->frameWidth() * 2 + 24;
+  for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+  table->setMinimumWidth(std::min(width, 900));
+  layout->addWidget(table, 2);
+  // The chosen write's changes, one a line, wrapped: nothing to scroll sideways for.
+  auto* details = new QPlainTextEdit(&box);
+  details->setObjectName(QStringLiteral("historyChanges"));
+  details->setReadOnly(true);
+  details->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  layout->addWidget(details, 1);
+  QObject::connect(table, &QTableWidget::currentCellChanged, details, [&choice, details](int row) {
+    const bool known = row >= 0 && row < static_cast<int>(choice.details.size());
+    details->setPlainText(known ? Shown(choice.details[static_cast<std::size_t>(row)]) : QString());
+  });
+  if (!choice.rows.empty()) table->selectRow(0);
   auto* buttons = new QDialogButtonBox(&box);
-  QPushButton* take = buttons->addButton(Shown(action), QDialogButtonBox::AcceptRole);
-  buttons->addButton(Shown(close), QDialogButtonBox::RejectRole);
+  QPushButton* take = buttons->addButton(Shown(choice.action), QDialogButtonBox::AcceptRole);
+  buttons->addButton(Shown(choice.close), QDialogButtonBox::RejectRole);
   take->setDefault(true);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &box, [&box, list](QListWidgetItem* item) {
-    list->setCurrentItem(item);
+  QObject::connect(table, &QTableWidget::cellDoubleClicked, &box, [&box, table](int row) {
+    table->selectRow(row);
     box.accept();
   });
+  box.resize(box.sizeHint().width(), 420);
   if (box.exec() != QDialog::Accepted) return -1;
-  return list->currentRow();
-}
-
-std::string QtHost::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  QFileDialog dialog(QApplication::activeWindow(), Shown(title), QDir::homePath(), QStringLiteral("CSV (*.csv)"));
-  if (kind == FileDialog::Save) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(Shown(suggestedName));
-  } else {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().front().toStdString();
+  return table->currentRow();
 }
 
 bool QtHost::OpenDocument(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+#if defined(Q_OS_LINUX)
+  // Qt hands the page to xdg-open and calls it done once that has started; xdg-open says only by its exit
+  // status that no browser took the page. A browser it runs in the foreground is still going after a few
+  // seconds: that is taken as opened, and the process is left to it.
+  auto* opener = new QProcess(QCoreApplication::instance());
+  QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+  opener->start(QStringLiteral("xdg-open"), {url.toString()});
+  if (!opener->waitForStarted(2000)) {
+    opener->deleteLater();
+    return false;
+  }
+  if (!opener->waitForFinished(3000)) return true;
+  return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+#else
+  return QDesktopServices::openUrl(url);
+#endif
 }
 
 void QtHost::ProcessMessages() {

@@ -19,10 +19,8 @@ class QtHost final : public Host {
 
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
-  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override;
-  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  std::string ChooseFile(const FileChoice& choice) override;
+  int ChooseFromTable(const TableChoice& table) override;
   bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override {}  // the window repaints what it shows (see MainWindow)

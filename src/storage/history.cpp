@@ -14,13 +14,18 @@ std::string OutcomeText(WriteOutcome outcome, bool english) {
   return "";
 }
 
-std::string HistoryHeading(const LoggedWrite& w, bool english) {
+std::vector<std::string> HistoryCells(const LoggedWrite& w, bool english) {
   std::string when = w.time;
   if (when.size() > 10 && when[10] == 'T') when[10] = ' ';
   const auto known = [english](const std::string& s) { return s.empty() ? std::string(txt::kNotRecorded(english)) : s; };
-  std::string heading = when + " | " + known(w.entry.computer) + " | " + known(w.entry.user) + " | " +
-                        OutcomeText(w.entry.outcome, english);
-  if (w.beforeChain) heading += std::string(" (") + txt::kBeforeTheChain(english) + ")";
+  std::string result = OutcomeText(w.entry.outcome, english);
+  if (w.beforeChain) result += std::string(" (") + txt::kBeforeTheChain(english) + ")";
+  return {when, known(w.entry.computer), known(w.entry.user), result};
+}
+
+std::string HistoryHeading(const LoggedWrite& w, bool english) {
+  std::string heading;
+  for (const std::string& cell : HistoryCells(w, english)) heading += (heading.empty() ? "" : " | ") + cell;
   return heading;
 }
 
@@ -30,12 +35,4 @@ std::vector<std::string> HistoryChanges(const LoggedWrite& w, bool english, char
   if (lines.empty()) lines.push_back(txt::kNoChanges(english));
   return lines;
 }
-
-std::string HistoryRow(const LoggedWrite& w, bool english, char decimalSeparator) {
-  std::string row = HistoryHeading(w, english) + ": ";
-  const std::vector<std::string> changes = HistoryChanges(w, english, decimalSeparator);
-  for (std::size_t i = 0; i < changes.size(); ++i) row += (i ? "; " : "") + changes[i];
-  return row;
-}
-
 }  // namespace krv

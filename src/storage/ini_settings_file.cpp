@@ -11,9 +11,6 @@ namespace krv {
 
 namespace {
 
-constexpr const char* kSection = "ComPort";
-constexpr const char* kKey = "Name";
-
 std::string Trim(const std::string& s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
@@ -108,16 +105,16 @@ std::string IniWithValue(const std::string& text, const std::string& section, co
 
 bool IniSettingsFile::Exists() const { return FileExists(path_); }
 
-std::string IniSettingsFile::ReadPort() const {
+std::string IniSettingsFile::Read(const std::string& section, const std::string& key) const {
   std::string text, error;
   if (!ReadWholeFile(path_, text, error)) return "";
-  return IniValue(text, kSection, kKey);
+  return IniValue(text, section, key);
 }
 
-bool IniSettingsFile::WritePort(const std::string& entry) {
+bool IniSettingsFile::Write(const std::string& section, const std::string& key, const std::string& value) {
   std::string text, error;
   if (!ReadWholeFile(path_, text, error)) text.clear();
-  return ReplaceFileAtomically(path_, IniWithValue(text, kSection, kKey, entry), error);
+  return ReplaceFileAtomically(path_, IniWithValue(text, section, key, value), error);
 }
 
 }  // namespace krv

@@ -1,5 +1,5 @@
 #pragma once
-// "K-config.ini" in plain standard C++: INI syntax, section "ComPort", key "Name". Reading tolerates
+// "K-config.ini" in plain standard C++: INI syntax. Reading tolerates
 // other sections and keys, comments and CRLF line ends; writing keeps them and replaces the file
 // atomically.
 #include <string>
@@ -13,10 +13,10 @@ class IniSettingsFile final : public SettingsFile {
   explicit IniSettingsFile(std::string path) : path_(std::move(path)) {}
 
   bool Exists() const override;
-  std::string ReadPort() const override;
+  std::string Read(const std::string& section, const std::string& key) const override;
   // A file that does not parse (zero bytes left by a power cut, say) holds nothing of ours: it is
   // started afresh rather than refused.
-  bool WritePort(const std::string& entry) override;
+  bool Write(const std::string& section, const std::string& key, const std::string& value) override;
   std::string Path() const override { return path_; }
 
  private:

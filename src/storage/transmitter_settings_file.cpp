@@ -53,7 +53,7 @@ std::string FormatTransmitterSettings(const SettingsBlock& block) {
 }
 
 std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, const std::string& name,
-                                                      std::string& error) {
+                                                      std::string& error, bool* statesBlock) {
   const auto fail = [&](int line, const std::string& what) {
     error = name + ":" + std::to_string(line) + ": " + what;
     return std::nullopt;
@@ -171,16 +171,28 @@ std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, con
                                        "; correct or delete one of them");
     }
   }
+  if (statesBlock) *statesBlock = fileBlock.has_value();
   return block;
 }
 
-std::optional<SettingsBlock> ReadTransmitterSettingsFile(const std::string& path, std::string& error) {
+std::optional<SettingsBlock> ReadTransmitterSettingsFile(const std::string& path, std::string& error,
+                                                         bool* statesBlock) {
   std::string text, why;
   if (!ReadWholeFile(path, text, why)) {
     error = path + ": " + why;
     return std::nullopt;
   }
-  return ParseTransmitterSettings(text, path, error);
+  return ParseTransmitterSettings(text, path, error, statesBlock);
+}
+
+std::optional<SettingsDifferences> CompareWithSettingsFile(const SettingsBlock& device, const std::string& path,
+                                                           bool english, char decimalSeparator, std::string& error) {
+  bool statesBlock = false;
+  const std::optional<SettingsBlock> file = ReadTransmitterSettingsFile(path, error, &statesBlock);
+  if (!file) return std::nullopt;
+  SettingsDifferences differences = CompareSettings(device, *file, english, decimalSeparator);
+  differences.preservedDiffer = differences.preservedDiffer && statesBlock;
+  return differences;
 }
 
 bool WriteTransmitterSettingsFile(const std::string& path, const SettingsBlock& block, std::string& error) {

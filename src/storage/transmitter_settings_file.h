@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "presentation/fields.h"
+#include "presentation/settings_compare.h"
 #include "protocol/records.h"
 
 namespace krv {
@@ -25,12 +26,18 @@ std::string FormatTransmitterSettings(const SettingsBlock& block);
 // end; no "End" line in format 2), an unknown or repeated name, a value that does not parse, a block of
 // the wrong length, a tag with a control character, or a field that disagrees with the block: nullopt, with
 // `error` naming the file, the line and what is wrong ("name:7: ..."). Fields and block may each be
-// left out: the fields alone start from the editor's start-up settings.
+// left out: the fields alone start from the editor's start-up settings. `statesBlock`, where given, says
+// whether the file had its block line (without it, bytes 40..49 and the spare bytes are no file's word).
 std::optional<SettingsBlock> ParseTransmitterSettings(std::string_view text, const std::string& name,
-                                                      std::string& error);
+                                                      std::string& error, bool* statesBlock = nullptr);
 
 // Reads and parses a file; nothing is returned unless the whole file is good.
-std::optional<SettingsBlock> ReadTransmitterSettingsFile(const std::string& path, std::string& error);
+std::optional<SettingsBlock> ReadTransmitterSettingsFile(const std::string& path, std::string& error,
+                                                         bool* statesBlock = nullptr);
+// How the settings file at `path` differs from `device` ("Compare with file...", krvctl compare); a file
+// without its block line says nothing of bytes 40..49, so no word on them. nullopt with `error` as above.
+std::optional<SettingsDifferences> CompareWithSettingsFile(const SettingsBlock& device, const std::string& path,
+                                                           bool english, char decimalSeparator, std::string& error);
 // Writes atomically; false with `error` ("cannot write PATH: reason") and the old file left whole.
 bool WriteTransmitterSettingsFile(const std::string& path, const SettingsBlock& block, std::string& error);
 

@@ -13,8 +13,8 @@ class WinProfileSettingsFile final : public SettingsFile {
   explicit WinProfileSettingsFile(std::string path);
 
   bool Exists() const override;
-  std::string ReadPort() const override;
-  bool WritePort(const std::string& entry) override;
+  std::string Read(const std::string& section, const std::string& key) const override;
+  bool Write(const std::string& section, const std::string& key, const std::string& value) override;
   std::string Path() const override { return path_; }
 
  private:

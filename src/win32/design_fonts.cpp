@@ -15,7 +15,7 @@ HFONT CreateDesignFont(FontRole role, int dpi, int smaller) {
                      face.c_str());
 }
 
-int SmallerToFit(FontRole role, int dpi, HDC dc, const std::vector<std::wstring>& texts, int room) {
+int SmallerToFit(FontRole role, int dpi, HDC dc, const std::vector<std::wstring>& texts, int room, int most) {
   for (int smaller = 0;; ++smaller) {
     HFONT font = CreateDesignFont(role, dpi, smaller);
     HGDIOBJ previous = SelectObject(dc, font);
@@ -27,7 +27,7 @@ int SmallerToFit(FontRole role, int dpi, HDC dc, const std::vector<std::wstring>
     }
     SelectObject(dc, previous);
     DeleteObject(font);
-    if (widest <= room || smaller == kMostSmaller) return smaller;
+    if (widest <= room || smaller >= most) return smaller;
   }
 }
 

@@ -29,7 +29,7 @@ MainWindow::MainWindow(WindowModel& model)
 
 MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
-  for (HFONT font : {windowFont_, deviceFont_, modelFont_, liveFont_}) {
+  for (HFONT font : {windowFont_, deviceFont_, modelFont_, liveFont_, smallerLiveFont_}) {
     if (font != nullptr) DeleteObject(font);
   }
   for (HFONT font : smallerWindowFonts_) {
@@ -272,6 +272,26 @@ void MainWindow::FitClosedList(ControlId id) {
   SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Scale(model_[id].rect.height) - 6);
 }
 
+// The live value in its large face, with a little air either side: a value too wide for the box (a ppm(V)
+// value with four decimals at 96 dpi) takes the face a few pixels smaller, rather than touch the box's edge.
+void MainWindow::FitLiveValue() {
+  constexpr ControlId id = ControlId::LiveValueBox;
+  HWND box = controls_[Index(id)];
+  RECT client{};
+  GetClientRect(box, &client);
+  const auto margins = static_cast<DWORD>(SendMessageW(box, EM_GETMARGINS, 0, 0));
+  const int room = client.right - LOWORD(margins) - HIWORD(margins) - 2 * Scale(3);
+  HDC dc = GetDC(box);
+  const int smaller = SmallerToFit(FontRole::LiveValue, dpi_, dc, {Widen(model_[id].text)}, room, kMostLiveSmaller);
+  ReleaseDC(box, dc);
+  if (smaller == smaller_[Index(id)]) return;
+  smaller_[Index(id)] = smaller;
+  HFONT previous = smallerLiveFont_;
+  smallerLiveFont_ = smaller > 0 ? CreateDesignFont(FontRole::LiveValue, dpi_, smaller) : nullptr;
+  SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(smaller > 0 ? smallerLiveFont_ : liveFont_), TRUE);
+  if (previous != nullptr) DeleteObject(previous);
+}
+
 void MainWindow::SetControlText(HWND control, const std::wstring& text) {
   if (WindowText(control) == text) return;  // also keeps the caret where the user is typing
   ++settingText_;
@@ -345,6 +365,7 @@ void MainWindow::ShowControl(ControlId id) {
       break;
     default:
       SetControlText(control, WidenLines(c.text));
+      if (id == ControlId::LiveValueBox) FitLiveValue();
       break;
   }
 
@@ -352,9 +373,23 @@ void MainWindow::ShowControl(ControlId id) {
     marked_[Index(id)] = c.marked;
     InvalidateRect(control, nullptr, TRUE);  // drawn again in its new colours (WM_CTLCOLOR*)
   }
-  if ((IsWindowEnabled(control) != FALSE) != c.enabled) EnableWindow(control, c.enabled ? TRUE : FALSE);
+  ShowEnabled(id);
+  if (design.kind == ControlKind::Panel) {
+    // A disabled window does not grey its children as Qt's panels do: each shows its panel's state too, so
+    // the fields look busy while a write is under way.
+    for (const ControlDesign& child : Design()) {
+      if (child.parent == id) ShowEnabled(child.id);
+    }
+  }
   const bool shown = (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
   if (shown != c.shown) ShowWindow(control, c.shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void MainWindow::ShowEnabled(ControlId id) {
+  HWND control = controls_[Index(id)];
+  const ControlId parent = DesignOf(id).parent;
+  const bool enabled = model_[id].enabled && (parent == ControlId::Window || model_[parent].enabled);
+  if (control != nullptr && (IsWindowEnabled(control) != FALSE) != enabled) EnableWindow(control, enabled ? TRUE : FALSE);
 }
 
 void MainWindow::ShowWindowState() {

@@ -49,6 +49,8 @@ class MainWindow {
   static void KeepDesignMargins(HWND control, const ControlDesign& design);
   void OnCommand(int controlId, int code, HWND control);
   void ShowControl(ControlId id);   // one control's state
+  void ShowEnabled(ControlId id);   // enabled when it and its panel are
+  void FitLiveValue();              // the live value's face, smaller where the value is too wide
   void ShowWindowState();           // caption and client size
   void PlaceControl(ControlId id);  // the control's rect, scaled
   int Scale(int designPixels) const { return MulDiv(designPixels, dpi_, kDesignDpi); }
@@ -79,6 +81,7 @@ class MainWindow {
   HFONT windowFont_ = nullptr, deviceFont_ = nullptr, modelFont_ = nullptr, liveFont_ = nullptr;
   std::array<int, kControlCount> smaller_{};        // pixels a closed list's font is less high than designed
   std::array<HFONT, kMostSmaller + 1> smallerWindowFonts_{};  // the window's font, so many pixels smaller
+  HFONT smallerLiveFont_ = nullptr;  // the live value's, where a value does not fit as designed
   std::array<HBITMAP, kControlCount> pictures_{};  // what each image shows
   HACCEL shortcuts_ = nullptr;
   HBRUSH markBrush_ = nullptr;  // the background of a marked box

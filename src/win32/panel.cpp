@@ -31,8 +31,12 @@ void PaintPanel(HWND panel) {
     const int inset = PanelTitleInset(GetDeviceCaps(dc, LOGPIXELSY));
     SIZE size{};
     GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &size);
-    // A pixel of the face colour either side of the text breaks the frame's line.
-    RECT place{inset, 0, std::min(inset + size.cx + 2, client.right - inset), metrics.tmHeight};
+    // The last letter may reach past the text's advance (a slanted or bold face's overhang): the break in
+    // the frame's line leaves it room, and a few pixels of the face colour either side.
+    ABC last{};
+    const int overhang = GetCharABCWidthsW(dc, title.back(), title.back(), &last) && last.abcC < 0 ? -last.abcC : 0;
+    const int room = std::max<int>(metrics.tmOverhang, overhang) + metrics.tmAveCharWidth / 3 + 2;
+    RECT place{inset, 0, std::min<LONG>(inset + size.cx + room, client.right - inset), metrics.tmHeight};
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     SetTextColor(dc, GetSysColor(IsWindowEnabled(panel) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     ExtTextOutW(dc, inset + 1, 0, ETO_OPAQUE | ETO_CLIPPED, &place, title.c_str(), static_cast<UINT>(title.size()),

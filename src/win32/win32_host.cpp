@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
@@ -20,12 +21,12 @@ namespace {
 // The standard error box carries the application's title, the program's name.
 constexpr wchar_t kApplicationTitle[] = L"Conf_KRV";
 
-// The list box: a text, a list and two buttons, laid out in dialog units and built in memory.
-constexpr WORD kListTextId = 100, kListId = 101;
+// The table box: a text, a table, the chosen row's details and two buttons, laid out in dialog units and
+// built in memory.
+constexpr WORD kTableTextId = 100, kTableId = 101, kDetailsId = 102;
 
-struct ListBoxData {
-  std::wstring caption, text, action, close;
-  std::vector<std::wstring> rows;
+struct TableBoxData {
+  const TableChoice* choice;
   int chosen = -1;
 };
 
@@ -34,7 +35,9 @@ void Put(std::vector<WORD>& t, const std::wstring& text) {
   t.push_back(0);
 }
 
-void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom) {
+// An item of a predefined class (by its atom) or, with `className`, of a registered one.
+void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, short cy, WORD id, WORD atom,
+             const wchar_t* className = nullptr) {
   if (t.size() % 2) t.push_back(0);  // each item starts on a DWORD
   const DWORD fullStyle = style | WS_CHILD | WS_VISIBLE;
   t.push_back(LOWORD(fullStyle));
@@ -43,44 +46,89 @@ void AddItem(std::vector<WORD>& t, DWORD style, short x, short y, short cx, shor
   t.push_back(0);
   for (short v : {x, y, cx, cy}) t.push_back(static_cast<WORD>(v));
   t.push_back(id);
-  t.push_back(0xFFFF);  // a predefined class by its atom
-  t.push_back(atom);
+  if (className != nullptr) {
+    Put(t, className);
+  } else {
+    t.push_back(0xFFFF);
+    t.push_back(atom);
+  }
   t.push_back(0);  // no title: set when the box opens
   t.push_back(0);  // no creation data
 }
 
-INT_PTR CALLBACK ListBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* data = reinterpret_cast<ListBoxData*>(GetWindowLongPtrW(box, DWLP_USER));
+int SelectedRow(HWND table) {
+  return static_cast<int>(SendMessageW(table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+INT_PTR CALLBACK TableBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* data = reinterpret_cast<TableBoxData*>(GetWindowLongPtrW(box, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
-      data = reinterpret_cast<ListBoxData*>(lParam);
+      data = reinterpret_cast<TableBoxData*>(lParam);
       SetWindowLongPtrW(box, DWLP_USER, lParam);
-      SetWindowTextW(box, data->caption.c_str());
-      SetDlgItemTextW(box, kListTextId, data->text.c_str());
-      SetDlgItemTextW(box, IDOK, data->action.c_str());
-      SetDlgItemTextW(box, IDCANCEL, data->close.c_str());
-      HWND list = GetDlgItem(box, kListId);
-      // A row longer than the list scrolls sideways.
-      HDC dc = GetDC(list);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-      LONG widest = 0;
-      for (const std::wstring& row : data->rows) {
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-        SIZE size{};
-        GetTextExtentPoint32W(dc, row.c_str(), static_cast<int>(row.size()), &size);
-        widest = std::max(widest, size.cx);
+      const TableChoice& choice = *data->choice;
+      SetWindowTextW(box, Widen(choice.caption).c_str());
+      SetDlgItemTextW(box, kTableTextId, WidenLines(choice.text).c_str());
+      SetDlgItemTextW(box, IDOK, Widen(choice.action).c_str());
+      SetDlgItemTextW(box, IDCANCEL, Widen(choice.close).c_str());
+      HWND table = GetDlgItem(box, kTableId);
+      SendMessageW(table, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+      for (std::size_t c = 0; c < choice.columns.size(); ++c) {
+        std::wstring header = Widen(choice.columns[c]);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_SUBITEM;
+        column.pszText = header.data();
+        column.iSubItem = static_cast<int>(c);
+        SendMessageW(table, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
       }
-      SelectObject(dc, old);
-      ReleaseDC(list, dc);
-      SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
-      SendMessageW(list, LB_SETCURSEL, 0, 0);
+      for (std::size_t r = 0; r < choice.rows.size(); ++r) {
+        for (std::size_t c = 0; c < choice.rows[r].size() && c < choice.columns.size(); ++c) {
+          std::wstring cell = Widen(choice.rows[r][c]);
+          LVITEMW item{};
+          item.mask = LVIF_TEXT;
+          item.iItem = static_cast<int>(r);
+          item.iSubItem = static_cast<int>(c);
+          item.pszText = cell.data();
+          SendMessageW(table, c == 0 ? LVM_INSERTITEMW : LVM_SETITEMTEXTW, c == 0 ? 0 : r,
+                       reinterpret_cast<LPARAM>(&item));
+        }
+      }
+      // Each column as wide as its widest cell or its header.
+      for (std::size_t c = 0; c < choice.columns.size(); ++c) {
+        SendMessageW(table, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE);
+        const LRESULT cells = SendMessageW(table, LVM_GETCOLUMNWIDTH, c, 0);
+        SendMessageW(table, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+        const LRESULT header = SendMessageW(table, LVM_GETCOLUMNWIDTH, c, 0);
+        SendMessageW(table, LVM_SETCOLUMNWIDTH, c, std::max(cells, header));
+      }
+      if (!choice.rows.empty()) {
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(table, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+      }
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header->idFrom != kTableId) break;
+      if (header->code == LVN_ITEMCHANGED) {
+        // The chosen write's changes, one a line, wrapped in the box below.
+        const int row = SelectedRow(header->hwndFrom);
+        const auto& details = data->choice->details;
+        const std::wstring text =
+            row >= 0 && row < static_cast<int>(details.size()) ? WidenLines(details[static_cast<std::size_t>(row)]) : L"";
+        SetDlgItemTextW(box, kDetailsId, text.c_str());
+      } else if (header->code == NM_DBLCLK && SelectedRow(header->hwndFrom) >= 0) {
+        data->chosen = SelectedRow(header->hwndFrom);
+        EndDialog(box, IDOK);
+      }
       return TRUE;
     }
     case WM_COMMAND: {
       const WORD id = LOWORD(wParam);
-      if (id == IDOK || (id == kListId && HIWORD(wParam) == LBN_DBLCLK)) {
-        const LRESULT at = SendDlgItemMessageW(box, kListId, LB_GETCURSEL, 0, 0);
-        data->chosen = at == LB_ERR ? -1 : static_cast<int>(at);
+      if (id == IDOK) {
+        data->chosen = SelectedRow(GetDlgItem(box, kTableId));
         EndDialog(box, IDOK);
         return TRUE;
       }
@@ -164,6 +212,58 @@ void FitButtons(HWND box) {
   }
 }
 
+// Widens the box's text, and the box with it, where the system broke a line of the text that fits the
+// screen whole: a line is broken only where the text breaks it ("ponownie." alone on a line reads badly).
+void FitBoxText(HWND box) {
+  HWND text = nullptr;
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {};
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+    if (GetClassNameW(child, cls, 16) && lstrcmpiW(cls, L"Static") == 0 && (style & SS_TYPEMASK) != SS_ICON &&
+        GetWindowTextLengthW(child) > 0) {
+      text = child;
+    }
+  }
+  if (text == nullptr) return;
+  const std::wstring lines = WindowText(text);
+  HDC dc = GetDC(text);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  int widest = 0;
+  for (std::size_t start = 0; start <= lines.size();) {
+    std::size_t end = lines.find_first_of(L"\r\n", start);
+    if (end == std::wstring::npos) end = lines.size();
+    RECT measured{};
+    DrawTextW(dc, lines.c_str() + start, static_cast<int>(end - start), &measured,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+    widest = std::max(widest, static_cast<int>(measured.right));
+    start = end + 1;
+  }
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(text, dc);
+  RECT place = PlaceIn(box, text);
+  RECT outer{};
+  GetWindowRect(box, &outer);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+  const int room = (monitor.rcWork.right - monitor.rcWork.left) * 9 / 10 - (outer.right - outer.left);
+  const int grow = std::min<int>(widest + metrics.tmAveCharWidth - (place.right - place.left), room);
+  if (grow <= 0) return;
+  // The text's height stays: its lines are as many as before or fewer.
+  SetWindowPos(text, nullptr, 0, 0, place.right - place.left + grow, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(box, nullptr, outer.left - grow / 2, outer.top, outer.right - outer.left + grow,
+               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const BoxButton& b : kBoxButtons) {
+    if (HWND button = GetDlgItem(box, b.id)) {
+      const RECT at = PlaceIn(box, button);
+      SetWindowPos(button, nullptr, at.left + grow / 2, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+}
+
 LRESULT CALLBACK RenameBoxButtons(int code, WPARAM wParam, LPARAM lParam) {
   wchar_t cls[16] = {};
   if (code == HCBT_ACTIVATE && t_boxHook != nullptr && GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 16) &&
@@ -177,6 +277,7 @@ LRESULT CALLBACK RenameBoxButtons(int code, WPARAM wParam, LPARAM lParam) {
         SetWindowTextW(button, text.c_str());
       }
     }
+    FitBoxText(box);
     FitButtons(box);
     return 0;
   }
@@ -222,53 +323,56 @@ void Win32Host::ErrorBox(const std::string& text) {
                MB_OK | MB_ICONERROR | MB_APPLMODAL);
 }
 
-int Win32Host::ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                              const std::string& action, const std::string& close) {
+int Win32Host::ChooseFromTable(const TableChoice& choice) {
   if (showChanges_) showChanges_();
-  ListBoxData data{Widen(caption), WidenLines(text), Widen(action), Widen(close), {}, -1};
-  for (const std::string& row : rows) data.rows.push_back(Widen(row));
+  TableBoxData data{&choice, -1};
 
-  constexpr short kWidth = 460, kHeight = 214;
+  constexpr short kWidth = 460, kHeight = 250, kDetailsHeight = 64;
   std::vector<WORD> t;
   const DWORD style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
   t.push_back(LOWORD(style));
   t.push_back(HIWORD(style));
   t.push_back(0);  // no extended style
   t.push_back(0);
-  t.push_back(4);  // items
+  t.push_back(5);  // items
   for (short v : {short{0}, short{0}, kWidth, kHeight}) t.push_back(static_cast<WORD>(v));
   t.push_back(0);  // no menu
   t.push_back(0);  // the standard dialog class
   t.push_back(0);  // the title is set when the box opens
   t.push_back(8);  // the dialog font's size in points
   Put(t, L"MS Shell Dlg");
-  AddItem(t, SS_LEFT, 7, 7, kWidth - 14, 20, kListTextId, 0x0082);
-  AddItem(t, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_BORDER | WS_TABSTOP, 7, 30, kWidth - 14,
-          kHeight - 58, kListId, 0x0083);
+  AddItem(t, SS_LEFT, 7, 7, kWidth - 14, 12, kTableTextId, 0x0082);
+  const short tableHeight = kHeight - 7 - 12 - 4 - kDetailsHeight - 4 - 21 - 4;
+  AddItem(t, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP, 7, 23,
+          kWidth - 14, tableHeight, kTableId, 0, WC_LISTVIEWW);
+  AddItem(t, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 23 + tableHeight + 4, kWidth - 14,
+          kDetailsHeight, kDetailsId, 0x0081);
   AddItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, kWidth - 7 - 2 * 90 - 4, kHeight - 21, 90, 14, IDOK, 0x0080);
   AddItem(t, BS_PUSHBUTTON | WS_TABSTOP, kWidth - 7 - 90, kHeight - 21, 90, 14, IDCANCEL, 0x0080);
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
-                          static_cast<HWND>(owner_), ListBoxProc, reinterpret_cast<LPARAM>(&data));
+                          static_cast<HWND>(owner_), TableBoxProc, reinterpret_cast<LPARAM>(&data));
   return data.chosen;
 }
 
-std::string Win32Host::ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  return Choose(kind, title, suggestedName, L"KRV-config (*.krv)\0*.krv\0", L"krv");
+std::string Win32Host::ChooseFile(const FileChoice& choice) {
+  switch (choice.type) {
+    case FileType::Settings: return Choose(choice, L"KRV-config (*.krv)\0*.krv\0", L"krv");
+    case FileType::Recording: return Choose(choice, L"CSV (*.csv)\0*.csv\0", L"csv");
+    case FileType::Page: break;
+  }
+  return Choose(choice, L"HTML (*.html)\0*.html\0", L"html");
 }
 
-std::string Win32Host::ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) {
-  return Choose(kind, title, suggestedName, L"CSV (*.csv)\0*.csv\0", L"csv");
-}
-
-std::string Win32Host::Choose(FileDialog kind, const std::string& title, const std::string& suggestedName,
-                              const wchar_t* filter, const wchar_t* extension) {
+std::string Win32Host::Choose(const FileChoice& choice, const wchar_t* filter, const wchar_t* extension) {
   if (showChanges_) showChanges_();
+  const FileDialog kind = choice.kind;
   std::vector<wchar_t> path(32768, L'\0');
   if (kind == FileDialog::Save) {
-    const std::wstring name = Widen(suggestedName);
+    const std::wstring name = Widen(choice.suggestedName);
     name.copy(path.data(), std::min(name.size(), path.size() - 1));
   }
-  const std::wstring caption = Widen(title);
+  const std::wstring caption = Widen(choice.title);
+  const std::wstring folder = Widen(choice.folder);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = Owner();
@@ -277,6 +381,7 @@ std::string Win32Host::Choose(FileDialog kind, const std::string& title, const s
   ofn.nMaxFile = static_cast<DWORD>(path.size());
   ofn.lpstrTitle = caption.c_str();
   ofn.lpstrDefExt = extension;
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   // The program's folder stays the current one: the settings file is found beside the program anyway.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
               (kind == FileDialog::Save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);

@@ -28,10 +28,8 @@ class Win32Host final : public Host {
 
   bool Ask(const std::string& caption, const std::string& text, Buttons buttons) override;
   void ErrorBox(const std::string& text) override;
-  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override;
-  std::string ChooseRecording(FileDialog kind, const std::string& title, const std::string& suggestedName) override;
+  std::string ChooseFile(const FileChoice& choice) override;
+  int ChooseFromTable(const TableChoice& table) override;
   bool OpenDocument(const std::string& path) override;
   void ProcessMessages() override;
   void Repaint() override;
@@ -42,8 +40,7 @@ class Win32Host final : public Host {
   bool Terminated() const { return terminated_; }
 
  private:
-  std::string Choose(FileDialog kind, const std::string& title, const std::string& suggestedName,
-                     const wchar_t* filter, const wchar_t* extension);
+  std::string Choose(const FileChoice& choice, const wchar_t* filter, const wchar_t* extension);
   HWND Owner() const;  // of a box or a file dialog
   void* owner_ = nullptr;  // HWND of the main window, the boxes' owner
   std::function<void()> showChanges_;

@@ -354,11 +354,15 @@ TEST_F(Krvctl, WriteDeclinedOrInterruptedSendsNothingAfterTheRead) {
 TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
   SettingsBlock outside = Prepared();
   outside.SetRangeLow(-150);
+  SettingsBlock narrow = Prepared();
+  narrow.SetConfigWord(static_cast<uint16_t>((narrow.ConfigWord() & ~bits::QuantityCodeMask) | 8));  // %RH
+  narrow.SetRangeLow(60);
+  narrow.SetRangeHigh(70);
   struct Case {
     const char* name;
     std::function<void(sim::Options&)> fault;
-    // "FILE" stands for the prepared settings file, "OUTSIDE" for one outside the limits, "NOPORT" for a
-    // device that does not exist
+    // "FILE" stands for the prepared settings file, "OUTSIDE" for one outside the limits, "NARROW" for one
+    // whose range is too narrow, "NOPORT" for a device that does not exist
     std::vector<std::string> args;
     int exit;
     const char* message;
@@ -393,6 +397,10 @@ TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
        "krvctl: OUTSIDE: Lower Range Value -150 [°Cdp] is outside -120 .. 0 [°Cdp]; correct the file, or use "
        "--clamp",
        [] { return Bytes{}; }, nullptr},
+      {"range narrower than the quantity's span", nullptr, {"write", "NARROW", "--yes"}, code::kBadFile,
+       "krvctl: NARROW: Upper Range Value 70 [%RH]: the range must span at least 20 [%RH]; correct the file, or "
+       "use --clamp",
+       [] { return Bytes{}; }, nullptr},
       {"no command", nullptr, {}, code::kUsage, "krvctl: no command given (krvctl --help", [] { return Bytes{}; },
        nullptr},
       {"option of another command", nullptr, {"read", "--yes"}, code::kUsage, "krvctl: read takes no --yes",
@@ -410,11 +418,13 @@ TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
     StartSim(options);
     const std::string file = SettingsFileWith(Prepared());
     const std::string outsideFile = SettingsFileWith(outside, "outside.krv");
+    const std::string narrowFile = SettingsFileWith(narrow, "narrow.krv");
     std::vector<std::string> args;
     std::string message = c.message;
     for (std::string a : c.args) {
       if (a == "FILE") a = file;
       if (a == "OUTSIDE") a = outsideFile;
+      if (a == "NARROW") a = narrowFile;
       if (a == "NOPORT") a = folder.File("ttyUSB7");
       if (a.ends_with(".krv") || a.ends_with(".ini")) {
         if (a == "none.krv" || a == "K-config.ini" || a == "out.krv") a = folder.File(a);
@@ -422,6 +432,7 @@ TEST_F(Krvctl, ExitCodesTellWhatFailedAndBadFilesSendNothing) {
       args.push_back(a);
     }
     if (auto at = message.find("OUTSIDE"); at != std::string::npos) message.replace(at, 7, outsideFile);
+    if (auto at = message.find("NARROW"); at != std::string::npos) message.replace(at, 6, narrowFile);
     if (auto at = message.find("NOPORT"); at != std::string::npos) message.replace(at, 6, folder.File("ttyUSB7"));
     if (auto at = message.find("K-config.ini"); at != std::string::npos) message.replace(at, 12, settings.Path());
     if (auto at = message.find("none.krv"); at != std::string::npos) message.replace(at, 8, folder.File("none.krv"));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "presentation/live_format.h"
+#include "presentation/quantity_table.h"
 #include "protocol/bytes.h"
 #include "protocol/records.h"
 #include "sim_core.h"
@@ -126,6 +128,68 @@ TEST(DeviceLive, SettlesFromTheStartingValueTowardsTheSteadyOne) {
   }
   EXPECT_NEAR(values.back(), -40.0f, 1e-3f);
 }
+
+// ---- The program's own story: a gas drying from -25 to -40 °Cdp, as the unit is set to show it. ----
+
+struct UnitCase {
+  const char* name;
+  uint16_t code;
+  float low, high;
+  float first, last;  // the value shown at the start and once settled (within 1 %)
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
+
+class DryingGas : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(DryingGas, ReadsInsideTheUnitsRangeAndSettlesThere) {
+  const UnitCase& c = GetParam();
+  Options o;
+  o.liveIsDewPoint = true;
+  o.liveValue = -40.0f;
+  o.settleFrom = -25.0f;
+  o.settleSeconds = 120.0f;
+  o.block.SetConfigWord(static_cast<uint16_t>(0x0200 | c.code));
+  o.block.SetRangeLow(c.low);
+  o.block.SetRangeHigh(c.high);
+  Device d{o};
+  Feed(d, Frame('M'));
+  const QuantityRow& row = kQuantityTable[RowOfCode(c.code)];
+  std::vector<float> shown;
+  for (int i = 0; i < 400; ++i) {  // 20 minutes
+    LiveSample sample;
+    const Bytes reply = Feed(d, Frame('A'));
+    ASSERT_EQ(reply.size(), kSampleSize);
+    std::copy(reply.begin(), reply.end(), sample.bytes.begin());
+    shown.push_back(DecodeLiveValue(sample, row));
+  }
+  EXPECT_NEAR(shown.front(), c.first, std::abs(c.first) / 100);
+  EXPECT_NEAR(shown.back(), c.last, std::abs(c.last) / 100);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_GE(shown[i], c.low) << i;
+    ASSERT_LE(shown[i], c.high) << i;
+    if (i > 0) {
+      ASSERT_LE(shown[i], shown[i - 1]) << i;  // drying: never back up
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, DryingGas,
+    ::testing::Values(
+        // The quantities at their editor's default ranges: the gas as the unit measures it.
+        UnitCase{"DewPointC", 1, -100, 20, -25, -40},
+        UnitCase{"DewPointF", 2, -148, 68, -13, -40},
+        UnitCase{"PpmAt1013hPa", 4, 0, 49000, 800.6f, 187.7f},
+        UnitCase{"RelativeHumidityAt21_5C", 8, 0, 100, 3.17f, 0.74f},
+        UnitCase{"TemperatureC", 16, -40, 60, 21.5f, 21.5f},
+        UnitCase{"TemperatureF", 32, -40, 140, 70.7f, 70.7f},
+        // A range that leaves the gas out: the same drying, a quarter of the way up the range.
+        UnitCase{"DewPointAboveTheGas", 1, 0, 20, 12, 5},
+        UnitCase{"HumidityAboveTheGas", 8, 40, 80, 64, 50},
+        UnitCase{"PpmBelowTheGas", 4, 0, 50, 30, 12.5f},
+        UnitCase{"TemperatureAboveTheAir", 16, 30, 60, 45, 45}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Frames split anywhere across feeds give the same answers as one feed. ----
 

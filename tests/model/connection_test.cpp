@@ -9,6 +9,7 @@
 
 #include "presentation/texts.h"
 #include "protocol/records.h"
+#include "storage/service_log.h"
 #include "support/sim_model_fixture.h"
 
 namespace krv::test {
@@ -290,6 +291,39 @@ TEST_F(ConnectionTest, disconnect_closesThePortBeforeTheStopFrame) {
   EXPECT_FALSE(Visible(C::DevicePanel));
   EXPECT_FALSE(Visible(C::MonitorBox));
   EXPECT_FALSE(model()[C::MonitorBox].ticked);
+}
+
+// A quiet, lasting line under the copy button says what the last transfer did and when; no box.
+TEST_F(ConnectionTest, resultLine_saysReadAndWrittenAndVerifiedWithTheTime_inTheLanguage) {
+  std::time_t at = 1797322987;  // 08:23 UTC on the virtual clock's day
+  now = [&at] { return at; };
+  const std::string hhmm = " " + Iso8601Local(at).substr(11, 5);
+  Linked();
+  EXPECT_TRUE(Visible(C::ResultStatus));
+  EXPECT_EQ(Text(C::ResultStatus), "Odczytano" + hhmm);
+
+  at += 3600;
+  const std::string later = " " + Iso8601Local(at).substr(11, 5);
+  TypeAndLeave(C::UpperField, "10");
+  PressButton(C::SendButton);
+  EXPECT_FALSE(Visible(C::ResultStatus)) << "the progress bar has the place while the write runs";
+  Ticks(6);
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(Text(C::ResultStatus), "Zapisano i\rsprawdzono" + later);
+  Click(C::EnglishFlagSmall);
+  EXPECT_EQ(Text(C::ResultStatus), "Written and\rverified" + later) << "the time is the write's, not the switch's";
+
+  // A write that did not verify leaves no word of success; Disconnect none at all.
+  Sim().Dev().MutableOptions().alterVerification = true;
+  host.answers = {false};
+  Send();
+  EXPECT_FALSE(Visible(C::ResultStatus));
+  Sim().Dev().MutableOptions().alterVerification = false;
+  Click(C::MainButton);
+  Link();
+  EXPECT_EQ(Text(C::ResultStatus), "Read" + later);
+  Click(C::MainButton);
+  EXPECT_FALSE(Visible(C::ResultStatus));
 }
 
 TEST_F(ConnectionTest, modelLabel_shownForANewTypeOnly) {

@@ -1,7 +1,8 @@
 // "Compare with file..." on the model: the transmitter's settings against a settings file, the differing
 // device panel boxes marked until the next read or the disconnect, and a box listing the differences in
 // the window's language. Nothing goes on the line. And "Print record...": the page of the last write to
-// the linked transmitter handed to the system's browser.
+// the linked transmitter handed to the system's browser, or saved elsewhere where none opens it. And
+// the file dialogs' remembered folders.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -75,6 +76,16 @@ TEST_F(Compare, equalOneFieldAndOnlyThePreservedBytes) {
                           "\rNo differences: the transmitter holds these settings already.\r(Bytes 40 to 49 differ: "
                           "they are the transmitter's own and never count as a difference.)");
   EXPECT_TRUE(Marked().empty());
+
+  // A file of fields alone says nothing of bytes 40..49: no word on them.
+  std::string fieldsOnly = FormatTransmitterSettings(device);
+  const auto block = fieldsOnly.find("\nBlock: ");
+  ASSERT_NE(block, std::string::npos);
+  fieldsOnly.erase(block + 1, fieldsOnly.find('\n', block + 1) - block);
+  const std::string fieldsPath = (Folder() / "fields-only.krv").string();
+  std::ofstream(fieldsPath) << fieldsOnly;
+  box = CompareWith(fieldsPath);
+  EXPECT_EQ(box.text, "File: " + fieldsPath + "\rNo differences: the transmitter holds these settings already.");
   EXPECT_TRUE(Wire().empty()) << "a comparison sends nothing";
 }
 
@@ -144,15 +155,74 @@ TEST_F(Compare, printRecordOpensThePageOfTheLastWriteInTheWindowsLanguage) {
 
   Click(C::EnglishFlagSmall);
   EXPECT_EQ(model().Label(FileCommand::PrintRecord), "Print record...");
+  // No browser: the box says where the page is and offers a copy elsewhere; declined, nothing more.
   host.openSucceeds = false;
-  host.answers = {true};
+  host.answers = {false};
   model().Run(FileCommand::PrintRecord);
   shown = TempFolder::Read(page);
   EXPECT_NE(shown.find("<td>Upper Range Value</td><td>20 [°Cdp]</td><td>10 [°Cdp]</td>"), std::string::npos);
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, txt::kRecordCannotOpen.en + page);
+  EXPECT_EQ(host.boxes[0].text, txt::kRecordCannotOpen.en + page + "\r\rSave it elsewhere?");
+  EXPECT_EQ(host.boxes[0].buttons, Buttons::YesNo);
+  EXPECT_TRUE(host.dialogs.empty());
+
+  // Accepted: the page is copied where the save dialog says.
+  const std::string copy = (Folder() / "record of 61001.html").string();
+  host.boxes.clear();
+  host.answers = {true};
+  host.files = {copy};
+  model().Run(FileCommand::PrintRecord);
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(host.dialogs[0].kind, FileDialog::Save);
+  EXPECT_EQ(host.dialogs[0].type, FileType::Page);
+  EXPECT_EQ(host.dialogs[0].suggestedName, "KRV-record-61001.html");
+  EXPECT_EQ(TempFolder::Read(copy), TempFolder::Read(page));
+  EXPECT_EQ(host.boxes.size(), 1u) << "no box after the copy";
+
+  // A copy that cannot be written says so.
+  host.boxes.clear();
+  host.answers = {true};
+  host.files = {(Folder() / "no such folder" / "record.html").string()};
+  model().Run(FileCommand::PrintRecord);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[1].text.rfind("cannot write " + host.dialogs.back().folder, 0), 0u) << host.boxes[1].text;
   EXPECT_TRUE(Wire().empty()) << "the record is made from the log alone";
   std::filesystem::remove(page);
+}
+
+// Each type of file dialog opens where the last one of its type was used, remembered in K-config.ini;
+// a cancelled dialog changes nothing.
+TEST_F(Compare, fileDialogsOpenWhereTheirTypeWasLastUsed) {
+  Linked();
+  const std::filesystem::path settings = Folder() / "settings", recordings = Folder() / "recordings";
+  std::filesystem::create_directories(settings);
+  std::filesystem::create_directories(recordings);
+  const std::string saved = (settings / "KRV-61001.krv").string();
+  host.files = {saved};
+  Click(C::EnglishFlagSmall);
+  model().Run(FileCommand::SaveDeviceSettings);
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(host.dialogs.back().folder, "") << "nothing remembered yet";
+
+  model().Run(FileCommand::LoadEditorSettings);  // cancelled
+  EXPECT_EQ(host.dialogs.back().type, FileType::Settings);
+  EXPECT_EQ(host.dialogs.back().folder, settings.string());
+  host.answers = {true};
+  model().Run(FileCommand::CompareWithFile);  // cancelled too: the folder stays
+  EXPECT_EQ(host.dialogs.back().folder, settings.string());
+
+  host.files = {(recordings / "live.csv").string()};
+  model().Run(TrendCommand::Record);
+  EXPECT_EQ(host.dialogs.back().type, FileType::Recording);
+  EXPECT_EQ(host.dialogs.back().folder, "") << "recordings have their own folder";
+  model().Run(TrendCommand::OpenRecording);
+  EXPECT_EQ(host.dialogs.back().folder, recordings.string());
+
+  // Kept in the settings file, for the next start of the program.
+  const std::string ini = TempFolder::Read(SettingsPath());
+  EXPECT_NE(ini.find("[Folders]\nSettings=" + settings.string() + "\nRecordings=" + recordings.string() + "\n"),
+            std::string::npos)
+      << ini;
 }
 
 }  // namespace

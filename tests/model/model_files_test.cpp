@@ -222,21 +222,31 @@ TEST_F(History, listsTheLinkedTransmittersWritesNewestFirstAndLoadsOneIntoTheEdi
   EXPECT_TRUE(model().Available(FileCommand::History));
   EXPECT_EQ(model().Label(FileCommand::History), txt::kHistory.pl);
   model().Run(FileCommand::History);  // closed without a choice: nothing changes
-  ASSERT_EQ(host.lists.size(), 1u);
-  const ScriptedHost::ListBox& list = host.lists[0];
-  EXPECT_EQ(list.caption, "Historia przetwornika 61001");
-  EXPECT_EQ(list.text, std::string(txt::kHistoryIntro.pl) + "\r" + txt::kHistoryColumns.pl);
-  EXPECT_EQ(list.action, txt::kLoadIntoEditor.pl);
-  EXPECT_EQ(list.close, txt::kCloseButton.pl);
-  ASSERT_EQ(list.rows.size(), 3u);
+  ASSERT_EQ(host.tables.size(), 1u);
+  const TableChoice& table = host.tables[0];
+  EXPECT_EQ(table.caption, "Historia przetwornika 61001");
+  EXPECT_EQ(table.text, txt::kHistoryIntro.pl);
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"Kiedy", "Komputer", "Użytkownik", "Wynik"}));
+  EXPECT_EQ(table.action, txt::kLoadIntoEditor.pl);
+  EXPECT_EQ(table.close, txt::kCloseButton.pl);
+  ASSERT_EQ(table.rows.size(), 3u);
+  ASSERT_EQ(table.details.size(), 3u);
   const std::string upper = "Góra zakresu";
   const char* const changes[] = {": 5 [°Cdp] -> 0 [°Cdp]", ": 10 [°Cdp] -> 5 [°Cdp]", ": 20 [°Cdp] -> 10 [°Cdp]"};
   for (std::size_t i = 0; i < 3; ++i) {
-    const std::string& row = list.rows[i];
-    EXPECT_NE(row.find(" | " + ComputerName() + " | " + UserName() + " | zweryfikowano: "), std::string::npos) << row;
-    // The first write also brought the editor's own lower range and the tag left from the other transmitter.
-    EXPECT_TRUE(i < 2 ? row.ends_with(": " + upper + changes[i]) : row.find("; " + upper + changes[i] + ";") != std::string::npos)
-        << row;
+    const std::vector<std::string>& row = table.rows[i];
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0].size(), std::string("2026-12-15 09:25:07+01:00").size()) << row[0];
+    EXPECT_EQ(row[1], ComputerName());
+    EXPECT_EQ(row[2], UserName());
+    EXPECT_EQ(row[3], "zweryfikowano");
+    // One change a line. The first write also brought the editor's own lower range and the tag left from
+    // the other transmitter.
+    const std::string& details = table.details[i];
+    EXPECT_EQ(details.rfind(std::string(txt::kHistoryChanged.pl) + "\r", 0), 0u) << details;
+    EXPECT_TRUE(i < 2 ? details.ends_with("\r" + upper + changes[i])
+                      : details.find("\r" + upper + changes[i] + "\r") != std::string::npos)
+        << details;
   }
   EXPECT_EQ(state().editBlock, written.back());
 
@@ -256,11 +266,12 @@ TEST_F(History, listsTheLinkedTransmittersWritesNewestFirstAndLoadsOneIntoTheEdi
   // In English, with the write just made on top.
   Click(C::EnglishFlagSmall);
   model().Run(FileCommand::History);
-  ASSERT_EQ(host.lists.size(), 3u);
-  EXPECT_EQ(host.lists[2].caption, "History of transmitter 61001");
-  ASSERT_EQ(host.lists[2].rows.size(), 4u);
-  EXPECT_TRUE(host.lists[2].rows[0].ends_with("| verified: Upper Range Value: 0 [°Cdp] -> 10 [°Cdp]"))
-      << host.lists[2].rows[0];
+  ASSERT_EQ(host.tables.size(), 3u);
+  EXPECT_EQ(host.tables[2].caption, "History of transmitter 61001");
+  EXPECT_EQ(host.tables[2].columns, (std::vector<std::string>{"When", "Computer", "User", "Result"}));
+  ASSERT_EQ(host.tables[2].rows.size(), 4u);
+  EXPECT_EQ(host.tables[2].rows[0][3], "verified");
+  EXPECT_EQ(host.tables[2].details[0], "What the chosen write changed:\rUpper Range Value: 0 [°Cdp] -> 10 [°Cdp]");
 }
 
 TEST_F(History, theBoxesWhenTheLogHoldsNothingOrIsNotOurs) {
@@ -269,7 +280,7 @@ TEST_F(History, theBoxesWhenTheLogHoldsNothingOrIsNotOurs) {
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, "Historia przetwornika 61001");
   EXPECT_EQ(host.boxes[0].text, std::string(txt::kHistoryEmpty.pl) + "61001.");
-  EXPECT_TRUE(host.lists.empty());
+  EXPECT_TRUE(host.tables.empty());
 
   // A log that is not ours is never written to: the write goes on, the box says why no line was added.
   const std::string foreign = "name;amount\r\nflour;2\r\n";

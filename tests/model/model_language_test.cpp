@@ -73,7 +73,7 @@ TEST_F(Language, captionsAndListsSwitch_statusLinesKeepTheirText) {
       {"device name caption", C::DeviceNameCaption, -1, "Nazwa wyrobu:", "Device Name:"},
       {"device filter range R caption", C::DeviceFilterRangeRCaption, -1, "Zakres filtracji dla R:",
        "Filter Range for R:"},
-      {"service mode caption", C::DeviceModeCaption, -1, "Tyb pracy po restarcie:", "Mode after Reset:"},
+      {"service mode caption", C::DeviceModeCaption, -1, "Tryb pracy po restarcie:", "Mode after Reset:"},
       {"compensation caption", C::DeviceCompensationCaption, -1, "Kompens. temperaturowa:",
        "Temperature compens.:"},
       {"copy button", C::CopyButton, -1, "Przepisz\rdo edycji", "Copy for\rediting"},

@@ -60,8 +60,9 @@ TEST_F(StartUp, compactLayoutHidesTheServiceRowsAndClipsTheCompensationRows) {
 
 TEST_F(StartUp, fullLayoutShowsEveryRowButThoseOfAQuantityOrARead) {
   model().UseFullLayout();
-  EXPECT_EQ(model().ClientWidth(), kDesignClientWidth);
-  EXPECT_EQ(model().ClientHeight(), kDesignClientHeight);
+  // Until a read shows the panels the window keeps start-up's size: the full one would hold one button.
+  EXPECT_EQ(model().ClientWidth(), kCompactClientWidth);
+  EXPECT_EQ(model().ClientHeight(), kCompactClientHeight);
   for (ControlId panel : {C::EditorPanel, C::DevicePanel}) {
     EXPECT_EQ(model()[panel].rect, DesignOf(panel).rect);
     for (const ControlDesign& design : Design()) {

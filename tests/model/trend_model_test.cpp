@@ -2,6 +2,7 @@
 // simulated transmitter on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -61,8 +62,9 @@ TEST_F(TrendModelTest, LiveSamplesFeedTheTrendOnTheClockWithAGapWhereAReadStoppe
     for (const TrendPoint& pt : run) {
       EXPECT_GE(pt.x, p.plot.left);
       EXPECT_LT(pt.x, p.plot.left + p.plot.width);
-      EXPECT_GE(pt.y, p.plot.top);
-      EXPECT_LT(pt.y, p.plot.top + p.plot.height);
+      // Off the frame: the lowest and the highest value keep a margin to it.
+      EXPECT_GT(pt.y, p.plot.top + 2);
+      EXPECT_LT(pt.y, p.plot.top + p.plot.height - 3);
     }
   }
 
@@ -104,14 +106,30 @@ TEST_F(TrendModelTest, RecordsEachSampleToFileAndOpensItEvenCutMidLine) {
   Polls(1, -6.0f);
   Toggle(C::MonitorBox, false);
 
+  trend().SetSpan(TrendSpan::OneHour);
   host.files = {path};
   model().Run(TrendCommand::OpenRecording);
   EXPECT_TRUE(trend().ShowingRecording());
   EXPECT_EQ(trend().Shown().Size(), 3u);
   EXPECT_EQ(trend().Unit(), "[°Cdp]");
   EXPECT_TRUE(host.boxes.empty());
+  // Shown whole, first sample to last, without the live trend's cue; every label inside the window.
+  EXPECT_EQ(trend().Span(), TrendSpan::All);
+  EXPECT_EQ(trend().CueText(true), "");
+  const TrendPicture p = trend().Draw({800, 400, 7, 16}, model().NowMs() + 600'000, true, ',', 0);
+  ASSERT_EQ(p.lines.size(), 1u);
+  EXPECT_EQ(p.lines[0].front().x, p.plot.left);
+  EXPECT_GE(p.lines[0].back().x, p.plot.left + p.plot.width - 2);
+  for (const TrendText& t : p.texts) {
+    EXPECT_GE(t.box.left, 0) << t.text;
+    EXPECT_LE(t.box.left + t.box.width, 800) << t.text;
+  }
+  for (const TrendTextRole role : {TrendTextRole::Stable, TrendTextRole::Settling}) {
+    EXPECT_TRUE(std::none_of(p.texts.begin(), p.texts.end(), [&](const TrendText& t) { return t.role == role; }));
+  }
   model().Run(TrendCommand::ShowLive);
   EXPECT_FALSE(trend().ShowingRecording());
+  EXPECT_EQ(trend().Span(), TrendSpan::OneHour) << "the live trend's span comes back";
 
   // Stopped while it wrote a line: everything before the cut is shown, the cut line is named.
   const std::string whole = TempFolder::Read(path);
@@ -174,6 +192,16 @@ TEST_F(TrendModelTest, ServiceRowsShowEveryRowAndAClippedControlTakesNoInput) {
   EXPECT_EQ(written.TimeConstR(), TimeConstOfPosition(5));
   EXPECT_TRUE(written.ConfigBit(bits::CompensationOff));
   EXPECT_EQ(Text(C::DeviceFilterRangeCBox), "10");
+
+  // Disconnect brings back the size start-up shows without the panels; the next link the full layout.
+  Click(C::MainButton);
+  EXPECT_FALSE(state().connected);
+  EXPECT_EQ(model().ClientWidth(), kCompactClientWidth);
+  EXPECT_EQ(model().ClientHeight(), kCompactClientHeight);
+  Link();
+  ASSERT_TRUE(state().connected);
+  EXPECT_EQ(model().ClientWidth(), kDesignClientWidth);
+  EXPECT_EQ(model().ClientHeight(), kDesignClientHeight);
 
   model().Run(WindowCommand::ServiceRows);
   EXPECT_EQ(model().ClientHeight(), kCompactClientHeight);

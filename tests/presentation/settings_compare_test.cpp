@@ -101,7 +101,7 @@ TEST(BlockFieldTexts, EveryFieldInTheWindowsLanguage) {
                        "Sygnał wyjściowy: 4 .. 20 [mA]", "Sygnalizacja błędu: 23 [mA]",
                        "Identyfikator obiektowy: \"KRV-TEST\"", "Stała czasowa dla C: 16 [s]",
                        "Stała czasowa dla R: (9)", "Zakres filtracji dla C: 500", "Zakres filtracji dla R: 500",
-                       "Tyb pracy po restarcie: Normalny", "Kompens. temperaturowa: Włączona"}));
+                       "Tryb pracy po restarcie: Normalny", "Kompens. temperaturowa: Włączona"}));
   EXPECT_EQ(BlockFieldTexts(b, true, '.')[0].value, "Dew Point [°C]");
 }
 

@@ -45,7 +45,7 @@ TEST_F(Language, CaptionsAndListsSwitch) {
       {"editor filter range R caption", ControlId::EditorFilterRangeRCaption, -1, "Zakres filtracji dla R:", "Filter Range for R:"},
       {"device name caption", ControlId::DeviceNameCaption, -1, "Nazwa wyrobu:", "Device Name:"},
       {"device filter range R caption", ControlId::DeviceFilterRangeRCaption, -1, "Zakres filtracji dla R:", "Filter Range for R:"},
-      {"service mode caption", ControlId::DeviceModeCaption, -1, "Tyb pracy po restarcie:", "Mode after Reset:"},
+      {"service mode caption", ControlId::DeviceModeCaption, -1, "Tryb pracy po restarcie:", "Mode after Reset:"},
       {"compensation caption", ControlId::DeviceCompensationCaption, -1, "Kompens. temperaturowa:", "Temperature compens.:"},
       {"copy button", ControlId::CopyButton, -1, "Przepisz\ndo edycji", "Copy for\nediting"},
       {"send button", ControlId::SendButton, -1, "Wyślij do\nurządzenia", "Send to\ndevice"},

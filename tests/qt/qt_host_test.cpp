@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -101,12 +103,16 @@ TEST(QtHost, ClosingTheBoxIsTheNegativeAnswer) {
   EXPECT_FALSE(host.Ask("caption", "text", Buttons::RetryCancel));
 }
 
-TEST(QtHost, AListBoxGivesTheChosenRowOrNone) {
+TEST(QtHost, ATableGivesTheChosenRowOrNoneAndShowsTheSelectedRowsDetails) {
   QtHost host;
-  const std::vector<std::string> rows{"2026-12-15 09:25 | bench | jan | verified", "older", "oldest"};
+  TableChoice choice{"Historia przetwornika 61001", "intro", {"Kiedy", "Komputer", "Użytkownik", "Wynik"},
+                     {{"2026-12-15 09:25:07+01:00", "bench", "jan", "zweryfikowano"}, {"older", "b", "u", "r"},
+                      {"oldest", "b", "u", "r"}},
+                     {"Co zmienił wybrany zapis:\rGóra zakresu: 20 [°Cdp] -> 10 [°Cdp]", "second", "third"},
+                     "Wczytaj do edytora", "Zamknij"};
   struct Case {
     const char* name;
-    std::function<void(QDialog&, QListWidget&)> act;
+    std::function<void(QDialog&, QTableWidget&)> act;
     int chosen;
   };
   const auto press = [](QDialog& box, const char* text) {
@@ -115,10 +121,10 @@ TEST(QtHost, AListBoxGivesTheChosenRowOrNone) {
     }
   };
   const Case cases[] = {
-      {"the first row, as it opens", [&](QDialog& box, QListWidget&) { press(box, "Wczytaj do edytora"); }, 0},
-      {"another row", [&](QDialog& box, QListWidget& list) { list.setCurrentRow(2); press(box, "Wczytaj do edytora"); }, 2},
-      {"a double click", [](QDialog&, QListWidget& list) { emit list.itemDoubleClicked(list.item(1)); }, 1},
-      {"closed", [&](QDialog& box, QListWidget&) { press(box, "Zamknij"); }, -1},
+      {"the first row, as it opens", [&](QDialog& box, QTableWidget&) { press(box, "Wczytaj do edytora"); }, 0},
+      {"another row", [&](QDialog& box, QTableWidget& table) { table.selectRow(2); press(box, "Wczytaj do edytora"); }, 2},
+      {"a double click", [](QDialog&, QTableWidget& table) { emit table.cellDoubleClicked(1, 2); }, 1},
+      {"closed", [&](QDialog& box, QTableWidget&) { press(box, "Zamknij"); }, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,16 +132,24 @@ TEST(QtHost, AListBoxGivesTheChosenRowOrNone) {
       auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->windowTitle(), QString::fromUtf8("Historia przetwornika 61001"));
-      auto* list = box->findChild<QListWidget*>();
-      ASSERT_NE(list, nullptr);
-      ASSERT_EQ(list->count(), 3);
-      EXPECT_EQ(list->item(0)->text(), QString::fromStdString(rows[0]));
-      EXPECT_EQ(list->currentRow(), 0);
-      EXPECT_EQ(box->findChild<QLabel*>()->text(), "intro\ncolumns");
-      c.act(*box, *list);
+      auto* table = box->findChild<QTableWidget*>();
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->rowCount(), 3);
+      ASSERT_EQ(table->columnCount(), 4);
+      EXPECT_EQ(table->horizontalHeaderItem(2)->text(), QString::fromUtf8("Użytkownik"));
+      EXPECT_EQ(table->item(0, 3)->text(), QString::fromUtf8("zweryfikowano"));
+      EXPECT_EQ(table->currentRow(), 0);
+      // Every column in sight: nothing to scroll sideways for.
+      EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+      auto* details = box->findChild<QPlainTextEdit*>();
+      ASSERT_NE(details, nullptr);
+      EXPECT_EQ(details->toPlainText(), QString::fromUtf8("Co zmienił wybrany zapis:\nGóra zakresu: 20 [°Cdp] -> 10 [°Cdp]"));
+      table->selectRow(1);
+      EXPECT_EQ(details->toPlainText(), "second");
+      table->selectRow(0);
+      c.act(*box, *table);
     });
-    EXPECT_EQ(host.ChooseFromList("Historia przetwornika 61001", "intro\rcolumns", rows, "Wczytaj do edytora", "Zamknij"),
-              c.chosen);
+    EXPECT_EQ(host.ChooseFromTable(choice), c.chosen);
   }
 }
 

@@ -63,6 +63,22 @@ TEST_F(Screenshot, CompareMarkedInPolishAndEnglish) {
   QFile::remove(path);
 }
 
+// After a write that verified: the quiet line under the copy button, in each language.
+TEST_F(Screenshot, WrittenAndVerifiedInBothLanguages) {
+  ShowConnected();
+  host.boxes.clear();
+  Run([](WindowModel& m) {
+    m.Type(ControlId::UpperField, "2000");
+    m.Leave(ControlId::UpperField);
+  });
+  Send();
+  ASSERT_TRUE(host.boxes.empty());
+  EXPECT_EQ(model()[ControlId::ResultStatus].text.rfind("Zapisano i\rsprawdzono ", 0), 0u);
+  Save(QStringLiteral("written-pl.png"));
+  Click(Label(ControlId::EnglishFlagSmall));
+  Save(QStringLiteral("written-en.png"));
+}
+
 TEST_F(Screenshot, StartUp) { Save(QStringLiteral("startup.png")); }
 
 TEST_F(Screenshot, PanelsInPolish) {

@@ -3,6 +3,9 @@
 // service rows, in each language. Written to $KRV_SCREENSHOT_DIR.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <cmath>
 #include <ctime>
 
@@ -66,6 +69,31 @@ TEST_F(TrendScreenshot, TrendInEnglishOverAllSamples) {
   model().Trend().SetSpan(TrendSpan::All);
   window().commands().OpenTrend();
   Save(*window().commands().Trend(), QStringLiteral("trend-en.png"));
+}
+
+// A recording of nine seconds, opened: shown whole across the plot, without the live trend's cue.
+TEST_F(TrendScreenshot, ShortRecordingFitsTheSpanInBothLanguages) {
+  StartSim();
+  FindAdapter();
+  Link();
+  const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("krv-nine-seconds.csv"));
+  host.files = {path.toStdString()};
+  Run([](WindowModel& m) { m.Run(TrendCommand::Record); });
+  Run([](WindowModel& m) { m.Toggle(ControlId::MonitorBox, true); });
+  Monitor(4, [](int s) { return static_cast<float>(-40.0 + 0.2 * s); });
+  Run([](WindowModel& m) {
+    m.Run(TrendCommand::Record);
+    m.Toggle(ControlId::MonitorBox, false);
+  });
+  host.files = {path.toStdString()};
+  Run([](WindowModel& m) { m.Run(TrendCommand::OpenRecording); });
+  ASSERT_TRUE(model().Trend().ShowingRecording());
+  EXPECT_EQ(model().Trend().Span(), TrendSpan::All);
+  window().commands().OpenTrend();
+  Save(*window().commands().Trend(), QStringLiteral("trend-recording-pl.png"));
+  Run([](WindowModel& m) { m.Click(ControlId::EnglishFlagSmall); });
+  Save(*window().commands().Trend(), QStringLiteral("trend-recording-en.png"));
+  QFile::remove(path);
 }
 
 TEST_F(TrendScreenshot, ServiceRowsInBothLanguages) {

@@ -29,16 +29,15 @@ class ScriptedHost final : public Host {
     return a;
   }
   void ErrorBox(const std::string& text) override { errors.push_back(text); }
-  std::string ChooseFile(FileDialog kind, const std::string& title, const std::string& suggestedName) override {
-    dialogs.push_back({kind, title, suggestedName});
+  std::string ChooseFile(const FileChoice& choice) override {
+    dialogs.push_back(choice);
     if (files.empty()) return {};
     std::string path = files.front();
     files.pop_front();
     return path;
   }
-  int ChooseFromList(const std::string& caption, const std::string& text, const std::vector<std::string>& rows,
-                     const std::string& action, const std::string& close) override {
-    lists.push_back({caption, text, rows, action, close});
+  int ChooseFromTable(const TableChoice& table) override {
+    tables.push_back(table);
     if (choices.empty()) return -1;
     const int chosen = choices.front();
     choices.pop_front();
@@ -58,21 +57,11 @@ class ScriptedHost final : public Host {
   }
   void Terminate() override { terminated = true; }
 
-  struct Dialog {
-    FileDialog kind;
-    std::string title;
-    std::string suggestedName;
-  };
-
-  struct ListBox {
-    std::string caption, text;
-    std::vector<std::string> rows;
-    std::string action, close;
-  };
+  using Dialog = FileChoice;
 
   std::deque<bool> answers;  // true: OK / Yes / Retry
-  std::deque<int> choices;   // rows chosen in the list boxes; none left: closed
-  std::vector<ListBox> lists;
+  std::deque<int> choices;   // rows chosen in the tables; none left: closed
+  std::vector<TableChoice> tables;
   std::deque<std::string> files;  // paths the file dialogs return; none left: cancelled
   std::vector<Dialog> dialogs;
   std::vector<Shown> boxes;

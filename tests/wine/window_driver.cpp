@@ -41,6 +41,8 @@
 // Exits 1 at the first command that fails, with the reason on stdout.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -233,6 +235,44 @@ HWND ChildOfClass(HWND box, const wchar_t* cls) {
     if (lstrcmpiW(name, cls) == 0 && IsWindowVisible(child)) return child;
   }
   return nullptr;
+}
+
+// The rows of a table in the program's box, read through memory in the program's process (a table's
+// messages carry pointers, which the system does not carry across processes), and the details box's text.
+void PrintTable(HWND box, HWND table) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(table, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (process == nullptr) return;
+  constexpr std::size_t kCell = 512;
+  auto* remote = static_cast<char*>(
+      VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kCell * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+  DWORD_PTR rows = 0, columns = 0;
+  SendMessageTimeoutW(table, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 15000, &rows);
+  HWND header = reinterpret_cast<HWND>(SendMessageW(table, LVM_GETHEADER, 0, 0));
+  SendMessageTimeoutW(header, HDM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 15000, &columns);
+  for (DWORD_PTR row = 0; remote != nullptr && row < rows; ++row) {
+    std::string line;
+    for (DWORD_PTR column = 0; column < columns; ++column) {
+      LVITEMW item{};
+      item.iSubItem = static_cast<int>(column);
+      item.pszText = reinterpret_cast<LPWSTR>(remote + sizeof(LVITEMW));
+      item.cchTextMax = static_cast<int>(kCell);
+      WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+      DWORD_PTR got = 0;
+      SendMessageTimeoutW(table, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 15000, &got);
+      std::wstring cell(kCell, L'\0');
+      ReadProcessMemory(process, remote + sizeof(LVITEMW), cell.data(), kCell * sizeof(wchar_t), nullptr);
+      cell.resize(std::min<std::size_t>(got, kCell - 1));
+      line += (column ? " | " : "") + Narrow(cell);
+    }
+    std::printf("row %u: %s\n", static_cast<unsigned>(row + 1), Shown(line).c_str());
+  }
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  if (HWND details = ChildOfClass(box, L"Edit"); details != nullptr) {
+    std::printf("details: %s\n", TextOf(details).c_str());
+  }
 }
 
 // "caption | text | buttons ... | default ... | icon or no icon", and the buttons' identifiers. A box of
@@ -524,6 +564,8 @@ bool Run(const std::string& line) {
         std::printf("row %u: %s\n", static_cast<unsigned>(row + 1), Shown(Narrow(rowText)).c_str());
       }
     }
+    // A box with a table: its rows, the cells parted by " | ", and the chosen row's details below it.
+    if (HWND table = ChildOfClass(box, L"SysListView32"); table != nullptr) PrintTable(box, table);
     std::fflush(stdout);
     if (command == "box-keys") {
       std::vector<WORD> keys;

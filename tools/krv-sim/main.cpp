@@ -72,8 +72,12 @@ const char kUsage[] =
     "  --settings HEX128       starting settings block, 64 bytes as 128 hex digits\n"
     "  --state FILE            load the block from FILE if it exists, save it there after every\n"
     "                          write (one adapter, no line)\n"
-    "  --live-value V          measured value of the live sample (default -4.56)\n"
+    "  --live-value V          send V as the live sample's value, whatever the unit is set to measure\n"
+    "                          (default: a gas drying from -25 to -40 degC dew point, as the unit\n"
+    "                          gives it: ppm(V) at its pressure, %RH at the live temperature, always\n"
+    "                          inside the range it is set to)\n"
     "  --settle FROM,SECONDS   the live value starts at FROM and settles to V with that time constant\n"
+    "                          (default -25,120)\n"
     "  --live-temp HUNDREDTHS  temperature of the live sample in 0.01 degC (default 2150)\n"
     "  --silent                transmitter takes every command but never answers\n"
     "  --silent-after-write    read requests after a write get no answer\n"
@@ -278,6 +282,12 @@ int main(int argc, char** argv) {
       {nullptr, 0, nullptr, 0}};
 
   krv::sim::Options opts;
+  // Unless told a value, the unit measures a gas that dries after it is installed.
+  opts.liveIsDewPoint = true;
+  opts.liveValue = -40.0f;
+  opts.settleFrom = -25.0f;
+  opts.settleSeconds = 120.0f;
+  bool settleGiven = false;
   std::string statePath, tracePath, controlPath;
   std::vector<std::string> links;
   std::size_t adapterCount = 1;
@@ -334,6 +344,8 @@ int main(int argc, char** argv) {
       case kLiveValue: {
         char* end = nullptr;
         opts.liveValue = std::strtof(optarg, &end);
+        opts.liveIsDewPoint = false;
+        if (!settleGiven) opts.settleSeconds = 0.0f;
         if (end == optarg || *end != '\0') {
           UsageError(std::string("bad value for --live-value: ") + optarg);
         }
@@ -341,6 +353,7 @@ int main(int argc, char** argv) {
       }
       case kSettle: {
         char* end = nullptr;
+        settleGiven = true;
         opts.settleFrom = std::strtof(optarg, &end);
         const bool fromRead = end != optarg && *end == ',';
         const char* seconds = fromRead ? end + 1 : optarg;

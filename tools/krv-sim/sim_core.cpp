@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "presentation/quantity_table.h"
 #include "protocol/bytes.h"
 
 namespace krv::sim {
@@ -17,7 +18,54 @@ constexpr uint32_t kQuietNan = 0x7FC00000u;
 // (rather than zeros) shows when a short reply leaves older bytes in place.
 uint8_t FillerByte(std::size_t offset) { return static_cast<uint8_t>(0xA0 + (offset & 0x1F)); }
 
+// Water vapour's saturation pressure in hPa at `celsius` (Magnus), enough for a believable simulation.
+double SaturationHpa(double celsius) { return 6.112 * std::exp(17.62 * celsius / (243.12 + celsius)); }
+
+// The dew point in the quantity of `code`, with the air at `airC`; the temperatures give the air's own.
+double InQuantity(uint16_t code, double dewPointC, double airC, double pressureHpa) {
+  switch (code) {
+    case 2: return dewPointC * 1.8 + 32.0;
+    case 4: return SaturationHpa(dewPointC) / pressureHpa * 1e6;
+    case 8: return 100.0 * SaturationHpa(dewPointC) / SaturationHpa(airC);
+    case 16: return airC;
+    case 32: return airC * 1.8 + 32.0;
+    default: return dewPointC;
+  }
+}
+
+bool Inside(double v, double low, double high) { return v >= low && v <= high; }
+
 }  // namespace
+
+Reading ReadingOfDewPoint(const SettingsBlock& block, double fromC, double toC, double settled,
+                          int16_t temperature) {
+  const QuantityRow& row = kQuantityTable[RowOfCode(block.ConfigWord())];
+  const double low = block.RangeLow(), high = block.RangeHigh();
+  const double pressure = block.Pressure() > 0.0f && std::isfinite(block.Pressure()) ? block.Pressure()
+                                                                                      : kPressureDefault;
+  const double airC = temperature / 100.0;
+  const double dewPointC = toC + (fromC - toC) * (1.0 - settled);
+  Reading r{static_cast<float>(dewPointC), temperature};
+  const bool rangeUsable = std::isfinite(low) && std::isfinite(high) && low < high;
+  if (row.live != LiveSource::Value) {
+    // The unit shows the air's temperature: keep it, unless the range leaves it out.
+    if (rangeUsable && !Inside(InQuantity(row.code, 0, airC, pressure), low, high)) {
+      const double middle = (low + high) / 2;
+      const double middleC = row.live == LiveSource::Fahrenheit ? (middle - 32.0) / 1.8 : middle;
+      r.temperature = static_cast<int16_t>(std::lround(std::clamp(middleC, -300.0, 300.0) * 100));
+    }
+    return r;
+  }
+  const double from = InQuantity(row.code, fromC, airC, pressure), to = InQuantity(row.code, toC, airC, pressure);
+  if (!rangeUsable || (Inside(from, low, high) && Inside(to, low, high))) {
+    r.value = static_cast<float>(InQuantity(row.code, dewPointC, airC, pressure));
+  } else {
+    // The gas would read outside the range the unit is set to: tell the same story a quarter of the way up.
+    const double start = fromC == toC ? 0.25 : 0.6;
+    r.value = static_cast<float>(low + (high - low) * (0.25 + (start - 0.25) * (1.0 - settled)));
+  }
+  return r;
+}
 
 SettingsBlock Options::DefaultBlock() {
   SettingsBlock b;
@@ -173,15 +221,18 @@ std::vector<uint8_t> Device::ImageReply() const {
 
 std::vector<uint8_t> Device::LiveReply() {
   std::vector<uint8_t> sample(kSampleSize);
-  PutU16(&sample[0], static_cast<uint16_t>(options_.liveTemperature));
-  float value = options_.liveValue;
-  if (options_.settleSeconds > 0.0f) {
-    const double elapsed = 3.0 * static_cast<double>(liveSamples_);
-    value = static_cast<float>(options_.liveValue + (options_.settleFrom - options_.liveValue) *
-                                                        std::exp(-elapsed / options_.settleSeconds));
-  }
+  const double from = options_.settleSeconds > 0.0f ? options_.settleFrom : options_.liveValue;
+  const double settled = options_.settleSeconds > 0.0f
+                             ? 1.0 - std::exp(-3.0 * static_cast<double>(liveSamples_) / options_.settleSeconds)
+                             : 1.0;
   ++liveSamples_;
-  PutF32(&sample[2], value);
+  Reading r{static_cast<float>(options_.liveValue + (from - options_.liveValue) * (1.0 - settled)),
+            options_.liveTemperature};
+  if (options_.liveIsDewPoint) {
+    r = ReadingOfDewPoint(options_.block, from, options_.liveValue, settled, options_.liveTemperature);
+  }
+  PutU16(&sample[0], static_cast<uint16_t>(r.temperature));
+  PutF32(&sample[2], r.value);
   return sample;
 }
 

@@ -31,6 +31,10 @@ struct Options {
   // counted in live samples (one every 3 s), so a trend shows a unit settling. Off when settleSeconds is 0.
   float settleFrom = 0.0f;
   float settleSeconds = 0.0f;
+  // On (the program's default): liveValue and settleFrom are a dew point in degC, which the sample carries
+  // in the quantity the block is set to (ppm(V) at its pressure, %RH at liveTemperature), kept inside the
+  // block's range. Off: liveValue goes out as it is, whatever the unit measures.
+  bool liveIsDewPoint = false;
   int shortReply = 0;             // --short-reply N: replies to "T" carry only N bytes (0: whole)
   bool alterVerification = false; // --alter-verify: after a write, byte 4 comes back changed
   int dropAfter = -1;             // --drop-after N: the line drops after N bytes received (-1: never)
@@ -39,6 +43,16 @@ struct Options {
 
   static SettingsBlock DefaultBlock();  // a plausible factory block: dew point degC, -60..20, 1013.25
 };
+
+// The dew point `dewPointC` as a transmitter set to `block`'s quantity reports it, with the sample's
+// temperature `temperature` (hundredths of degC) beside it; the story's `fromC` and `toC` (the dew points it
+// starts and settles at) and `settled` (0 at the start, 1 once settled) keep it inside the block's range.
+struct Reading {
+  float value;
+  int16_t temperature;
+};
+Reading ReadingOfDewPoint(const SettingsBlock& block, double fromC, double toC, double settled,
+                          int16_t temperature);
 
 struct LogEntry {
   std::chrono::steady_clock::time_point when;

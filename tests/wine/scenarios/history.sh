@@ -68,7 +68,8 @@ no-box 14000
 text DeviceUpperBox 12 within 4000
 SCRIPT
 check "two writes: the upper range value 15, then 12" $?
-# History: the third entry; closed without loading anything.
+# History: the third entry; looked at, then closed without loading anything.
+box_screenshot "$shots/windows-history-pl.png" 'Historia przetwornika 61001' &
 drive history <<'SCRIPT'
 window 5000
 menu DevicePanel
@@ -76,15 +77,17 @@ keys DOWN
 keys DOWN
 keys DOWN
 keys ENTER
+sleep 2500
 box cancel 5000
 text DeviceUpperBox 12
 SCRIPT
 rows=$(grep '^row ' "$scenario/history.out")
 [ $? = 0 ] && grep -qF 'box Historia przetwornika 61001 | Zapisy do przetwornika według dziennika serwisowego, od najnowszego:' "$scenario/history.out" &&
   [ "$(wc -l <<<"$rows")" = 2 ] &&
-  sed -n 1p <<<"$rows" | grep -qF '| zweryfikowano: Góra zakresu: 15 [°Cdp] -> 12 [°Cdp]' &&
-  sed -n 2p <<<"$rows" | grep -qF '| zweryfikowano: Góra zakresu: 20 [°Cdp] -> 15 [°Cdp]'
-check "Historia tego przetwornika...: the two writes, newest first, each with what it changed" $?
+  sed -n 1p <<<"$rows" | grep -qE '^row 1: [0-9-]+ [0-9:+-]+ \| [^|]+ \| [^|]+ \| zweryfikowano$' &&
+  sed -n 2p <<<"$rows" | grep -qE '^row 2: [0-9-]+ [0-9:+-]+ \| [^|]+ \| [^|]+ \| zweryfikowano$' &&
+  grep -qxF 'details: Co zmienił wybrany zapis:\rGóra zakresu: 15 [°Cdp] -> 12 [°Cdp]' "$scenario/history.out"
+check "Historia tego przetwornika...: a table of the two writes, newest first (when, computer, user, result), the newest's change below it" $?
 [ "$(grep -c ',61001,' "$scenario/app/KRV-service-log.csv")" = 2 ] &&
   krvctl verify log verify && grep -qF 'The service log is whole: 2 lines in the chain.' "$scenario/verify.out"
 check "the service log holds the two writes, and krvctl.exe log verify finds it whole" $?
