@@ -81,12 +81,14 @@ sleep 2500
 box cancel 5000
 text DeviceUpperBox 12
 SCRIPT
-rows=$(grep '^row ' "$scenario/history.out")
+# The driver prints Windows lines (CR LF): compared without their CRs.
+shown=$(tr -d '\r' <"$scenario/history.out")
+rows=$(grep '^row ' <<<"$shown")
 [ $? = 0 ] && grep -qF 'box Historia przetwornika 61001 | Zapisy do przetwornika według dziennika serwisowego, od najnowszego:' "$scenario/history.out" &&
   [ "$(wc -l <<<"$rows")" = 2 ] &&
   sed -n 1p <<<"$rows" | grep -qE '^row 1: [0-9-]+ [0-9:+-]+ \| [^|]+ \| [^|]+ \| zweryfikowano$' &&
   sed -n 2p <<<"$rows" | grep -qE '^row 2: [0-9-]+ [0-9:+-]+ \| [^|]+ \| [^|]+ \| zweryfikowano$' &&
-  grep -qxF 'details: Co zmienił wybrany zapis:\rGóra zakresu: 15 [°Cdp] -> 12 [°Cdp]' "$scenario/history.out"
+  grep -qxF 'details: Co zmienił wybrany zapis:\rGóra zakresu: 15 [°Cdp] -> 12 [°Cdp]' <<<"$shown"
 check "Historia tego przetwornika...: a table of the two writes, newest first (when, computer, user, result), the newest's change below it" $?
 [ "$(grep -c ',61001,' "$scenario/app/KRV-service-log.csv")" = 2 ] &&
   krvctl verify log verify && grep -qF 'The service log is whole: 2 lines in the chain.' "$scenario/verify.out"
