@@ -28,6 +28,7 @@
 #include "storage/files.h"
 #include "storage/history.h"
 #include "storage/recording.h"
+#include "storage/review.h"
 #include "storage/service_log.h"
 #include "storage/service_record.h"
 #include "storage/transmitter_settings_file.h"
@@ -58,6 +59,10 @@ struct Options {
   std::optional<std::string> output;  // -o
   std::optional<int32_t> serial;  // history, report: the transmitter named
   std::string head;  // log verify --head
+  // review: the span and the station, as given and as times
+  std::string sinceText, untilText;
+  ReviewSpan span;
+  bool html = false;
 };
 
 // A serial number given on the command line (history, report).
@@ -94,7 +99,7 @@ const OptionRow kOptionTable[] = {
     {"--clamp", "", "", false,
      "force values outside the limits into them, as the editor does, instead\nof refusing the file",
      [](Options& o, const std::string&) { return o.clamp = true, std::string(); }},
-    {"--json", "", "", false, "read, history, station: print JSON",
+    {"--json", "", "", false, "read, history, station, review: print JSON",
      [](Options& o, const std::string&) { return o.json = true, std::string(); }},
     {"--count", "", "N", false, "monitor: stop after N values",
      [](Options& o, const std::string& v) {
@@ -102,8 +107,29 @@ const OptionRow kOptionTable[] = {
        if (!o.count) return "--count needs a whole number of at least 1, not \"" + v + "\"";
        return std::string();
      }},
-    {"--central", "", "", false, "history, report: every station's writes, from the central record",
+    {"--central", "", "", false, "history, report, review: every station's writes, from the central record",
      [](Options& o, const std::string&) { return o.central = true, std::string(); }},
+    {"--since", "", "DATE", false, "review: from DATE on (2026-12-01, or a time such as\n2026-12-01T08:00:00+01:00)",
+     [](Options& o, const std::string& v) {
+       o.sinceText = v;
+       o.span.since = ReviewDate(v, false);
+       return o.span.since ? std::string() : "--since needs a date (2026-12-01) or a time in ISO 8601, not \"" + v + "\"";
+     }},
+    {"--until", "", "DATE", false, "review: up to DATE (a date: to the end of that day)",
+     [](Options& o, const std::string& v) {
+       o.untilText = v;
+       o.span.until = ReviewDate(v, true);
+       return o.span.until ? std::string() : "--until needs a date (2026-12-31) or a time in ISO 8601, not \"" + v + "\"";
+     }},
+    {"--station", "", "NAME", false,
+     "review: one station's writes (its name in the central record; in the\nservice log, the computer's name)",
+     [](Options& o, const std::string& v) {
+       if (v.empty()) return std::string("--station needs a station's name");
+       o.span.station = v;
+       return std::string();
+     }},
+    {"--html", "", "", false, "review: one HTML page",
+     [](Options& o, const std::string&) { return o.html = true, std::string(); }},
     {"--csv", "", "", false, "monitor: print CSV lines",
      [](Options& o, const std::string&) { return o.csv = true, std::string(); }},
     {"--lang", "", "pl|en", false, "compare, report: the language (default en)",
@@ -158,6 +184,12 @@ std::string ReportSerial(Options& o) {
   return o.serial ? "" : "\"" + o.operands[0] + "\" is no serial number";
 }
 
+std::string ReviewOptions(Options& o) {
+  if (o.json && o.html) return "review takes --json or --html, not both";
+  if (o.span.since && o.span.until && *o.span.since > *o.span.until) return "--since is after --until";
+  return "";
+}
+
 std::string Json(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
@@ -175,6 +207,16 @@ std::string Json(const std::string& s) {
   }
   return out + "\"";
 }
+
+constexpr const char* kReviewStyle = R"(html { font: 10pt/1.35 "DejaVu Sans", "Segoe UI", Arial, sans-serif; color: #000; background: #fff; }
+h1 { font-size: 16pt; margin: 0 0 1mm; }
+.sub { color: #333; margin: 0 0 4mm; font-size: 11pt; }
+table { border-collapse: collapse; width: 100%; }
+th, td { border: 0.3mm solid #999; padding: 1mm 2mm; text-align: left; vertical-align: top; }
+thead th { background: #e8e8e8; }
+tr.break td { background: #ffd6d6; }
+ul { margin: 1mm 0 0; padding-left: 5mm; }
+)";
 
 // The device name's line: the model and the type, or the type alone.
 std::string DeviceNameText(const DeviceImage& image) {
@@ -836,6 +878,95 @@ class Krvctl {
     return Fail(kFailed, sync.error + waiting);
   }
 
+  // Reads the service log (or the central record) only: nothing goes on the line. The exceptions are
+  // printed as they are found, the log a line at a time.
+  int ReviewCommand() {
+    const std::string log = ServiceLogPath(w_.settings);
+    std::string span;
+    if (!o_.sinceText.empty()) span += " since " + o_.sinceText;
+    if (!o_.untilText.empty()) span += " until " + o_.untilText;
+    if (!o_.span.station.empty()) span += " at the station " + o_.span.station;
+    const std::string source = o_.central ? "the central record" : "the service log " + log;
+    RecordSetup setup;
+    if (o_.central && !Record(setup)) return kFailed;
+    bool begun = false;
+    const auto begin = [&] {
+      if (begun) return;
+      begun = true;
+      if (o_.json) {
+        const auto given = [](const std::string& v) { return v.empty() ? std::string("null") : Json(v); };
+        w_.out << "{\"source\": " << Json(o_.central ? "central record" : log) << ", \"since\": " << given(o_.sinceText)
+               << ", \"until\": " << given(o_.untilText) << ", \"station\": " << given(o_.span.station)
+               << ",\n \"exceptions\": [";
+      } else if (o_.html) {
+        w_.out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Review of "
+               << HtmlEscape(source) << "</title>\n<style>\n" << kReviewStyle << "</style>\n</head>\n<body>\n"
+               << "<h1>Exceptions</h1>\n<p class=\"sub\">Review of " << HtmlEscape(source + span) << "</p>\n"
+               << "<table>\n<thead><tr><th>When</th><th>Unit</th><th>Exception</th><th>Station</th><th>Line</th>"
+                  "<th>What</th></tr></thead>\n<tbody>\n";
+      } else {
+        w_.out << Printable("Review of " + source + span) << ": only the exceptions\n";
+      }
+    };
+    std::size_t shown = 0;
+    const ExceptionSink print = [&](const ReviewException& e) {
+      begin();
+      const std::string when = e.time.empty() ? "-" : HistoryTime(e.time);
+      const std::string unit = e.serial ? std::to_string(*e.serial) : "-";
+      const std::string station = e.station.empty() ? "-" : e.station;
+      const std::string line = e.line ? "line " + std::to_string(e.line) : "-";
+      if (o_.json) {
+        w_.out << (shown ? "," : "") << "\n  {\"kind\": " << Json(ExceptionWord(e.kind)) << ", \"time\": "
+               << (e.time.empty() ? "null" : Json(e.time)) << ", \"serial\": " << (e.serial ? unit : "null")
+               << ", \"station\": " << (e.station.empty() ? "null" : Json(e.station))
+               << ", \"line\": " << (e.line ? std::to_string(e.line) : "null") << ",\n   \"detail\": " << Json(e.detail)
+               << ", \"lines\": [";
+        for (std::size_t i = 0; i < e.lines.size(); ++i) w_.out << (i ? ", " : "") << Json(e.lines[i]);
+        w_.out << "]}";
+      } else if (o_.html) {
+        // Every text from a log or a server is escaped: a tag or a name must never become markup.
+        w_.out << "<tr class=\"" << (e.kind == ExceptionKind::ChainBroken ? "break" : "exception") << "\"><td>"
+               << HtmlEscape(when) << "</td><td>" << HtmlEscape(unit) << "</td><td>" << HtmlEscape(ExceptionWord(e.kind))
+               << "</td><td>" << HtmlEscape(station) << "</td><td>" << HtmlEscape(line) << "</td><td>"
+               << HtmlEscape(e.detail);
+        if (!e.lines.empty()) {
+          w_.out << "<ul>";
+          for (const std::string& l : e.lines) w_.out << "<li>" << HtmlEscape(l) << "</li>";
+          w_.out << "</ul>";
+        }
+        w_.out << "</td></tr>\n";
+      } else {
+        // Names and tags from the log: shown, never obeyed by the terminal.
+        w_.out << Printable(when + " | " + unit + " | " + ExceptionWord(e.kind) + " | " + station + " | " + line) << "\n  "
+               << Printable(e.detail) << "\n";
+        for (const std::string& l : e.lines) w_.out << "    " << Printable(l) << "\n";
+      }
+      ++shown;
+    };
+    std::string error;
+    std::size_t count = 0;
+    if (o_.central) {
+      bool unreachable = false;
+      if (!ReviewCentral(setup.connection, o_.span, print, count, error, unreachable)) {
+        return Fail(unreachable ? kUnreachable : kFailed, error);
+      }
+    } else if (!ReviewServiceLog(log, o_.span, print, count, error)) {
+      return Fail(kFailed, error);
+    }
+    begin();
+    const std::string total = count == 0   ? "No exceptions."
+                              : count == 1 ? "1 exception."
+                                           : std::to_string(count) + " exceptions.";
+    if (o_.json) {
+      w_.out << (count ? "\n ]" : "]") << ", \"count\": " << count << "}\n";
+    } else if (o_.html) {
+      w_.out << "</tbody>\n</table>\n<p>" << total << "</p>\n</body>\n</html>\n";
+    } else {
+      w_.out << total << "\n";
+    }
+    return kOk;
+  }
+
   int RecordVerify() {
     RecordSetup setup;
     if (!Record(setup)) return kFailed;
@@ -980,6 +1111,12 @@ const std::vector<CommandRow>& CommandTable() {
        "check the service log's chain of fingerprints and name the first line\n"
        "changed, removed or put in",
        &Krvctl::VerifyLog},
+      {"review", "", 0, 0, "", {"--since", "--until", "--station", "--central", "--json", "--html"},
+       "only the exceptions of the service log (--central: of every station):\n"
+       "verifications that differed or got no reply, units found changed since\n"
+       "their last write, units written more than once in the span, and breaks\n"
+       "in a chain or lines cut off",
+       &Krvctl::ReviewCommand, ReviewOptions},
       {"record status", "", 0, 0, "", {},
        "the central record: this station, whether its server is reached, the\n"
        "lines that wait to be sent and the last upload",

@@ -148,6 +148,9 @@ inline constexpr Text kBeforeTheChain{"przed łańcuchem", "before the chain"};
 inline constexpr Text kOutcomeVerified{"zweryfikowano", "verified"};
 inline constexpr Text kOutcomeDiffered{"weryfikacja wykazała różnice", "verification differed"};
 inline constexpr Text kOutcomeNoReply{"brak odpowiedzi", "no reply"};
+// A unit read that no longer holds the settings of its last logged write: "... on DATE at STATION:".
+inline constexpr Text kChangedSince{"zmieniony od ostatniego zapisu ", "changed since its last write on "};
+inline constexpr Text kChangedSinceAt{" na stanowisku ", " at "};
 
 // Comparing the transmitter's settings with a settings file, the lines of its differences.
 inline constexpr Text kCompareWithFile{"Porównaj z plikiem...", "Compare with file..."};

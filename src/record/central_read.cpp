@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "record/central_check.h"
 #include "record/odbc.h"
 #include "record/upload.h"
 #include "storage/iso_time.h"
@@ -19,20 +20,21 @@ bool QueryCentral(const std::string& connection, const std::string& sql, const s
   return false;
 }
 
-bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
-                     std::string& error, bool& unreachable) {
-  writes.clear();
+namespace {
+
+// The rows' writes with the time each was made; a row whose line no longer reads is left to
+// `record verify`, which names it.
+bool ReadCentralWrites(const std::string& connection, const std::string& where, const std::vector<OdbcValue>& parameters,
+                       std::vector<std::pair<std::time_t, CentralWrite>>& found, std::string& error,
+                       bool& unreachable) {
   std::vector<OdbcRow> rows;
   if (!QueryCentral(connection,
-                    "SELECT station_id, station_name, line_number, line FROM krv_record.service_line "
-                    "WHERE serial_number = ?",
-                    {static_cast<std::int64_t>(serial)}, rows, error, unreachable)) {
+                    "SELECT station_id, station_name, line_number, line FROM krv_record.service_line" + where,
+                    parameters, rows, error, unreachable)) {
     return false;
   }
-  std::vector<std::pair<std::time_t, CentralWrite>> found;
   for (const OdbcRow& row : rows) {
     ServiceLogContent content;
-    // A row whose line no longer reads is left to `record verify`, which names it.
     if (!ParseServiceLog(std::string(kServiceLogHeader) + row[3] + "\r\n", content) || content.writes.size() != 1) {
       continue;
     }
@@ -41,6 +43,19 @@ bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<
     const std::time_t when = ParseIso8601(w.write.time).value_or(0);
     found.emplace_back(when, std::move(w));
   }
+  return true;
+}
+
+}  // namespace
+
+bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
+                     std::string& error, bool& unreachable) {
+  writes.clear();
+  std::vector<std::pair<std::time_t, CentralWrite>> found;
+  if (!ReadCentralWrites(connection, " WHERE serial_number = ?", {static_cast<std::int64_t>(serial)}, found, error,
+                         unreachable)) {
+    return false;
+  }
   // Newest first across stations, whatever their offsets from UTC; one station's own order breaks a tie.
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first > b.first;
@@ -48,6 +63,30 @@ bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<
     return a.second.write.line > b.second.write.line;
   });
   for (auto& [when, w] : found) writes.push_back(std::move(w));
+  return true;
+}
+
+bool ReviewCentral(const std::string& connection, const ReviewSpan& span, const ExceptionSink& sink,
+                   std::size_t& count, std::string& error, bool& unreachable) {
+  count = 0;
+  Review review(span, sink);
+  CentralCheck check;
+  if (!VerifyCentral(connection, check, error, unreachable)) return false;
+  for (const StationCheck& s : check.stations) {
+    if (s.fault == ChainFault::None || (!span.station.empty() && s.stationName != span.station)) continue;
+    review.Break(ExceptionKind::ChainBroken, s.stationName, static_cast<std::size_t>(s.line), s.finding);
+  }
+  // Every write, for each unit's last before the span, in the order they were made across stations.
+  std::vector<std::pair<std::time_t, CentralWrite>> found;
+  if (!ReadCentralWrites(connection, "", {}, found, error, unreachable)) return false;
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second.stationId != b.second.stationId) return a.second.stationId < b.second.stationId;
+    return a.second.write.line < b.second.write.line;
+  });
+  for (const auto& [when, w] : found) review.Take(w.write, w.stationName);
+  review.Finish();
+  count = review.Count();
   return true;
 }
 

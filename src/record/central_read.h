@@ -1,10 +1,11 @@
 #pragma once
-// Reading the central record across stations: every station's writes to one transmitter.
+// Reading the central record across stations: every station's writes to one transmitter, and the review.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "record/odbc.h"
+#include "storage/review.h"
 #include "storage/service_log.h"
 
 namespace krv {
@@ -24,5 +25,11 @@ struct CentralWrite {
 // server could not be reached) when the record cannot be read.
 bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
                      std::string& error, bool& unreachable);
+
+// The review of the central record: every station's chain, and every station's writes in the order they
+// were made (a unit's last write may be another station's). False with the reason (and `unreachable` set
+// when the server could not be reached) when the record cannot be read.
+bool ReviewCentral(const std::string& connection, const ReviewSpan& span, const ExceptionSink& sink,
+                   std::size_t& count, std::string& error, bool& unreachable);
 
 }  // namespace krv

@@ -14,9 +14,14 @@ std::string OutcomeText(WriteOutcome outcome, bool english) {
   return "";
 }
 
-std::vector<std::string> HistoryCells(const LoggedWrite& w, bool english) {
-  std::string when = w.time;
+std::string HistoryTime(const std::string& logged) {
+  std::string when = logged;
   if (when.size() > 10 && when[10] == 'T') when[10] = ' ';
+  return when;
+}
+
+std::vector<std::string> HistoryCells(const LoggedWrite& w, bool english) {
+  const std::string when = HistoryTime(w.time);
   const auto known = [english](const std::string& s) { return s.empty() ? std::string(txt::kNotRecorded(english)) : s; };
   std::string result = OutcomeText(w.entry.outcome, english);
   if (w.beforeChain) result += std::string(" (") + txt::kBeforeTheChain(english) + ")";

@@ -20,11 +20,13 @@
 #include "serial/serial_backend.h"
 #include "platform/workstation.h"
 #include "storage/files.h"
+#include "storage/history.h"
 #include "storage/recording.h"
 #include "storage/ini_settings_file.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/blocks.h"
+#include "support/log_entries.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 #include "support/virtual_clock.h"
@@ -1022,6 +1024,137 @@ TEST_F(KrvctlHistory, OutputsNeverReplaceWhatIsNotTheirs) {
   ASSERT_EQ(Run({"save", "-"}), code::kOk) << err.str();
   EXPECT_TRUE(out.str().starts_with(kSettingsFileHeading)) << out.str();
   ASSERT_EQ(Run({"save", krv}), code::kOk) << "a settings file is replaced";
+}
+
+// A prepared service log whose exceptions `review` lists, each once, and nothing else: the span and the
+// station choose among them, a break in the chain or a line cut off is listed whatever they are.
+class KrvctlReview : public Krvctl {
+ protected:
+  static constexpr std::time_t kStart = 1797322987;
+  void SetUp() override {
+    const SettingsBlock found = sim::Options::DefaultBlock(), left = Prepared();
+    struct Line {
+      int32_t serial;
+      SettingsBlock before;
+      WriteOutcome outcome;
+      const char* computer;
+    };
+    const Line lines[] = {
+        {61001, found, WriteOutcome::Verified, "bench-3"},                  // line 2
+        {61002, found, WriteOutcome::Verified, "bench-3"},                  // 3
+        {61004, found, WriteOutcome::NoReply, "bench-3"},                   // 4
+        {61001, left, WriteOutcome::Verified, "bench-3"},                   // 5: as line 2 left it
+        {61003, found, WriteOutcome::Differed, "<bench-4>"},                // 6
+        {61002, WithTag(left, "<b>X</b>"), WriteOutcome::Verified, "bench-3"},  // 7: its tag changed since line 3
+    };
+    std::string error;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+      ServiceLogEntry e = BenchWrite(static_cast<int>(i), lines[i].serial);
+      e.before = lines[i].before;
+      e.written = left;
+      e.outcome = lines[i].outcome;
+      e.computer = lines[i].computer;
+      ASSERT_TRUE(AppendServiceLog(ServiceLogPath(settings), e, error)) << error;
+    }
+    // Line 8, cut off while it was written.
+    const std::string cut = ServiceLogLine(BenchWrite(6, 61005), kChainStart).substr(0, 200);
+    TempFolder::Write(ServiceLogPath(settings), TempFolder::Read(ServiceLogPath(settings)) + cut);
+  }
+  static std::string When(int i) { return HistoryTime(Iso8601Local(kStart + 60 * i)); }
+  // The lines that head each exception.
+  std::vector<std::string> Heads() const {
+    std::vector<std::string> heads;
+    std::istringstream text(out.str());
+    std::string line;
+    std::getline(text, line);  // what was reviewed
+    while (std::getline(text, line)) {
+      if (!line.starts_with(" ") && !line.ends_with(".")) heads.push_back(line);
+    }
+    return heads;
+  }
+};
+
+TEST_F(KrvctlReview, ListsExactlyTheExceptionsOfTheSpanAndTheStation) {
+  const std::string cut = "- | - | line cut off | - | line 8";
+  const std::string noReply = When(2) + " | 61004 | no reply to the verification | bench-3 | line 4";
+  const std::string differed = When(4) + " | 61003 | verification differed | <bench-4> | line 6";
+  const std::string changed = When(5) + " | 61002 | changed since its last write | bench-3 | line 7";
+  const std::string again1 = When(3) + " | 61001 | written more than once | bench-3 | line 5";
+  const std::string again2 = When(5) + " | 61002 | written more than once | bench-3 | line 7";
+  const std::string middle = Iso8601(kStart + 150, 0);  // between lines 4 and 5
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> heads;
+  };
+  const Case cases[] = {
+      {{}, {cut, noReply, differed, changed, again1, again2}},
+      // Line 7's unit is found changed against its write before the span.
+      {{"--since", middle}, {cut, differed, changed}},
+      {{"--until", middle}, {cut, noReply}},
+      {{"--station", "<bench-4>"}, {cut, differed}},
+      {{"--since", "2027-01-01"}, {cut}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"review"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(args.size() > 1 ? args[1] : "all");
+    ASSERT_EQ(Run(args), code::kOk) << err.str();
+    EXPECT_EQ(Heads(), c.heads) << out.str();
+    EXPECT_TRUE(out.str().ends_with(std::to_string(c.heads.size()) + " exceptions.\n") ||
+                (c.heads.size() == 1 && out.str().ends_with("1 exception.\n")))
+        << out.str();
+  }
+  // What the unit was found holding, against the write before.
+  ASSERT_EQ(Run({"review"}), code::kOk);
+  EXPECT_NE(out.str().find(changed + "\n  found changed since its last write on " + When(1) +
+                           " at bench-3:\n    Tag: \"LINIA-2\" -> \"<b>X</b>\"\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find(again1 + "\n  written 2 times in the span:\n    " + Iso8601Local(kStart) + " at bench-3\n"),
+            std::string::npos)
+      << out.str();
+}
+
+TEST_F(KrvctlReview, ABreakInTheChainAsHtmlAndJsonWithEveryTextFromTheLogEscaped) {
+  std::string text = TempFolder::Read(ServiceLogPath(settings));
+  text.replace(text.find("61003"), 5, "61009");  // line 6 changed afterwards
+  TempFolder::Write(ServiceLogPath(settings), text);
+  ASSERT_EQ(Run({"review"}), code::kOk) << err.str();
+  ASSERT_FALSE(Heads().empty());
+  EXPECT_EQ(Heads()[0], "- | - | chain broken | - | line 6");
+  EXPECT_NE(out.str().find("  Line 6 was changed: it no longer gives its fingerprint"), std::string::npos);
+
+  ASSERT_EQ(Run({"review", "--html"}), code::kOk) << err.str();
+  const std::string page = out.str();
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page;
+  // The check stops at the break: what follows it is not known to be whole, nor cut.
+  EXPECT_TRUE(page.ends_with("<p>6 exceptions.</p>\n</body>\n</html>\n")) << page;
+  EXPECT_NE(page.find("<td>&lt;bench-4&gt;</td>"), std::string::npos);
+  EXPECT_NE(page.find("&quot;&lt;b&gt;X&lt;/b&gt;&quot;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("<bench"), std::string::npos);
+
+  ASSERT_EQ(Run({"review", "--json", "--station", "<bench-4>"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().starts_with("{\"source\": " )) << out.str();
+  EXPECT_NE(out.str().find("\"station\": \"<bench-4>\",\n \"exceptions\": [\n  {\"kind\": \"chain broken\", \"time\": null"),
+            std::string::npos)
+      << out.str();
+  EXPECT_TRUE(out.str().ends_with("\n ], \"count\": 2}\n")) << out.str();
+}
+
+TEST_F(KrvctlReview, OptionsThatMakeNoSenseAreRefused) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"review", "--json", "--html"},
+           {"review", "--since", "yesterday"},
+           {"review", "--since", "2026-02-30"},
+           {"review", "--since", "2026-12-02", "--until", "2026-12-01"},
+           {"review", "--station", ""},
+           {"review", "61001"}}) {
+    EXPECT_EQ(Run(args), code::kUsage) << args.back();
+  }
+  std::filesystem::remove(ServiceLogPath(settings));
+  ASSERT_EQ(Run({"review"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().ends_with("No exceptions.\n")) << out.str();
 }
 
 }  // namespace

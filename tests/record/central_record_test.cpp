@@ -18,6 +18,7 @@
 #include "support/sim_model_fixture.h"
 #include "support/temp_folder.h"
 #include "support/virtual_clock.h"
+#include "storage/history.h"
 #include "storage/ini_settings_file.h"
 
 namespace krv {
@@ -361,6 +362,52 @@ TEST_F(KrvctlRecord, HistoryCentralShowsEveryStationsWritesNewestFirst) {
 
   server_.Stop();
   EXPECT_EQ(Krvctl({"history", "61001", "--central"}), exit_code::kUnreachable);
+  server_.Start();
+}
+
+TEST_F(KrvctlRecord, ReviewCentralFindsAUnitChangedAfterAnotherStationWroteIt) {
+  Configure(server_.Connection("station_a"));
+  const RecordSetup a = MakeStation(a_, "station_a");
+  const RecordSetup b = MakeStation(b_, "station_b");
+  Log(a, 0);  // 61001 left holding the block of 1s
+  Log(b, 2);  // and found at station b holding 2s
+  ServiceLogEntry differed = test::BenchWrite(3, 61002);
+  differed.outcome = WriteOutcome::Differed;
+  std::string error;
+  ASSERT_TRUE(AppendServiceLog(b.logPath, differed, error)) << error;
+  ASSERT_EQ(SyncRecord(a).sent, 1u);
+  ASSERT_EQ(SyncRecord(b).sent, 2u);
+  const auto heads = [this] {
+    std::vector<std::string> found;
+    std::istringstream text(out_.str());
+    for (std::string line; std::getline(text, line);) {
+      if (line.find(" | ") != std::string::npos && !line.starts_with(" ")) found.push_back(line.substr(line.find(" | ")));
+    }
+    return found;
+  };
+  ASSERT_EQ(Krvctl({"review", "--central"}), 0) << err_.str();
+  EXPECT_EQ(heads(), (std::vector<std::string>{" | 61001 | changed since its last write | station_b | line 2",
+                                               " | 61002 | verification differed | station_b | line 3",
+                                               " | 61001 | written more than once | station_b | line 2"}))
+      << out_.str();
+  EXPECT_NE(out_.str().find("  found changed since its last write on " +
+                            HistoryTime(Iso8601Local(test::BenchWrite(0, 61001).when)) + " at station_a:\n"),
+            std::string::npos)
+      << out_.str();
+  // Station a's own writes hold no exception.
+  ASSERT_EQ(Krvctl({"review", "--central", "--station", "station_a"}), 0) << err_.str();
+  EXPECT_TRUE(heads().empty()) << out_.str();
+  EXPECT_TRUE(out_.str().ends_with("No exceptions.\n")) << out_.str();
+
+  // A row changed on the server is a break in station a's chain, listed whatever the span.
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
+  ASSERT_TRUE(Run("krv_it", "UPDATE krv_record.service_line SET result = 'no reply' WHERE station_name = 'station_a'"));
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+  ASSERT_EQ(Krvctl({"review", "--central", "--station", "station_a", "--since", "2030-01-01"}), 0) << err_.str();
+  EXPECT_EQ(heads(), (std::vector<std::string>{" | - | chain broken | station_a | line 2"})) << out_.str();
+
+  server_.Stop();
+  EXPECT_EQ(Krvctl({"review", "--central"}), exit_code::kUnreachable);
   server_.Start();
 }
 
