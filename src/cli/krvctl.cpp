@@ -22,6 +22,8 @@
 #include "record/central_check.h"
 #include "record/central_read.h"
 #include "record/forwarder.h"
+#include "record/record_config.h"
+#include "record/unit_check.h"
 #include "record/upload.h"
 #include "serial/adapter_watch.h"
 #include "serial/port_list.h"
@@ -414,6 +416,9 @@ class Krvctl {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     session_.Close();
     const SettingsBlock block = image.Block();
+    // Changed behind our back: against its last logged write, here or (with a record) at any station.
+    const std::optional<ChangedSince> changed =
+        ChangedSinceLogged(ServiceLogPath(w_.settings), RecordConnection(w_.settings.Path()), image, true, '.');
     if (o_.json) {
       w_.out << "{";
       const char* comma = "";
@@ -429,7 +434,15 @@ class Krvctl {
         // The quantity's unit, which the range values are in.
         if (f.id == FieldId::Quantity) w_.out << ",\n  \"unit\": " << Json(UnitText(FieldOf(FieldId::LowerRange), block));
       }
-      w_.out << ",\n  \"block\": " << Json(BlockHex(block)) << "\n}\n";
+      w_.out << ",\n  \"block\": " << Json(BlockHex(block)) << ",\n  \"changedSinceLastWrite\": ";
+      if (changed) {
+        w_.out << "{\"heading\": " << Json(changed->heading) << ", \"fields\": [";
+        for (std::size_t i = 0; i < changed->fields.size(); ++i) w_.out << (i ? ", " : "") << Json(changed->fields[i]);
+        w_.out << "]}";
+      } else {
+        w_.out << "null";
+      }
+      w_.out << "\n}\n";
       return kOk;
     }
     for (const Field& f : Fields()) {
@@ -439,6 +452,10 @@ class Krvctl {
       const std::string unit = UnitText(f, block);
       // What the transmitter holds is shown, never obeyed by the terminal.
       w_.out << FieldName(f) << ": " << Printable(value) << (unit.empty() ? "" : " " + unit) << "\n";
+    }
+    if (changed) {
+      w_.out << TransmitterLabel(image) << ": " << Printable(changed->heading) << "\n";
+      for (const std::string& line : changed->fields) w_.out << "  " << Printable(line) << "\n";
     }
     return kOk;
   }
@@ -591,6 +608,7 @@ class Krvctl {
     if (const int code = LoadFile(o_.operands[0], order.settings); code != kOk) return code;
     if (const int code = CheckServiceLog(); code != kOk) return code;
     order.logPath = ServiceLogPath(w_.settings);
+    order.record = RecordConnection(w_.settings.Path());
     if (o_.serials) {
       std::string text, error;
       if (!ReadWholeFile(*o_.serials, text, error)) return Fail(kBadFile, error);

@@ -1,11 +1,14 @@
 // The connection controller: the main button's three phases, linking the transmitter, the completion
 // tick that takes every settings reply, the read and write transfers, and live monitoring.
 #include "model/window_model.h"
+#include "presentation/fields.h"
 #include "presentation/live_format.h"
 #include "presentation/quantity_table.h"
 #include "presentation/texts.h"
 #include "protocol/records.h"
 #include "protocol/transmitter_session.h"
+#include "record/record_config.h"
+#include "storage/service_log.h"
 
 namespace krv {
 
@@ -29,6 +32,7 @@ void WindowModel::OnMainButton() {
   SetMainPhase(MainPhase::Connect);
   state_.connected = false;
   ClearMarks();
+  foundChanged_.reset();
   SetShown(ControlId::MainButton, true);
   SetShown(ControlId::EditorPanel, false);
   SetShown(ControlId::DevicePanel, false);
@@ -60,6 +64,21 @@ void WindowModel::ConnectDevice() {
   session_.SendConnect();
   RequestRead();
   SyncMonitorBox();
+}
+
+void WindowModel::CheckAgainstLastWrite() {
+  const bool en = English();
+  // The record's server is asked only while it answers: a read never waits for one that does not.
+  const std::string connection =
+      record_ && !record_->State().unreachable ? RecordConnection(deps_.settingsFile.Path()) : std::string();
+  foundChanged_ = ChangedSinceLogged(ServiceLogPath(deps_.settingsFile), connection, state_.deviceImage, en,
+                                state_.decimalSeparator);
+  if (!foundChanged_) return;
+  for (const FieldId field : foundChanged_->changed) SetMarked(FieldOf(field).deviceBox, true);
+  ShowResult(Result::Changed);
+  std::string text = foundChanged_->heading;
+  for (const std::string& line : foundChanged_->fields) text += "\r" + line;
+  deps_.host.Ask(txt::kChangedCaption(en), text, Buttons::Ok);
 }
 
 void WindowModel::SyncMonitorBox() {
@@ -95,6 +114,7 @@ void WindowModel::CompletionTick() {
     SetShown(ControlId::MonitorBox, true);
     if (state_.verifyPending) {
       state_.verifyPending = false;
+      foundChanged_.reset();  // it holds what was just written
       SetEnabled(ControlId::EditorPanel, true);
       const WriteOutcome outcome = FinishWrite(&state_.deviceImage);
       // The panel changing is the write's only other sign: a line under the buttons says it was verified.
@@ -113,6 +133,7 @@ void WindowModel::CompletionTick() {
       SetShown(ControlId::DevicePanel, true);
       FitClientArea();
     }
+    CheckAgainstLastWrite();
     return;
   }
 

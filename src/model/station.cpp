@@ -7,6 +7,7 @@
 
 #include "presentation/fields.h"
 #include "protocol/transmitter_session.h"
+#include "record/unit_check.h"
 #include "storage/write_transaction.h"
 
 namespace krv {
@@ -240,11 +241,17 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     s.view.serial = serial;
     s.view.tag = TagOf(image.Block());
   }
-  Show(s, SlotState::Reading);
+  // Changed behind our back since its last logged write: said with every step of this unit.
+  std::string found;
+  if (const auto changed = ChangedSinceLogged(order_.logPath, order_.record, image, true, '.')) {
+    found = changed->heading;
+    for (std::size_t i = 0; i < changed->fields.size(); ++i) found += (i == 0 ? " " : "; ") + changed->fields[i];
+  }
+  Show(s, SlotState::Reading, UnitResult::None, found);
   const UnitRow* row = nullptr;
   if (order_.units) {
     auto listed = order_.units->find(serial);
-    if (listed == order_.units->end()) return Show(s, SlotState::TakeOff, UnitResult::NotOnList);
+    if (listed == order_.units->end()) return Show(s, SlotState::TakeOff, UnitResult::NotOnList, found);
     row = &listed->second;
   }
   bool doneBefore = false;
@@ -252,7 +259,7 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     std::lock_guard<std::mutex> lock(mutex_);
     doneBefore = written_.count(serial) != 0;
   }
-  if (doneBefore) return Show(s, SlotState::TakeOff, UnitResult::DoneBefore);
+  if (doneBefore) return Show(s, SlotState::TakeOff, UnitResult::DoneBefore, found);
 
   SettingsBlock settings = order_.settings;
   if (row) {
@@ -266,13 +273,13 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     std::lock_guard<std::mutex> lock(mutex_);
     s.view.tag = TagOf(write.Block());
   }
-  if (BlocksEqual(write.Block(), image)) return Show(s, SlotState::TakeOff, UnitResult::AlreadySet);
+  if (BlocksEqual(write.Block(), image)) return Show(s, SlotState::TakeOff, UnitResult::AlreadySet, found);
 
-  Show(s, SlotState::Writing);
+  Show(s, SlotState::Writing, UnitResult::None, found);
   session.StopMonitoring();
   session.PauseBeforeWrite();
   session.SendBlock(write.Block());
-  Show(s, SlotState::Verifying);
+  Show(s, SlotState::Verifying, UnitResult::None, found);
   DeviceImage after;
   session.RequestSettings();
   const bool replied = session.AwaitSettingsReply(after);
@@ -287,7 +294,7 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     written_.insert(serial);
   }
   if (!result.logged && shown == UnitResult::Written) shown = UnitResult::NotLogged;
-  Show(s, SlotState::TakeOff, shown, result.logged ? std::string() : result.logError);
+  Show(s, SlotState::TakeOff, shown, result.logged ? found : result.logError);
 }
 
 }  // namespace krv

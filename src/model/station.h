@@ -69,6 +69,7 @@ struct StationOrder {
   SettingsBlock settings;          // the order's settings
   std::optional<UnitList> units;   // only these units, each with its row's fields
   std::string logPath;             // the service log
+  std::string record;              // the central record's connection string, "" for none
 };
 
 // What a slot runs on, one of each per slot.
@@ -84,7 +85,8 @@ struct SlotView {
   std::optional<int32_t> serial;  // the unit on it, or the last one
   std::string tag;
   UnitResult result = UnitResult::None;
-  std::string detail;  // a failure's words (the log's error)
+  std::string detail;  // a failure's words (the log's error), or what the read found changed since the
+                       // unit's last logged write
 };
 
 struct StationEvent {

@@ -21,6 +21,7 @@
 #include "model/trend_model.h"
 #include "presentation/quantity_table.h"
 #include "record/forwarder.h"
+#include "record/unit_check.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "protocol/transmitter_session.h"
@@ -156,6 +157,9 @@ class WindowModel {
   const ProgramState& State() const { return state_; }
   // The central record the settings configure; nullptr when there is none.
   RecordForwarder* Record() { return record_.get(); }
+  // What the last read found changed since the unit's last logged write (the result line says so, the
+  // fields are marked and a box tells when, where and what); nullopt when nothing was.
+  const std::optional<ChangedSince>& FoundChanged() const { return foundChanged_; }
   SerialLink& Link() { return link_; }
 
   // Operations the handlers share, public so tests can drive them one by one.
@@ -193,9 +197,10 @@ class WindowModel {
   void FitClientArea();  // the layout's size while the panels are shown, start-up's while not
   // The quiet, lasting line of what the last transfer did: a read, a write verified (with the time), or
   // nothing (during a transfer, after a write that was not verified, after Disconnect).
-  enum class Result { None, Read, Verified };
+  enum class Result { None, Read, Verified, Changed };
   void ShowResult(Result result);
   void ShowResultLine();  // in the language
+  void CheckAgainstLastWrite();  // after a read: changed behind our back?
   void LetMessagesThrough();  // Host::ProcessMessages
 
   // Handlers (start-up, connection.cpp, search.cpp, editor.cpp, language.cpp).
@@ -251,6 +256,7 @@ class WindowModel {
   bool serviceRows_ = false;
   // The central record, where one is configured: each logged line is handed on to it.
   std::unique_ptr<RecordForwarder> record_ = StartRecord(deps_.settingsFile);
+  std::optional<ChangedSince> foundChanged_;
 };
 
 }  // namespace krv

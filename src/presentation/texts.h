@@ -151,6 +151,7 @@ inline constexpr Text kOutcomeNoReply{"brak odpowiedzi", "no reply"};
 // A unit read that no longer holds the settings of its last logged write: "... on DATE at STATION:".
 inline constexpr Text kChangedSince{"zmieniony od ostatniego zapisu ", "changed since its last write on "};
 inline constexpr Text kChangedSinceAt{" na stanowisku ", " at "};
+inline constexpr Text kChangedCaption{"Przetwornik zmieniony", "Transmitter changed"};
 
 // Comparing the transmitter's settings with a settings file, the lines of its differences.
 inline constexpr Text kCompareWithFile{"Porównaj z plikiem...", "Compare with file..."};
@@ -166,6 +167,7 @@ inline constexpr Text kOtherBytesSuffix{" bloku, których nie pokazuje żadne po
 // The quiet line under the copy button after a transfer, the time after it; broken to fit between the panels.
 inline constexpr Text kResultVerified{"Zapisano i\rsprawdzono", "Written and\rverified"};
 inline constexpr Text kResultRead{"Odczytano", "Read"};
+inline constexpr Text kResultChanged{"Zmieniony od\rostatniego zapisu", "Changed since\rits last write"};
 inline constexpr Text kRangeSpan{"zakres musi obejmować co najmniej ", "the range must span at least "};
 inline constexpr Text kPreservedNotCompared{
     "(Bajty 40 do 49 różnią się: należą do przetwornika i nigdy nie są różnicą.)",

@@ -17,6 +17,7 @@ std::optional<ChangedSince> ChangedSinceLastWrite(const LoggedWrite& last, const
   ChangedSince changed;
   changed.heading = txt::kChangedSince(english) + HistoryTime(last.time) + txt::kChangedSinceAt(english) + station + ":";
   changed.fields = ChangeLines(d, english);
+  for (const FieldDifference& f : d.fields) changed.changed.push_back(f.field);
   return changed;
 }
 

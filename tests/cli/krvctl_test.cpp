@@ -227,6 +227,31 @@ TEST_F(Krvctl, ReadAsJsonGivesNullForANumberTheBlockHoldsNoneOf) {
   }
 }
 
+TEST_F(Krvctl, ReadSaysWhenTheUnitWasChangedSinceItsLastLoggedWrite) {
+  StartSim();
+  ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  ASSERT_EQ(Run({"read"}), code::kOk) << err.str();
+  EXPECT_EQ(out.str().find("changed since"), std::string::npos) << "it holds what was written: " << out.str();
+  ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().ends_with(",\n  \"changedSinceLastWrite\": null\n}\n")) << out.str();
+
+  // Another tag, and the upper range, set behind our back.
+  SettingsBlock changed = WithTag(Sim().Dev().Block(), "<OBCY>");
+  changed.SetRangeHigh(30);
+  Sim().Dev().MutableOptions().block = changed;
+  const std::string heading = "changed since its last write on " + HistoryTime(Iso8601Local(1797322987)) + " at " +
+                              ComputerName() + ":";
+  ASSERT_EQ(Run({"read"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().ends_with("Temperature compens.: On\n61001 (KRV-61): " + heading +
+                                  "\n  Upper Range Value: 10 [°Cdp] -> 30 [°Cdp]\n  Tag: \"LINIA-2\" -> \"<OBCY>\"\n"))
+      << out.str();
+  ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
+  EXPECT_TRUE(out.str().ends_with(",\n  \"changedSinceLastWrite\": {\"heading\": \"" + heading +
+                                  "\", \"fields\": [\"Upper Range Value: 10 [°Cdp] -> 30 [°Cdp]\", "
+                                  "\"Tag: \\\"LINIA-2\\\" -> \\\"<OBCY>\\\"\"]}\n}\n"))
+      << out.str();
+}
+
 TEST_F(Krvctl, SaveWritesTheDevicesBlockAsASettingsFile) {
   StartSim().Dev().MutableOptions().block = Prepared();
   const std::string path = folder.File("from-device.krv");

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/workstation.h"
+#include "presentation/fields.h"
 #include "presentation/texts.h"
 #include "protocol/records.h"
 #include "storage/service_log.h"
+#include "support/blocks.h"
 #include "support/sim_model_fixture.h"
 
 namespace krv::test {
@@ -371,6 +374,38 @@ TEST_F(ConnectionTest, monitoring_pollsAndShowsTheLiveValue) {
 
   Toggle(C::MonitorBox, true);  // ticked again: the box starts empty, not with the old value
   EXPECT_EQ(Text(C::LiveValueBox), "");
+}
+
+TEST_F(ConnectionTest, aReadFindingTheUnitChangedSinceItsLastWrite_marksTheFieldsAndSaysWhenWhereAndWhat) {
+  Linked();
+  TypeAndLeave(C::TagField, "LINIA-2");
+  Send();
+  // Read again as it was left: nothing to say.
+  PressButton(C::MainButton);
+  Link();
+  EXPECT_FALSE(model().FoundChanged());
+  EXPECT_TRUE(host.boxes.size() == 1u) << "the link's box alone";
+
+  // The tag changed behind our back, then read again.
+  Sim().Dev().MutableOptions().block = WithTag(Sim().Dev().Block(), "OBCY");
+  PressButton(C::MainButton);
+  host.answers.push_back(true);
+  host.boxes.clear();
+  Link();
+  ASSERT_TRUE(model().FoundChanged());
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[1].caption, txt::kChangedCaption.pl);
+  const std::string& text = host.boxes[1].text;
+  EXPECT_TRUE(text.starts_with("zmieniony od ostatniego zapisu ")) << text;
+  EXPECT_NE(text.find(" na stanowisku " + ComputerName() + ":\r"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\"LINIA-2\" -> \"OBCY\"")) << text;
+  EXPECT_EQ(model()[C::ResultStatus].text, txt::kResultChanged.pl);
+  EXPECT_TRUE(model()[FieldOf(FieldId::Tag).deviceBox].marked);
+  EXPECT_FALSE(model()[FieldOf(FieldId::UpperRange).deviceBox].marked);
+
+  // Written again: what it holds is its last write.
+  Send();
+  EXPECT_FALSE(model().FoundChanged());
 }
 
 }  // namespace

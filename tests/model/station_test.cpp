@@ -16,7 +16,9 @@
 #include "protocol/records.h"
 #include "pty.h"
 #include "serial/serial_backend.h"
+#include "storage/history.h"
 #include "storage/service_log.h"
+#include "support/log_entries.h"
 #include "support/temp_folder.h"
 #include "support/virtual_clock.h"
 
@@ -274,6 +276,30 @@ TEST_F(StationTest, UnitsRefusedDoneBeforeOrAlreadySetAreNotWritten) {
   ASSERT_EQ(Logged().size(), 1u);
   EXPECT_EQ(station->Counts().done, 2);
   EXPECT_EQ(station->Counts().failed, 1);
+}
+
+TEST_F(StationTest, AUnitChangedSinceItsLastLoggedWriteIsSaidSoWithEachOfItsSteps) {
+  // Written to the order's settings before, at another bench; found holding the factory block.
+  ServiceLogEntry earlier = test::BenchWrite(0, 61005);
+  earlier.written = OrderSettings();
+  std::string error;
+  ASSERT_TRUE(AppendServiceLog(log, earlier, error)) << error;
+  AddSlot("slot", {61005});
+  Start();
+  ASSERT_TRUE(Until(Gone, {"slot"}));
+  const std::string heading = "changed since its last write on " + HistoryTime(Iso8601Local(earlier.when)) +
+                              " at bench-3: ";
+  std::vector<SlotState> said;
+  for (const StationEvent& e : events) {
+    if (e.view.detail.empty()) continue;
+    said.push_back(e.view.state);
+    EXPECT_TRUE(e.view.detail.starts_with(heading)) << e.view.detail;
+    EXPECT_TRUE(e.view.detail.ends_with("; Tag: \"ORDER\" -> \"KRV-TEST\"")) << e.view.detail;
+  }
+  // And kept while the slot waits for the next unit.
+  EXPECT_EQ(said, (std::vector<SlotState>{SlotState::Reading, SlotState::Writing, SlotState::Verifying,
+                                          SlotState::TakeOff, SlotState::Waiting}));
+  EXPECT_EQ(ResultsOf("slot"), std::vector<UnitResult>{UnitResult::Written});
 }
 
 struct BadList {

@@ -14,6 +14,8 @@
 #include "record/odbc.h"
 #include "record/upload.h"
 #include "record/record_server.h"
+#include "serial/serial_backend.h"
+#include "support/blocks.h"
 #include "support/log_entries.h"
 #include "support/sim_model_fixture.h"
 #include "support/temp_folder.h"
@@ -408,6 +410,41 @@ TEST_F(KrvctlRecord, ReviewCentralFindsAUnitChangedAfterAnotherStationWroteIt) {
 
   server_.Stop();
   EXPECT_EQ(Krvctl({"review", "--central"}), exit_code::kUnreachable);
+  server_.Start();
+}
+
+TEST_F(KrvctlRecord, AReadAtOneStationIsToldOfAChangeSinceAWriteAtAnother) {
+  sim::SimServer sim{sim::Options{}};
+  // Station a wrote the unit with another tag; its settings were changed behind its back since.
+  const RecordSetup a = MakeStation(a_, "station_a");
+  ServiceLogEntry written = test::BenchWrite(0, 61001);
+  written.written = test::WithTag(sim::Options::DefaultBlock(), "A-WROTE");
+  std::string error;
+  ASSERT_TRUE(AppendServiceLog(a.logPath, written, error)) << error;
+  ASSERT_EQ(SyncRecord(a).sent, 1u);
+  // Station b's own log holds no write to it.
+  test::TempFolder::Write(b_.File("K-config.ini"), "[Record]\r\nConnection=" + server_.Connection("station_b") + "\r\n");
+  IniSettingsFile settings(b_.File("K-config.ini"));
+  settings.WritePort(sim.SlavePath());
+  const auto read = [&] {
+    out_.str("");
+    err_.str("");
+    std::istringstream in;
+    test::VirtualClock clock;
+    clock.onSleep = [&sim] { sim.Pump(); };
+    CliWorld world{in, out_, err_, false, clock, [] { return MakeSystemSerialBackend(); },
+                   [](std::vector<std::string>&) { return true; }, settings};
+    return RunKrvctl({"read"}, world);
+  };
+  ASSERT_EQ(read(), 0) << err_.str();
+  EXPECT_TRUE(out_.str().ends_with("61001 (KRV-61): changed since its last write on " +
+                                   HistoryTime(Iso8601Local(written.when)) +
+                                   " at station_a:\n  Tag: \"A-WROTE\" -> \"KRV-TEST\"\n"))
+      << out_.str();
+  // With the server down the read goes on, told nothing.
+  server_.Stop();
+  EXPECT_EQ(read(), 0) << err_.str();
+  EXPECT_EQ(out_.str().find("changed since"), std::string::npos);
   server_.Start();
 }
 

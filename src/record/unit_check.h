@@ -1,0 +1,19 @@
+#pragma once
+// Whether a unit just read was changed behind our back: its block against the last logged write to it, in
+// the central record where one is configured (so a write at another station counts) and in the local log
+// (which also holds the lines still waiting to be sent), the later of the two. The one decision krvctl
+// read, the window and the station each call.
+#include <optional>
+#include <string>
+
+#include "protocol/records.h"
+#include "storage/changed_since.h"
+
+namespace krv {
+
+// `connection`: the central record's connection string, "" for none (or not to ask it now). A log or a
+// record that cannot be read tells nothing: no finding, never a failed read.
+std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, const std::string& connection,
+                                               const DeviceImage& found, bool english, char decimalSeparator);
+
+}  // namespace krv
