@@ -869,7 +869,8 @@ class Krvctl {
     RecordStatus status;
     std::string error;
     if (!ReadRecordStatus(setup, status, error)) return Fail(kFailed, error);
-    w_.out << "station: " << setup.station.name << " (" << setup.station.id << ")\n"
+    // The station's name is anybody's text (KRV-station.ini, the computer's name): shown, never obeyed.
+    w_.out << "station: " << Printable(setup.station.name) << " (" << Printable(setup.station.id) << ")\n"
            << "server: " << (status.reachable ? "reachable" : "cannot be reached: " + status.unreachable) << "\n"
            << "waiting lines: " << status.waiting << "\n"
            << "last upload: " << (status.lastUpload.empty() ? "never" : status.lastUpload) << "\n";
@@ -996,7 +997,8 @@ class Krvctl {
     }
     if (check.stations.empty()) w_.out << "The central record holds no lines yet.\n";
     for (const StationCheck& station : check.stations) {
-      (station.fault == ChainFault::None ? w_.out : w_.err) << station.finding << "\n";
+      // Names and identities as the server holds them, whoever wrote them there.
+      (station.fault == ChainFault::None ? w_.out : w_.err) << Printable(station.finding) << "\n";
     }
     return check.Whole() ? kOk : kFailed;
   }

@@ -448,6 +448,27 @@ TEST_F(KrvctlRecord, AReadAtOneStationIsToldOfAChangeSinceAWriteAtAnother) {
   server_.Start();
 }
 
+TEST_F(KrvctlRecord, StationNamesAreShownNeverObeyed) {
+  Configure(server_.Connection("station_a"));
+  const RecordSetup a = MakeStation(a_, "station_a");
+  std::string error;
+  ASSERT_TRUE(RenameStation(a.logPath, "bench\x1b]0;owned\x07", error)) << error;
+  Log(a, 0);
+  ASSERT_EQ(Krvctl({"record", "sync"}), 0) << err_.str();
+  const std::string shown = "bench\\x1B]0;owned\\x07 (";
+  ASSERT_EQ(Krvctl({"record", "status"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("station: " + shown), std::string::npos) << out_.str();
+  ASSERT_EQ(Krvctl({"record", "verify"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("Station " + shown), std::string::npos) << out_.str();
+  ASSERT_EQ(Krvctl({"history", "61001", "--central"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find(" | bench\\x1B]0;owned\\x07\n"), std::string::npos) << out_.str();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"record", "status"}, {"record", "verify"}, {"history", "61001", "--central"}}) {
+    Krvctl(args);
+    EXPECT_EQ(out_.str().find('\x1b'), std::string::npos) << args[0];
+  }
+}
+
 TEST_F(KrvctlRecord, NoRecordOrAPasswordInItIsRefused) {
   EXPECT_EQ(Krvctl({"record", "sync"}), exit_code::kFailed);
   EXPECT_NE(err_.str().find("no central record is configured: set Connection= in the section [Record] of "),
