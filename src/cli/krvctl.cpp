@@ -416,9 +416,12 @@ class Krvctl {
     if (const int code = ConnectAndRead(image); code != kOk) return code;
     session_.Close();
     const SettingsBlock block = image.Block();
-    // Changed behind our back: against its last logged write, here or (with a record) at any station.
-    const std::optional<ChangedSince> changed =
-        ChangedSinceLogged(ServiceLogPath(w_.settings), RecordConnection(w_.settings.Path()), image, true, '.');
+    // Changed behind our back: against its last logged write, here or (with a record) at any station; the
+    // finding is logged, and a log that cannot take it fails no read.
+    std::string logError;
+    const std::optional<ChangedSince> changed = CheckUnitRead(
+        ServiceLogPath(w_.settings), RecordConnection(w_.settings.Path()), image, w_.now(), Forwarder(), true, '.', logError);
+    if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << logError << "\n";
     if (o_.json) {
       w_.out << "{";
       const char* comma = "";

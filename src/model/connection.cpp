@@ -71,8 +71,9 @@ void WindowModel::CheckAgainstLastWrite() {
   // The record's server is asked only while it answers: a read never waits for one that does not.
   const std::string connection =
       record_ && !record_->State().unreachable ? RecordConnection(deps_.settingsFile.Path()) : std::string();
-  foundChanged_ = ChangedSinceLogged(ServiceLogPath(deps_.settingsFile), connection, state_.deviceImage, en,
-                                state_.decimalSeparator);
+  std::string logError;  // the finding not logged: the box still says what was found
+  foundChanged_ = CheckUnitRead(ServiceLogPath(deps_.settingsFile), connection, state_.deviceImage, deps_.now(),
+                                record_.get(), en, state_.decimalSeparator, logError);
   if (!foundChanged_) return;
   for (const FieldId field : foundChanged_->changed) SetMarked(FieldOf(field).deviceBox, true);
   ShowResult(Result::Changed);

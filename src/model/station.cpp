@@ -172,7 +172,7 @@ std::vector<StationEvent> StationModel::TakeEvents(std::chrono::milliseconds bou
 
 void StationModel::Show(Slot& s, SlotState state, UnitResult result, std::string detail) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (s.view.state == state && s.view.result == result) return;
+  if (s.view.state == state && s.view.result == result && s.view.detail == detail) return;
   // A unit's result is counted once, when it is new: a later state carries it along unchanged.
   if (result != s.view.result && result != UnitResult::None && result != UnitResult::DoneBefore) {
     ++(EndedWell(result) ? counts_.done : counts_.failed);
@@ -241,13 +241,15 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     s.view.serial = serial;
     s.view.tag = TagOf(image.Block());
   }
+  Show(s, SlotState::Reading);
   // Changed behind our back since its last logged write: said with every step of this unit.
   std::string found;
-  if (const auto changed = ChangedSinceLogged(order_.logPath, order_.record, image, true, '.')) {
+  std::string logError;  // the finding not logged: the unit goes on, told of all the same
+  if (const auto changed = CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), nullptr, true, '.', logError)) {
     found = changed->heading;
     for (std::size_t i = 0; i < changed->fields.size(); ++i) found += (i == 0 ? " " : "; ") + changed->fields[i];
   }
-  Show(s, SlotState::Reading, UnitResult::None, found);
+  if (!found.empty()) Show(s, SlotState::Reading, UnitResult::None, found);
   const UnitRow* row = nullptr;
   if (order_.units) {
     auto listed = order_.units->find(serial);

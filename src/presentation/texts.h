@@ -148,6 +148,7 @@ inline constexpr Text kBeforeTheChain{"przed łańcuchem", "before the chain"};
 inline constexpr Text kOutcomeVerified{"zweryfikowano", "verified"};
 inline constexpr Text kOutcomeDiffered{"weryfikacja wykazała różnice", "verification differed"};
 inline constexpr Text kOutcomeNoReply{"brak odpowiedzi", "no reply"};
+inline constexpr Text kOutcomeFoundChanged{"zmieniony od ostatniego zapisu", "changed since its last write"};
 // A unit read that no longer holds the settings of its last logged write: "... on DATE at STATION:".
 inline constexpr Text kChangedSince{"zmieniony od ostatniego zapisu ", "changed since its last write on "};
 inline constexpr Text kChangedSinceAt{" na stanowisku ", " at "};

@@ -62,7 +62,9 @@ bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<
     if (a.second.stationId != b.second.stationId) return a.second.stationId < b.second.stationId;
     return a.second.write.line > b.second.write.line;
   });
-  for (auto& [when, w] : found) writes.push_back(std::move(w));
+  for (auto& [when, w] : found) {
+    if (IsWrite(w.write.entry)) writes.push_back(std::move(w));  // a read's finding is no write
+  }
   return true;
 }
 

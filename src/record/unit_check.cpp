@@ -26,4 +26,17 @@ std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, const
   return ChangedSinceLastWrite(*last, station, found.Block(), english, decimalSeparator);
 }
 
+std::optional<ChangedSince> CheckUnitRead(const std::string& logPath, const std::string& connection,
+                                          const DeviceImage& found, std::time_t now, LoggedLineSink* sink,
+                                          bool english, char decimalSeparator, std::string& logError) {
+  logError.clear();
+  std::optional<ChangedSince> changed = ChangedSinceLogged(logPath, connection, found, english, decimalSeparator);
+  if (!changed || FindingLogged(logPath, found.SerialNumber(), found.Block(), changed->written)) return changed;
+  if (!AppendServiceLog(logPath, WriteEntry(now, found, changed->written, WriteOutcome::FoundChanged), logError)) {
+    return changed;
+  }
+  if (sink) sink->LineLogged();
+  return changed;
+}
+
 }  // namespace krv

@@ -18,6 +18,7 @@ std::optional<ChangedSince> ChangedSinceLastWrite(const LoggedWrite& last, const
   changed.heading = txt::kChangedSince(english) + HistoryTime(last.time) + txt::kChangedSinceAt(english) + station + ":";
   changed.fields = ChangeLines(d, english);
   for (const FieldDifference& f : d.fields) changed.changed.push_back(f.field);
+  changed.written = last.entry.written;
   return changed;
 }
 

@@ -15,6 +15,7 @@ struct ChangedSince {
   std::string heading;              // "changed since its last write on 2026-12-15 09:25:07+01:00 at bench-3:"
   std::vector<std::string> fields;  // a line a field, from the settings written to those found: "Tag: "A" -> "B""
   std::vector<FieldId> changed;     // the fields that differ, to mark where the unit's settings are shown
+  SettingsBlock written;            // what the last write left
 };
 
 // Where a logged write was made: the station's name (the central record's), else the log's computer.

@@ -1,8 +1,7 @@
 #include "storage/review.h"
 
-#include <ctime>
-
 #include "storage/changed_since.h"
+#include "storage/iso_time.h"
 
 namespace krv {
 
@@ -31,23 +30,39 @@ void Review::Emit(const ReviewException& e) {
 }
 
 void Review::Take(const LoggedWrite& w, const std::string& station) {
-  const auto [it, first] = units_.try_emplace(w.entry.serialNumber);
-  Unit& u = it->second;
-  if (span_.Holds(w.entry.when) && (span_.station.empty() || station == span_.station)) {
-    ReviewException e;
-    e.time = w.time;
-    e.serial = w.entry.serialNumber;
-    e.station = station;
-    e.line = w.line;
-    if (!first) {
-      if (auto changed = ChangedSinceLastWrite(u.last, u.lastStation, w.entry.before, true, '.')) {
-        e.kind = ExceptionKind::FoundChanged;
-        e.detail = "found " + changed->heading;
-        e.lines = std::move(changed->fields);
-        Emit(e);
-        e.lines.clear();
-      }
+  Unit& u = units_[w.entry.serialNumber];
+  const bool finding = !IsWrite(w.entry);
+  const bool inSpan = span_.Holds(w.entry.when) && (span_.station.empty() || station == span_.station);
+  ReviewException e;
+  e.time = w.time;
+  e.serial = w.entry.serialNumber;
+  e.station = station;
+  e.line = w.line;
+  // Found changed, by a read or by a write's own read before it; once for what was found.
+  if (inSpan && !(u.found && *u.found == w.entry.before)) {
+    std::optional<ChangedSince> changed;
+    if (u.written) {
+      changed = ChangedSinceLastWrite(u.last, u.lastStation, w.entry.before, true, '.');
+    } else if (finding) {
+      // Its last write is not among those reviewed (another station's, or older than the log): the
+      // finding's own line holds what that write left.
+      changed = ChangedSinceLastWrite(w, station, w.entry.before, true, '.');
+      if (changed) changed->heading = "changed since its last write:";
     }
+    if (changed) {
+      e.kind = ExceptionKind::FoundChanged;
+      e.detail = "found " + changed->heading;
+      e.lines = std::move(changed->fields);
+      Emit(e);
+      e.lines.clear();
+    }
+  }
+  if (finding) {
+    if (inSpan) u.found = w.entry.before;
+    return;
+  }
+  u.found.reset();
+  if (inSpan) {
     if (w.entry.outcome != WriteOutcome::Verified) {
       const bool differed = w.entry.outcome == WriteOutcome::Differed;
       e.kind = differed ? ExceptionKind::VerificationDiffered : ExceptionKind::NoReply;
@@ -61,6 +76,7 @@ void Review::Take(const LoggedWrite& w, const std::string& station) {
     u.station = station;
     u.line = w.line;
   }
+  u.written = true;
   u.last = w;
   u.lastStation = station;
 }
@@ -125,22 +141,14 @@ bool ReviewServiceLog(const std::string& path, const ReviewSpan& span, const Exc
 
 std::optional<std::time_t> ReviewDate(const std::string& text, bool endOfDay) {
   if (text.size() != 10) return ParseIso8601(text);
-  if (!ParseIso8601(text + "T00:00:00Z")) return std::nullopt;
-  // The start of that day in local time, and of the next for its end; a day that does not exist (30
-  // February) comes back from the calendar as another.
-  std::tm day{};
-  day.tm_year = std::stoi(text.substr(0, 4)) - 1900;
-  day.tm_mon = std::stoi(text.substr(5, 2)) - 1;
-  day.tm_mday = std::stoi(text.substr(8, 2));
-  day.tm_isdst = -1;
-  std::tm asked = day;
-  const std::time_t start = std::mktime(&day);
-  if (start == static_cast<std::time_t>(-1) || day.tm_mday != asked.tm_mday || day.tm_mon != asked.tm_mon) {
-    return std::nullopt;
-  }
-  if (!endOfDay) return start;
-  ++asked.tm_mday;
-  return std::mktime(&asked) - 1;
+  // Midnight in UTC by the one parser; a day that does not exist (30 February) comes back as another.
+  const std::optional<std::time_t> utc = ParseIso8601(text + "T00:00:00Z");
+  if (!utc || Iso8601(*utc, 0).substr(0, 10) != text) return std::nullopt;
+  // Then the day's start (or the next day's) in local time: the offset taken where that start lies.
+  const std::time_t day = *utc + (endOfDay ? 86400 : 0);
+  std::time_t local = day - UtcOffsetAt(day);
+  local = day - UtcOffsetAt(local);
+  return endOfDay ? local - 1 : local;
 }
 
 }  // namespace krv

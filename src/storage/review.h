@@ -7,9 +7,9 @@
 #include <ctime>
 #include <functional>
 #include <map>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/service_log.h"
@@ -53,6 +53,7 @@ class Review {
  public:
   Review(ReviewSpan span, ExceptionSink sink) : span_(std::move(span)), sink_(std::move(sink)) {}
   // `station`: where the write was made. Every write counts as a unit's last, whether in the span or not.
+  // A read's finding logged is listed as the unit found changed, and not again at the write that follows.
   void Take(const LoggedWrite& write, const std::string& station);
   void Finish();
   // A break found by a chain's check: listed whatever the span, as it may hide any write.
@@ -61,8 +62,10 @@ class Review {
 
  private:
   struct Unit {
+    bool written = false;     // a write of it came before
     LoggedWrite last;         // the last write, for what the unit should hold
     std::string lastStation;
+    std::optional<SettingsBlock> found;  // what a finding since that write found it holding, listed already
     std::size_t inSpan = 0;   // its writes in the span (of the station asked for)
     std::vector<std::string> times;  // their times, the first few
     std::string time;         // the last of them: its time,

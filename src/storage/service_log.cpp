@@ -36,7 +36,8 @@ bool IsFingerprint(const std::string& text) {
   return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), IsLowerHex);
 }
 
-constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply};
+constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply,
+                                      WriteOutcome::FoundChanged};
 
 bool ParseOutcome(const std::string& text, WriteOutcome& outcome) {
   for (WriteOutcome o : kOutcomes) {
@@ -215,6 +216,7 @@ const char* OutcomeText(WriteOutcome outcome) {
     case WriteOutcome::Verified: return "verified";
     case WriteOutcome::Differed: return "verification differed";
     case WriteOutcome::NoReply: return "no reply";
+    case WriteOutcome::FoundChanged: return "changed since its last write";
   }
   return "";
 }
@@ -395,7 +397,7 @@ bool WritesNewestFirst(const std::string& path, int32_t serial, LogPass& pass,
   while (reader.Next(line)) {
     lines = line.number;
     if (!line.readable) pass.skipped.Add(line.number);
-    else if (line.write.entry.serialNumber == serial) ++pass.writes;
+    else if (line.write.entry.serialNumber == serial && IsWrite(line.write.entry)) ++pass.writes;
   }
   if (!reader.Error().empty()) {
     error = "cannot read the service log " + path + ": " + reader.Error();
@@ -408,7 +410,7 @@ bool WritesNewestFirst(const std::string& path, int32_t serial, LogPass& pass,
   std::size_t handed = 0;
   for (std::size_t number = lines; handed < pass.writes && back.Previous(raw); --number) {
     LoggedWrite w;
-    if (!ParseLine(raw, w) || w.entry.serialNumber != serial) continue;
+    if (!ParseLine(raw, w) || w.entry.serialNumber != serial || !IsWrite(w.entry)) continue;
     w.line = number;
     ++handed;
     if (!take(w)) return true;
@@ -432,7 +434,7 @@ bool LastWriteTo(const std::string& path, std::optional<int32_t> serial, std::op
     if (!line.readable) {
       pass.skipped.Add(line.number);
       if (MayBeTo(line.text, serial)) newerDamaged.Add(line.number);
-    } else if (!serial || line.write.entry.serialNumber == *serial) {
+    } else if (IsWrite(line.write.entry) && (!serial || line.write.entry.serialNumber == *serial)) {
       ++pass.writes;
       found = std::move(line.write);
       newerDamaged = {};
@@ -443,6 +445,20 @@ bool LastWriteTo(const std::string& path, std::optional<int32_t> serial, std::op
     return false;
   }
   return true;
+}
+
+bool FindingLogged(const std::string& path, int32_t serial, const SettingsBlock& found, const SettingsBlock& written) {
+  ServiceLogReader reader;
+  std::string error;
+  if (!reader.Open(path, error)) return false;
+  bool logged = false;
+  LogLine line;
+  while (reader.Next(line)) {
+    if (!line.readable || line.write.entry.serialNumber != serial) continue;
+    const ServiceLogEntry& e = line.write.entry;
+    logged = !IsWrite(e) && e.before == found && e.written == written;
+  }
+  return logged;
 }
 
 bool ParseServiceLog(std::string_view text, ServiceLogContent& content) {

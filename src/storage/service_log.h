@@ -38,10 +38,14 @@ inline constexpr std::size_t kMaxServiceLogLine = 16 * 1024;
 // log is no log of ours, and no line is added to it.
 inline constexpr std::uint64_t kChainSearch = 1 << 20;
 
+// How a line of the log ends: a write's outcome, or a read's finding.
 enum class WriteOutcome {
   Verified,  // the block read back equals the one written
   Differed,  // the block read back differs, and it was not written again
   NoReply,   // nothing came back to the verification read
+  // No write: a read found the unit changed since its last logged write. `before` holds what it was
+  // found holding, `written` what that write left.
+  FoundChanged,
 };
 
 struct ServiceLogEntry {
@@ -61,9 +65,12 @@ struct ServiceLogEntry {
 ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const SettingsBlock& written,
                            WriteOutcome outcome);
 
+// A write's line, not a read's finding.
+inline bool IsWrite(const ServiceLogEntry& entry) { return entry.outcome != WriteOutcome::FoundChanged; }
+
 // The log's path: beside the settings file.
 std::string ServiceLogPath(const SettingsFile& settings);
-// "verified", "verification differed", "no reply": the log's words.
+// "verified", "verification differed", "no reply", "changed since its last write": the log's words.
 const char* OutcomeText(WriteOutcome outcome);
 
 // One chained line, CRLF at the end. Its fingerprint is SHA-256 over the line's bytes from its first
@@ -144,13 +151,17 @@ struct LogPass {
   LineList skipped;        // lines that are no write in either format (damaged, or cut while written)
 };
 
+// Whether the newest line of the log about `serial` is a finding that it held `found` instead of `written`:
+// a read that finds the same again logs nothing new.
+bool FindingLogged(const std::string& path, int32_t serial, const SettingsBlock& found, const SettingsBlock& written);
+
 // The writes to `serial` newest first, handed to `take` one at a time (it returns false to stop): one pass
 // front to back counts them and the lines passed by, one from the end hands them on. False with the
 // reason when the log cannot be read or is not ours; a missing log holds no write.
 bool WritesNewestFirst(const std::string& path, int32_t serial, LogPass& pass,
                        const std::function<bool(const LoggedWrite&)>& take, std::string& error);
 
-// The last write in the log to `serial` (to any serial number when none is given). `newerDamaged` names
+// The last write in the log to `serial` (to any serial number when none is given); findings are no writes. `newerDamaged` names
 // the damaged lines after it (or in the whole log, when it holds no such write) that may be a later write
 // to that transmitter: what the log says of its last write is then not sure.
 bool LastWriteTo(const std::string& path, std::optional<int32_t> serial, std::optional<LoggedWrite>& found,

@@ -20,6 +20,7 @@ std::string ResultText(WriteOutcome outcome, bool en) {
     case WriteOutcome::Verified: return txt::kRecordVerified(en);
     case WriteOutcome::Differed: return txt::kRecordDiffered(en);
     case WriteOutcome::NoReply: return txt::kRecordNoReply(en);
+    case WriteOutcome::FoundChanged: return txt::kOutcomeFoundChanged(en);  // no write: never a record
   }
   return "";
 }

@@ -250,6 +250,23 @@ TEST_F(Krvctl, ReadSaysWhenTheUnitWasChangedSinceItsLastLoggedWrite) {
                                   "\", \"fields\": [\"Upper Range Value: 10 [°Cdp] -> 30 [°Cdp]\", "
                                   "\"Tag: \\\"LINIA-2\\\" -> \\\"<OBCY>\\\"\"]}\n}\n"))
       << out.str();
+
+  // The finding is logged once, in the chain, and is no write; the review lists it once, also when the
+  // unit is written again over what was found.
+  std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].ends_with(",changed since its last write\r")) << lines[1];
+  ASSERT_EQ(Run({"history", "61001"}), code::kOk) << err.str();
+  EXPECT_NE(out.str().find("61001: 1 write, newest first"), std::string::npos) << out.str();
+  ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  EXPECT_EQ(LogLines().size(), 3u);
+  ASSERT_EQ(Run({"review"}), code::kOk) << err.str();
+  EXPECT_NE(out.str().find(" | 61001 | changed since its last write | " + ComputerName() + " | line 3\n  found " +
+                           heading + "\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find(" | 61001 | written more than once | "), std::string::npos) << out.str();
+  EXPECT_TRUE(out.str().ends_with("2 exceptions.\n")) << out.str();
 }
 
 TEST_F(Krvctl, SaveWritesTheDevicesBlockAsASettingsFile) {

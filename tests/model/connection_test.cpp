@@ -402,6 +402,18 @@ TEST_F(ConnectionTest, aReadFindingTheUnitChangedSinceItsLastWrite_marksTheField
   EXPECT_EQ(model()[C::ResultStatus].text, txt::kResultChanged.pl);
   EXPECT_TRUE(model()[FieldOf(FieldId::Tag).deviceBox].marked);
   EXPECT_FALSE(model()[FieldOf(FieldId::UpperRange).deviceBox].marked);
+  // Read again: told again, logged once.
+  PressButton(C::MainButton);
+  host.answers.push_back(true);
+  Link();
+  EXPECT_TRUE(model().FoundChanged());
+  const std::string log = test::TempFolder::Read((Folder() / kServiceLogName).string());
+  std::size_t findings = 0;
+  for (std::size_t at = log.find(",changed since its last write,"); at != std::string::npos;
+       at = log.find(",changed since its last write,", at + 1)) {
+    ++findings;
+  }
+  EXPECT_EQ(findings, 1u);
 
   // Written again: what it holds is its last write.
   Send();

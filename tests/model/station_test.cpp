@@ -300,6 +300,11 @@ TEST_F(StationTest, AUnitChangedSinceItsLastLoggedWriteIsSaidSoWithEachOfItsStep
   EXPECT_EQ(said, (std::vector<SlotState>{SlotState::Reading, SlotState::Writing, SlotState::Verifying,
                                           SlotState::TakeOff, SlotState::Waiting}));
   EXPECT_EQ(ResultsOf("slot"), std::vector<UnitResult>{UnitResult::Written});
+  // The finding is logged before the write.
+  std::vector<WriteOutcome> outcomes;
+  for (const LoggedWrite& w : Logged()) outcomes.push_back(w.entry.outcome);
+  EXPECT_EQ(outcomes, (std::vector<WriteOutcome>{WriteOutcome::Verified, WriteOutcome::FoundChanged,
+                                                 WriteOutcome::Verified}));
 }
 
 struct BadList {

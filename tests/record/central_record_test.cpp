@@ -441,6 +441,14 @@ TEST_F(KrvctlRecord, AReadAtOneStationIsToldOfAChangeSinceAWriteAtAnother) {
                                    HistoryTime(Iso8601Local(written.when)) +
                                    " at station_a:\n  Tag: \"A-WROTE\" -> \"KRV-TEST\"\n"))
       << out_.str();
+  // Station b logged the finding and sent it: the review across stations lists it, against a's write.
+  Configure(server_.Connection("station_a"));
+  ASSERT_EQ(Krvctl({"review", "--central"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find(" | 61001 | changed since its last write | "), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("  found changed since its last write on " + HistoryTime(Iso8601Local(written.when)) +
+                            " at station_a:\n"),
+            std::string::npos)
+      << out_.str();
   // With the server down the read goes on, told nothing.
   server_.Stop();
   EXPECT_EQ(read(), 0) << err_.str();
