@@ -122,6 +122,8 @@ inline constexpr Text kValuesForced{"Wartości spoza zakresu zmieniono tak, jak 
 inline constexpr Text kServiceLogCaption{"Dziennik serwisowy", "Service log"};
 inline constexpr Text kServiceLogFailed{"Nie można dopisać zapisu do dziennika serwisowego:\r",
                                         "The write could not be added to the service log:\r"};
+inline constexpr Text kServiceLogRefusesWrite{"Dziennik serwisowy nie przyjąłby zapisu, więc nic nie wysłano do przetwornika:\r",
+                                              "The service log could not take the write, so nothing was sent to the transmitter:\r"};
 // The transmitter's history from the service log.
 inline constexpr Text kNoChanges{"bez zmian", "no changes"};
 inline constexpr Text kHistory{"Historia tego przetwornika...", "History of this transmitter..."};
