@@ -8,6 +8,7 @@
 #   wine_prefix_init     make the prefix (once; about half a minute)
 #   wine_line TTY        the simulator's TTY as COM3, listed as the adapter's VCP port, with a wine
 #                        server that has the stand-in preloaded
+#   wine_lines TTY...    as wine_line, each TTY a port of its own: COM3, COM4 and on
 #   wine_run EXE ARG...  the program on that line
 #   wine_arch            the build to run: i686, or x86_64 where 32-bit programs cannot run
 
@@ -72,14 +73,30 @@ wine_prefix_init() {
 }
 
 wine_line() {
-  # COM3 is the simulator's line. The serial-port list is rebuilt at each start of the wine server and
-  # lists wine's ports as \Device\SerialN; the adapter's driver lists itself as a VCP device, so the
-  # value is added while a persistent server runs, and the search goes the registry way.
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM3 /t REG_SZ /d "$1" /f >/dev/null
+  wine_lines "$1"
+}
+
+wine_lines() {
+  # COM3 on are the simulator's lines. The serial-port list is rebuilt at each start of the wine server
+  # and lists wine's ports as \Device\SerialN; the adapter's driver lists itself as a VCP device, so the
+  # values are added while a persistent server runs, and the search goes the registry way.
+  local tty com=3
+  for tty in "$@"; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /t REG_SZ /d "$tty" /f >/dev/null
+    com=$((com + 1))
+  done
+  # The prefix is shared: ports an earlier run added beyond these are taken away again.
+  for ((; com <= 10; com++)); do
+    wine reg delete 'HKLM\Software\Wine\Ports' /v "COM$com" /f >/dev/null 2>&1 || true
+  done
   wineserver -k >/dev/null 2>&1 || true
   # The server carries out flushes and purges, so it needs the stand-in too.
   LD_PRELOAD="$wine_shim" wineserver -p >/dev/null 2>&1
-  wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\VCP0' /t REG_SZ /d COM3 /f >/dev/null
+  com=3
+  for tty in "$@"; do
+    wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v "\\Device\\VCP$((com - 3))" /t REG_SZ /d "COM$com" /f >/dev/null
+    com=$((com + 1))
+  done
 }
 
 wine_run() {

@@ -623,19 +623,7 @@ class Krvctl {
         o_.ports.empty() ? MakeSystemAdapterWatch() : MakeFixedSlotWatch(o_.ports, watchClock);
     SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, w_.backendFactory, w_.now};
     StationModel station(order, tools);
-    station.Plugged(watch->Ports());
-    bool ending = false;
-    std::mutex endingMutex;
-    std::thread watching([&] {
-      for (int look = 1;; ++look) {
-        {
-          std::lock_guard<std::mutex> lock(endingMutex);
-          if (ending) return;
-        }
-        // The system's notifications at once; without any, a rescan now and then.
-        if (watch->AwaitChange(std::chrono::milliseconds(500)) || look % 10 == 0) station.Plugged(watch->Ports());
-      }
-    });
+    station.Watch(std::move(watch));
     auto print = [&](const StationEvent& e) {
       const SlotView& v = e.view;
       const std::string serial = v.serial ? std::to_string(*v.serial) : "";
@@ -654,11 +642,6 @@ class Krvctl {
       const StationCounts c = station.Counts();
       if (o_.units && c.done + c.failed >= *o_.units) break;
     }
-    {
-      std::lock_guard<std::mutex> lock(endingMutex);
-      ending = true;
-    }
-    watching.join();
     station.Stop();  // every write begun is finished, verified and logged first
     for (const StationEvent& e : station.TakeEvents()) print(e);
     const StationCounts c = station.Counts();

@@ -165,6 +165,12 @@ void WindowModel::CompletionTick() {
 }
 
 void WindowModel::OnSendButton() {
+  // A write the log could not take would leave the transmitter changed with nothing on record: found out
+  // before anything is sent.
+  if (std::string error; !ServiceLogCanTakeALine(ServiceLogPath(deps_.settingsFile), error)) {
+    deps_.host.Ask(txt::kServiceLogCaption(English()), txt::kServiceLogRefusesWrite(English()) + error, Buttons::Ok);
+    return;
+  }
   SetEnabled(ControlId::MonitorBox, false);
   WriteSettings();
   SyncMonitorBox();

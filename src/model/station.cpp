@@ -135,11 +135,22 @@ void StationModel::Plugged(const std::vector<PluggedPort>& ports) {
   eventCame_.notify_all();
 }
 
+void StationModel::Watch(std::unique_ptr<AdapterWatch> watch) {
+  watch_ = std::move(watch);
+  Plugged(watch_->Ports());
+  watching_ = std::thread([this] {
+    for (int look = 1; !Stopping(); ++look) {
+      if (watch_->AwaitChange(std::chrono::milliseconds(500)) || look % 10 == 0) Plugged(watch_->Ports());
+    }
+  });
+}
+
 void StationModel::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  if (watching_.joinable()) watching_.join();
   for (auto& [name, slot] : slots_) {
     if (slot->thread.joinable()) slot->thread.join();
   }

@@ -109,6 +109,9 @@ class StationModel {
   // The ports plugged in now: a slot starts for each socket not seen before; a slot whose socket is empty
   // shows "no adapter" until it is back, and takes it back by itself.
   void Plugged(const std::vector<PluggedPort>& ports);
+  // Takes the ports from `watch` from now on, in a thread of its own: at once when the system reports a
+  // change, and by a rescan now and then where it reports none.
+  void Watch(std::unique_ptr<AdapterWatch> watch);
   // Ends the slots once every write that has begun is finished, verified and logged.
   void Stop();
 
@@ -129,6 +132,8 @@ class StationModel {
   mutable std::mutex mutex_;
   std::condition_variable eventCame_;
   std::map<std::string, std::unique_ptr<Slot>> slots_;
+  std::unique_ptr<AdapterWatch> watch_;
+  std::thread watching_;
   std::vector<StationEvent> events_;
   std::set<int32_t> written_;  // units written and verified in this run
   StationCounts counts_;

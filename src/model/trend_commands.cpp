@@ -1,4 +1,4 @@
-// The window's own commands (the trend, the service rows) and the trend window's: recording the live
+// The window's own commands (the trend, the service rows, the station) and the trend window's: recording the live
 // value to a file and opening a recording.
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,11 @@
 #include "model/window_model.h"
 #include "presentation/live_format.h"
 #include "presentation/trend_texts.h"
+#include "presentation/fields.h"
+#include "presentation/texts.h"
+#include "storage/files.h"
 #include "storage/recording.h"
+#include "storage/transmitter_settings_file.h"
 #include "storage/service_log.h"
 
 namespace krv {
@@ -16,11 +20,61 @@ constexpr std::size_t kProblemsListed = 10;  // a box lists these; the rest are 
 }  // namespace
 
 std::string WindowModel::Label(WindowCommand command) const {
-  return command == WindowCommand::Trend ? txt::kTrendCommand(English()) : txt::kServiceRowsCommand(English());
+  switch (command) {
+    case WindowCommand::Trend: return txt::kTrendCommand(English());
+    case WindowCommand::ServiceRows: return txt::kServiceRowsCommand(English());
+    case WindowCommand::Station: return txt::kStationCommand(English());
+  }
+  return {};
 }
 
 bool WindowModel::Available(WindowCommand command) const {
-  return command == WindowCommand::Trend ? state_.connected : true;
+  // The trend needs the transmitter; the station needs every adapter, the linked one too.
+  switch (command) {
+    case WindowCommand::Trend: return state_.connected;
+    case WindowCommand::ServiceRows: return true;
+    case WindowCommand::Station: return !state_.connected;
+  }
+  return false;
+}
+
+std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
+  if (!Available(WindowCommand::Station)) return nullptr;
+  const bool en = English();
+  const std::string orderPath = ChooseFile(FileDialog::Open, FileType::Settings, txt::kStationChooseOrder(en), "");
+  if (orderPath.empty()) return nullptr;
+  StationOrder order;
+  std::string error;
+  const std::optional<SettingsBlock> loaded = ReadTransmitterSettingsFile(orderPath, error);
+  if (!loaded) {
+    deps_.host.Ask(txt::kSettingsFileCaption(en), error, Buttons::Ok);
+    return nullptr;
+  }
+  order.settings = *loaded;
+  // Forty units are not written with values the editor would not take: the file is corrected first.
+  if (const std::vector<ForcedField> forced = ForceIntoLimits(order.settings); !forced.empty()) {
+    std::string text = txt::kStationOutsideLimits(en);
+    for (const ForcedField& f : forced) text.append("\r").append(f.field).append(" ").append(f.from).append(": ").append(ForcedReason(f, en));
+    deps_.host.Ask(txt::kSettingsFileCaption(en), text, Buttons::Ok);
+    return nullptr;
+  }
+  const std::string listPath = ChooseFile(FileDialog::Open, FileType::Recording, txt::kStationChooseList(en), "");
+  if (!listPath.empty()) {
+    std::string text;
+    if (ReadWholeFile(listPath, text, error)) order.units = ParseUnitList(text, error);
+    if (!order.units) {
+      deps_.host.Ask(txt::kStationCaption(en), listPath + ": " + error, Buttons::Ok);
+      return nullptr;
+    }
+  }
+  order.logPath = ServiceLogPath(deps_.settingsFile);
+  if (!ServiceLogCanTakeALine(order.logPath, error)) {
+    deps_.host.Ask(txt::kServiceLogCaption(en), txt::kServiceLogFailed(en) + error, Buttons::Ok);
+    return nullptr;
+  }
+  SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, deps_.backendFactory, deps_.now};
+  return std::make_unique<StationWindowModel>(std::move(order), orderPath, listPath, std::move(tools),
+                                              MakeSystemAdapterWatch());
 }
 
 void WindowModel::Run(WindowCommand command) {

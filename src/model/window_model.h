@@ -18,6 +18,7 @@
 #include "model/controls.h"
 #include "model/host.h"
 #include "model/program_state.h"
+#include "model/station_screen.h"
 #include "model/trend_model.h"
 #include "presentation/quantity_table.h"
 #include "record/forwarder.h"
@@ -79,14 +80,15 @@ constexpr const FileCommandInfo& InfoOf(FileCommand command) {
 }
 
 // The window's own commands: the live value's context menu, the shortcuts and the system menu.
-enum class WindowCommand { Trend, ServiceRows };
+enum class WindowCommand { Trend, ServiceRows, Station };
 struct WindowCommandInfo {
   WindowCommand command;
   const char* shortcut;
 };
-inline constexpr std::array<WindowCommandInfo, 2> kWindowCommands{{
+inline constexpr std::array<WindowCommandInfo, 3> kWindowCommands{{
     {WindowCommand::Trend, "Ctrl+T"},
     {WindowCommand::ServiceRows, "Ctrl+L"},
+    {WindowCommand::Station, "Ctrl+U"},
 }};
 
 // The trend window's commands: a recording to a file started or stopped, one opened, back to live.
@@ -139,6 +141,11 @@ class WindowModel {
   std::string Label(WindowCommand command) const;
   bool Available(WindowCommand command) const;
   void Run(WindowCommand command);
+  // The production station, opened while not linked (the station takes every adapter): the order's
+  // settings file and the list of units chosen (the list's dialog cancelled: none), the station started
+  // on every adapter plugged in now or later. nullptr when no order was chosen or it cannot be used (a box
+  // says why).
+  std::unique_ptr<StationWindowModel> OpenStation();
   // The full layout of the design, with every service row, or the compact one start-up chooses.
   void SetServiceRows(bool full);
   bool FullLayout() const { return serviceRows_; }

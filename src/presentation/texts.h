@@ -122,6 +122,8 @@ inline constexpr Text kValuesForced{"Wartości spoza zakresu zmieniono tak, jak 
 inline constexpr Text kServiceLogCaption{"Dziennik serwisowy", "Service log"};
 inline constexpr Text kServiceLogFailed{"Nie można dopisać zapisu do dziennika serwisowego:\r",
                                         "The write could not be added to the service log:\r"};
+inline constexpr Text kServiceLogRefusesWrite{"Dziennik serwisowy nie przyjąłby zapisu, więc nic nie wysłano do przetwornika:\r",
+                                              "The service log could not take the write, so nothing was sent to the transmitter:\r"};
 // The transmitter's history from the service log.
 inline constexpr Text kNoChanges{"bez zmian", "no changes"};
 inline constexpr Text kHistory{"Historia tego przetwornika...", "History of this transmitter..."};
@@ -211,6 +213,42 @@ inline constexpr Text kRecordCannotOpen{"Żadna przeglądarka nie otworzyła pro
                                         "No browser opened the record. The page is here:\r"};
 inline constexpr Text kRecordSaveElsewhere{"\r\rZapisać ją w innym miejscu?", "\r\rSave it elsewhere?"};
 inline constexpr Text kRecordSaveTitle{"Zapisz protokół", "Save record"};
+
+// The production station's window: a tile per slot, the order and the list above, the counts below.
+inline constexpr Text kStationCommand{"Stacja produkcyjna...", "Production station..."};
+inline constexpr Text kStationCaption{"Stacja produkcyjna", "Production station"};
+inline constexpr Text kStationChooseOrder{"Ustawienia zamówienia", "The order's settings"};
+inline constexpr Text kStationChooseList{"Lista przetworników (Anuluj: bez listy)", "List of units (Cancel: no list)"};
+inline constexpr Text kStationOrder{"Zamówienie: ", "Order: "};
+inline constexpr Text kStationList{"Lista: ", "List: "};
+inline constexpr Text kStationNoList{"brak, każdy przetwornik", "none, every unit"};
+inline constexpr Text kStationOutsideLimits{"Ustawienia zamówienia są poza zakresem; popraw plik:",
+                                            "The order's settings are outside the limits; correct the file:"};
+inline constexpr Text kStationNoAdapters{"Brak adapterów SB-7740R: podłącz je do USB komputera.",
+                                         "No SB-7740R adapters: plug them into the PC's USB ports."};
+inline constexpr Text kStationDone{"Gotowe: ", "Done: "};
+inline constexpr Text kStationFailed{"Błędy: ", "Failed: "};
+inline constexpr Text kStationRate{"Sztuk na godzinę: ", "Units per hour: "};
+// A tile's headline: the slot's state, or once a unit is done with, what became of it.
+inline constexpr Text kSlotNoAdapter{"Brak adaptera", "No adapter"};
+inline constexpr Text kSlotWaiting{"Czeka na przetwornik", "Waiting for a unit"};
+inline constexpr Text kSlotReading{"Odczyt", "Reading"};
+inline constexpr Text kSlotWriting{"Zapis", "Writing"};
+inline constexpr Text kSlotVerifying{"Weryfikacja", "Verifying"};
+inline constexpr std::array<Text, 9> kUnitResults{{
+    {"", ""},
+    {"Zapisano i sprawdzono", "Written and verified"},
+    {"Już ustawiony", "Already set"},
+    {"Zapisany wcześniej", "Done before"},
+    {"Odrzucony: spoza listy", "Refused: not on the list"},
+    {"Błąd: odczyt różni się od zapisu", "Failed: read-back differs"},
+    {"Błąd: brak odpowiedzi", "Failed: no reply"},
+    {"Błąd: adapter odłączony", "Failed: adapter pulled out"},
+    {"Błąd: brak wpisu w dzienniku", "Failed: not in the service log"},
+}};
+inline constexpr Text kSlotTakeOff{"Zdejmij przetwornik", "Take the unit off"};
+inline constexpr Text kSlotLast{"Ostatni: ", "Last: "};
+inline constexpr Text kSlotSerial{"Nr ", "No. "};
 
 // The class library's error texts (one language, as the library gives them).
 inline constexpr const char* kUnableToWrite = "Unable to write to ";

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "qt/shown_text.h"
+#include "qt/station_window.h"
 #include "qt/trend_window.h"
 
 namespace krv {
@@ -44,6 +45,10 @@ WindowCommands::WindowCommands(QWidget* window, const std::function<QWidget*(Con
         OpenTrend();
         return;
       }
+      if (command == WindowCommand::Station) {
+        OpenStation();
+        return;
+      }
       model_.Run(command);
       showChanges_();
     });
@@ -57,6 +62,17 @@ void WindowCommands::OpenTrend() {
   trend_->show();
   trend_->raise();
   trend_->activateWindow();
+}
+
+void WindowCommands::OpenStation() {
+  std::unique_ptr<StationWindowModel> station = model_.OpenStation();
+  showChanges_();
+  if (!station) return;
+  if (!station_) station_ = new StationWindow([this] { return model_.State().english; }, window_);
+  station_->Open(std::move(station));
+  station_->show();
+  station_->raise();
+  station_->activateWindow();
 }
 
 void WindowCommands::ShowChanges() {

@@ -1,6 +1,7 @@
 #pragma once
 // The window's commands on Qt: the panels' file commands in their context menus, the window's own (the
-// trend, the service rows) in the live value's, each with its shortcut, and the trend window they open.
+// trend, the service rows, the station) in the live value's, each with its shortcut, and the windows they
+// open.
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -11,6 +12,7 @@ class QAction;
 
 namespace krv {
 
+class StationWindow;
 class TrendWindow;
 
 class WindowCommands {
@@ -23,6 +25,9 @@ class WindowCommands {
   void ShowChanges();
   TrendWindow* Trend() { return trend_; }
   void OpenTrend();
+  // The station's order and list chosen, and its window opened on the running station.
+  void OpenStation();
+  StationWindow* Station() { return station_; }
 
  private:
   QWidget* window_;
@@ -31,6 +36,7 @@ class WindowCommands {
   std::array<QAction*, kFileCommands.size()> fileActions_{};
   std::array<QAction*, kWindowCommands.size()> actions_{};
   TrendWindow* trend_ = nullptr;
+  StationWindow* station_ = nullptr;
 };
 
 }  // namespace krv

@@ -82,7 +82,7 @@ std::string RecordPage(const LoggedWrite& w, bool en) {
   const std::string serial = std::to_string(e.serialNumber);
   std::string page = "<!DOCTYPE html>\n<html lang=\"" + std::string(en ? "en" : "pl") + "\">\n<head>\n";
   page += "<meta charset=\"utf-8\">\n<title>" + HtmlEscape(txt::kRecordTitle(en)) + " " +
-          HtmlEscape(model.empty() ? serial : model + " " + serial) + "</title>\n";
+          HtmlEscape(TransmitterLabel(e.serialNumber, e.deviceType)) + "</title>\n";
   page += "<style>\n" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
   page += "<h1>" + HtmlEscape(txt::kRecordTitle(en)) + "</h1>\n";
   page += "<p class=\"sub\">" + HtmlEscape((model.empty() ? "" : model + " \u00B7 ") + serial + " \u00B7 " + w.time) +

@@ -25,7 +25,9 @@ bool IsList(ControlKind kind) { return kind == ControlKind::DropDownList || kind
 }  // namespace
 
 MainWindow::MainWindow(WindowModel& model)
-    : model_(model), trend_(std::make_unique<TrendWindow>(model, [this] { ShowChanges(); })) {}
+    : model_(model),
+      trend_(std::make_unique<TrendWindow>(model, [this] { ShowChanges(); })),
+      station_(std::make_unique<StationWindow>([this] { return model_.State().english; })) {}
 
 MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);

@@ -10,6 +10,7 @@
 
 #include "model/window_model.h"
 #include "win32/design_fonts.h"
+#include "win32/station_window.h"
 #include "win32/trend_window.h"
 
 namespace krv {
@@ -90,6 +91,7 @@ class MainWindow {
   int clientWidth_ = 0, clientHeight_ = 0;
   int settingText_ = 0;  // while the program sets a control's text, the change is not the user's typing
   std::unique_ptr<TrendWindow> trend_;
+  std::unique_ptr<StationWindow> station_;
   std::array<std::wstring, kWindowCommands.size()> systemMenuShown_;  // each entry's text and state, as shown
 };
 

@@ -1,5 +1,6 @@
 // The main window's commands on Win32: the panels' file commands in their context menus, the window's own
-// (the trend, the service rows) in the live value's and in the system menu, and the shortcuts of both.
+// (the trend, the service rows, the station) in the live value's and in the system menu, and the shortcuts
+// of both.
 #include <windowsx.h>
 
 #include <string>
@@ -112,6 +113,9 @@ void MainWindow::RunWindowCommand(std::size_t index) {
   if (!model_.Available(command)) return;  // the trend's shortcut while not linked
   if (command == WindowCommand::Trend) {
     trend_->Open(window_);
+  } else if (command == WindowCommand::Station) {
+    std::unique_ptr<StationWindowModel> station = model_.OpenStation();
+    if (station) station_->Open(window_, std::move(station));
   } else {
     model_.Run(command);
   }

@@ -167,7 +167,7 @@ TEST_P(ServiceLog, oneLineForEveryWriteSayingHowItEnded) {
   EXPECT_EQ(row[10], kChainStart);
 }
 
-TEST_F(Files, aLogThatCannotBeWrittenIsReportedAndTheWriteGoesOn) {
+TEST_F(Files, aLogThatCannotTakeTheWriteStopsItBeforeAnythingIsSent) {
   // The settings file's folder is a plain file: neither "K-config.ini" nor the log beside it can be made.
   std::ofstream(Path("blocker")) << "x";
   settingsPathOverride = Path("blocker") + "/K-config.ini";
@@ -176,14 +176,17 @@ TEST_F(Files, aLogThatCannotBeWrittenIsReportedAndTheWriteGoesOn) {
   ASSERT_EQ(host.errors.size(), 1u);  // "Unable to write to ...": the adapter counts as found all the same
   Link();
   host.boxes.clear();
-  host.answers = {true};
-  Send();
+  Sim().ClearLog();
+  PressButton(C::SendButton);
+  Ticks(6);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, txt::kServiceLogCaption.pl);
-  EXPECT_EQ(host.boxes[0].text.rfind(txt::kServiceLogFailed.pl, 0), 0u) << host.boxes[0].text;
+  EXPECT_EQ(host.boxes[0].text.rfind(txt::kServiceLogRefusesWrite.pl, 0), 0u) << host.boxes[0].text;
+  EXPECT_NE(host.boxes[0].text.find("blocker"), std::string::npos) << "names the log: " << host.boxes[0].text;
   EXPECT_EQ(host.boxes[0].buttons, Buttons::Ok);
+  EXPECT_TRUE(Wire().empty()) << "nothing sent to the transmitter";
   EXPECT_TRUE(Enabled(C::EditorPanel));
-  EXPECT_TRUE(Visible(C::SendButton));
+  EXPECT_TRUE(Enabled(C::SendButton));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ServiceLog,
@@ -282,16 +285,18 @@ TEST_F(History, theBoxesWhenTheLogHoldsNothingOrIsNotOurs) {
   EXPECT_EQ(host.boxes[0].text, std::string(txt::kHistoryEmpty.pl) + "61001.");
   EXPECT_TRUE(host.tables.empty());
 
-  // A log that is not ours is never written to: the write goes on, the box says why no line was added.
+  // A log that is not ours is never written to, nor is the transmitter: the box says why.
   const std::string foreign = "name;amount\r\nflour;2\r\n";
   TempFolder::Write(Path(kServiceLogName), foreign);
   host.boxes.clear();
   host.answers = {true};
+  const SettingsBlock held = Sim().Dev().Block();
   TypeAndLeave(C::UpperField, "10");
   Send();
-  EXPECT_EQ(Sim().Dev().Block(), state().editBlock);
+  EXPECT_EQ(Sim().Dev().Block(), held);
   ASSERT_EQ(host.boxes.size(), 1u);
   EXPECT_EQ(host.boxes[0].caption, txt::kServiceLogCaption.pl);
+  EXPECT_EQ(host.boxes[0].text.rfind(txt::kServiceLogRefusesWrite.pl, 0), 0u) << host.boxes[0].text;
   EXPECT_NE(host.boxes[0].text.find("is not a service log of this program"), std::string::npos) << host.boxes[0].text;
   EXPECT_EQ(TempFolder::Read(Path(kServiceLogName)), foreign);
   host.answers = {true};

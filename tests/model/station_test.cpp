@@ -215,8 +215,12 @@ TEST_F(StationTest, FaultsStayInTheirSlots) {
   AddSlot("pulled", {61003}, pulled);
   AddSlot("fine", {61004});
   Start();
+  // The pulled slot waits with its "adapter pulled" once the adapter is back, before its unit is written:
+  // it is done only when that unit is written and taken off.
   ASSERT_TRUE(Until(
-      [](const SlotView& v) { return v.result == UnitResult::Differed || Gone(v); },
+      [](const SlotView& v) {
+        return v.result == UnitResult::Differed || (Gone(v) && v.result != UnitResult::Pulled);
+      },
       {"altered", "pulled", "fine"}));
 
   EXPECT_EQ(ResultsOf("silent"), std::vector<UnitResult>{});

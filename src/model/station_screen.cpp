@@ -1,0 +1,139 @@
+#include "model/station_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "presentation/texts.h"
+
+namespace krv {
+
+namespace {
+
+// Sockets differ at their ends ("...usb-0:2.3:1.0-port0"), so a long name keeps its end.
+constexpr std::size_t kSlotNameKept = 40;
+
+std::string ShortSlot(const std::string& slot) {
+  if (slot.size() <= kSlotNameKept) return slot;
+  std::size_t from = slot.size() - kSlotNameKept;
+  while (from < slot.size() && (static_cast<unsigned char>(slot[from]) & 0xC0) == 0x80) ++from;  // whole UTF-8
+  return "..." + slot.substr(from);
+}
+
+std::string FileName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool Refused(UnitResult r) { return r == UnitResult::NotOnList || r == UnitResult::DoneBefore; }
+
+TileLook LookOf(const SlotView& v) {
+  switch (v.state) {
+    case SlotState::NoAdapter: return TileLook::Off;
+    case SlotState::Waiting: return TileLook::Idle;
+    case SlotState::Reading:
+    case SlotState::Writing:
+    case SlotState::Verifying: return TileLook::Busy;
+    case SlotState::TakeOff: break;
+  }
+  return EndedWell(v.result) ? TileLook::Good : Refused(v.result) ? TileLook::Refused : TileLook::Bad;
+}
+
+StationTile TileOf(const SlotView& v, bool en) {
+  StationTile t;
+  t.slot = ShortSlot(v.slot);
+  t.look = LookOf(v);
+  const char* result = txt::kUnitResults[static_cast<std::size_t>(v.result)](en);
+  switch (v.state) {
+    case SlotState::NoAdapter: t.headline = txt::kSlotNoAdapter(en); break;
+    case SlotState::Waiting: t.headline = txt::kSlotWaiting(en); break;
+    case SlotState::Reading: t.headline = txt::kSlotReading(en); t.progress = 1; break;
+    case SlotState::Writing: t.headline = txt::kSlotWriting(en); t.progress = 2; break;
+    case SlotState::Verifying: t.headline = txt::kSlotVerifying(en); t.progress = 3; break;
+    case SlotState::TakeOff:
+      t.headline = result;
+      t.progress = kTileSteps;
+      t.hint = txt::kSlotTakeOff(en);
+      break;
+  }
+  const bool unitOn = v.state != SlotState::NoAdapter && v.state != SlotState::Waiting;
+  if (v.serial && unitOn) {
+    t.serial = txt::kSlotSerial(en) + std::to_string(*v.serial);
+    t.tag = v.tag;
+  }
+  // Between units the last one's result stays in view, small, until the next is put on.
+  if (!unitOn && v.serial && v.result != UnitResult::None) {
+    t.hint = txt::kSlotLast(en) + std::to_string(*v.serial) + " - " + result;
+  }
+  if (v.state == SlotState::TakeOff || !unitOn) t.detail = v.detail;
+  return t;
+}
+
+}  // namespace
+
+TileColours ColoursOf(TileLook look) {
+  switch (look) {
+    case TileLook::Off: return {0xDEDEDE, 0x969696, 0x5A5A5A};
+    case TileLook::Idle: return {0xFFFFFF, 0x969696, 0x000000};
+    case TileLook::Busy: return {0xCDE1FA, 0x285AAA, 0x000000};
+    case TileLook::Good: return {0xAFE4AF, 0x1E821E, 0x000000};
+    case TileLook::Refused: return {0xFCDE96, 0xBE8200, 0x000000};
+    case TileLook::Bad: return {0xF5ACA6, 0xB41E14, 0x000000};
+  }
+  return {0xFFFFFF, 0x969696, 0x000000};
+}
+
+StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& counts, double unitsPerHour,
+                       const std::string& orderPath, const std::string& listPath, bool en) {
+  StationScreen s;
+  s.caption = std::string(txt::kStationCaption(en)) + " - " + txt::kCaption;
+  s.order = txt::kStationOrder(en) + FileName(orderPath);
+  s.list = txt::kStationList(en) + (listPath.empty() ? std::string(txt::kStationNoList(en)) : FileName(listPath));
+  if (slots.empty()) s.empty = txt::kStationNoAdapters(en);
+  for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en));
+  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + "     " + txt::kStationFailed(en) +
+             std::to_string(counts.failed) + "     " + txt::kStationRate(en) +
+             std::to_string(static_cast<long>(std::lround(unitsPerHour)));
+  return s;
+}
+
+StationLayout LayoutOf(std::size_t tileCount) {
+  const int n = static_cast<int>(std::max<std::size_t>(tileCount, 1));
+  // Four tiles make a square, more go four to a row; never narrower than two, for the files' names.
+  const int columns = n <= 4 ? 2 : std::min(n, 4);
+  const int rows = (n + columns - 1) / columns;
+  StationLayout l;
+  l.width = kStationMargin + columns * (kTileWidth + kStationMargin);
+  const int gridTop = kStationMargin + kStationHeaderHeight;
+  const int gridHeight = rows * (kTileHeight + kStationMargin);
+  l.height = gridTop + gridHeight + kStationFooterHeight;
+  l.header = {kStationMargin, kStationMargin, l.width - 2 * kStationMargin, kStationHeaderHeight - kStationMargin / 2};
+  l.footer = {kStationMargin, gridTop + gridHeight, l.width - 2 * kStationMargin, kStationFooterHeight - kStationMargin};
+  for (std::size_t i = 0; i < tileCount; ++i) {
+    const int column = static_cast<int>(i) % columns;
+    const int row = static_cast<int>(i) / columns;
+    l.tiles.push_back({kStationMargin + column * (kTileWidth + kStationMargin),
+                       gridTop + row * (kTileHeight + kStationMargin), kTileWidth, kTileHeight});
+  }
+  return l;
+}
+
+double UnitsPerHour(const StationCounts& counts, std::chrono::steady_clock::duration since) {
+  const int units = counts.done + counts.failed;
+  const double hours = std::chrono::duration<double>(since).count() / 3600.0;
+  return units == 0 || hours <= 0 ? 0.0 : units / hours;
+}
+
+StationWindowModel::StationWindowModel(StationOrder order, std::string orderPath, std::string listPath,
+                                       SlotTools tools, std::unique_ptr<AdapterWatch> watch)
+    : station_(std::move(order), std::move(tools)), orderPath_(std::move(orderPath)), listPath_(std::move(listPath)) {
+  station_.Watch(std::move(watch));
+}
+
+StationScreen StationWindowModel::Screen(bool english) {
+  station_.TakeEvents();
+  const StationCounts counts = station_.Counts();
+  return ScreenOf(station_.Slots(), counts, UnitsPerHour(counts, std::chrono::steady_clock::now() - started_),
+                  orderPath_, listPath_, english);
+}
+
+}  // namespace krv

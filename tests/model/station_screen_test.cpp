@@ -1,0 +1,80 @@
+// What a station window shows of its slots: each state and result in words and colour, the unit's serial
+// and tag while it is on, the last result while the slot waits, and the counts.
+#include <gtest/gtest.h>
+
+#include "model/station_screen.h"
+
+namespace krv {
+namespace {
+
+SlotView View(SlotState state, UnitResult result = UnitResult::None, std::string detail = {}) {
+  return {"pci-0000:00:14.0-usb-0:2.10.4.3:1.0-port0", state, 61004, "TT-104", result, std::move(detail)};
+}
+
+TEST(StationScreen, EachSlotInWordsAndColour) {
+  struct Case {
+    SlotView view;
+    const char* headline;
+    const char* serial;
+    const char* hint;
+    TileLook look;
+    int progress;
+  };
+  const Case cases[] = {
+      {{"COM3", SlotState::NoAdapter, {}, {}, UnitResult::None, {}}, "No adapter", "", "", TileLook::Off, 0},
+      {{"COM3", SlotState::Waiting, {}, {}, UnitResult::None, {}}, "Waiting for a unit", "", "", TileLook::Idle, 0},
+      {View(SlotState::Reading), "Reading", "No. 61004", "", TileLook::Busy, 1},
+      {View(SlotState::Verifying), "Verifying", "No. 61004", "", TileLook::Busy, 3},
+      {View(SlotState::TakeOff, UnitResult::Written), "Written and verified", "No. 61004", "Take the unit off",
+       TileLook::Good, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::AlreadySet), "Already set", "No. 61004", "Take the unit off",
+       TileLook::Good, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::NotOnList), "Refused: not on the list", "No. 61004", "Take the unit off",
+       TileLook::Refused, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::DoneBefore), "Done before", "No. 61004", "Take the unit off",
+       TileLook::Refused, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::Pulled), "Failed: adapter pulled out", "No. 61004", "Take the unit off",
+       TileLook::Bad, kTileSteps},
+      // Between units the last one stays in view, small; the serial and tag belong to a unit on the slot.
+      {View(SlotState::Waiting, UnitResult::Differed), "Waiting for a unit", "", "Last: 61004 - Failed: read-back differs",
+       TileLook::Idle, 0},
+      {View(SlotState::NoAdapter, UnitResult::Written), "No adapter", "", "Last: 61004 - Written and verified",
+       TileLook::Off, 0},
+  };
+  for (const Case& c : cases) {
+    const StationScreen s = ScreenOf({c.view}, {}, 0, "/o/order.krv", "", true);
+    ASSERT_EQ(s.tiles.size(), 1u);
+    const StationTile& t = s.tiles[0];
+    EXPECT_EQ(t.headline, c.headline);
+    EXPECT_EQ(t.serial, c.serial) << c.headline;
+    EXPECT_EQ(t.tag, *c.serial ? "TT-104" : "") << c.headline;
+    EXPECT_EQ(t.hint, c.hint) << c.headline;
+    EXPECT_EQ(t.look, c.look) << c.headline;
+    EXPECT_EQ(t.progress, c.progress) << c.headline;
+  }
+}
+
+TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
+  const SlotView failed = View(SlotState::TakeOff, UnitResult::NotLogged, "disk full");
+  const StationScreen pl = ScreenOf({failed}, {40, 2}, 117.6, "/o/order-2417.krv", "C:\\o\\units.csv", false);
+  EXPECT_EQ(pl.caption, "Stacja produkcyjna - KRV-config");
+  EXPECT_EQ(pl.order, "Zamówienie: order-2417.krv");
+  EXPECT_EQ(pl.list, "Lista: units.csv");
+  EXPECT_EQ(pl.counts, "Gotowe: 40     Błędy: 2     Sztuk na godzinę: 118");
+  EXPECT_EQ(pl.tiles[0].headline, "Błąd: brak wpisu w dzienniku");
+  EXPECT_EQ(pl.tiles[0].detail, "disk full");
+  // A socket's name keeps its end, where sockets differ.
+  EXPECT_EQ(pl.tiles[0].slot, "...ci-0000:00:14.0-usb-0:2.10.4.3:1.0-port0");
+  const StationScreen en = ScreenOf({}, {}, 0, "order.krv", "", true);
+  EXPECT_EQ(en.list, "List: none, every unit");
+  EXPECT_EQ(en.empty, "No SB-7740R adapters: plug them into the PC's USB ports.");
+  EXPECT_EQ(en.counts, "Done: 0     Failed: 0     Units per hour: 0");
+}
+
+TEST(StationScreen, UnitsPerHourFromTheStart) {
+  EXPECT_EQ(UnitsPerHour({0, 0}, std::chrono::minutes(5)), 0.0);
+  EXPECT_DOUBLE_EQ(UnitsPerHour({9, 1}, std::chrono::minutes(5)), 120.0);
+}
+
+}  // namespace
+}  // namespace krv
