@@ -35,7 +35,7 @@ struct StationTile {
   std::string serial;    // "No. 61001"; empty before the first unit
   std::string tag;
   std::string hint;      // "Take the unit off", or the last unit's result while the slot waits
-  std::string detail;    // a failure's own words
+  std::string detail;    // a failure's own words, or what the read found changed since the unit's last write
   TileLook look = TileLook::Idle;
   int progress = 0;      // 0 .. kTileSteps
 };

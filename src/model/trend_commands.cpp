@@ -8,6 +8,7 @@
 #include "presentation/trend_texts.h"
 #include "presentation/fields.h"
 #include "presentation/texts.h"
+#include "record/record_config.h"
 #include "storage/files.h"
 #include "storage/recording.h"
 #include "storage/transmitter_settings_file.h"
@@ -68,6 +69,7 @@ std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
     }
   }
   order.logPath = ServiceLogPath(deps_.settingsFile);
+  order.record = RecordConnection(deps_.settingsFile.Path());
   if (!ServiceLogCanTakeALine(order.logPath, error)) {
     deps_.host.Ask(txt::kServiceLogCaption(en), txt::kServiceLogFailed(en) + error, Buttons::Ok);
     return nullptr;
