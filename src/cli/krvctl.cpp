@@ -115,13 +115,15 @@ const OptionRow kOptionTable[] = {
      [](Options& o, const std::string& v) {
        o.sinceText = v;
        o.span.since = ReviewDate(v, false);
-       return o.span.since ? std::string() : "--since needs a date (2026-12-01) or a time in ISO 8601, not \"" + v + "\"";
+       if (o.span.since) return std::string();
+       return "--since needs a date (2026-12-01) or a time in ISO 8601, not \"" + v + "\"";
      }},
     {"--until", "", "DATE", false, "review: up to DATE (a date: to the end of that day)",
      [](Options& o, const std::string& v) {
        o.untilText = v;
        o.span.until = ReviewDate(v, true);
-       return o.span.until ? std::string() : "--until needs a date (2026-12-31) or a time in ISO 8601, not \"" + v + "\"";
+       if (o.span.until) return std::string();
+       return "--until needs a date (2026-12-31) or a time in ISO 8601, not \"" + v + "\"";
      }},
     {"--station", "", "NAME", false,
      "review: one station's writes (its name in the central record; in the\nservice log, the computer's name)",
@@ -210,7 +212,7 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
-constexpr const char* kReviewStyle = R"(html { font: 10pt/1.35 "DejaVu Sans", "Segoe UI", Arial, sans-serif; color: #000; background: #fff; }
+constexpr const char* kReviewStyle = R"(html { font: 10pt/1.35 "DejaVu Sans", "Segoe UI", Arial, sans-serif; }
 h1 { font-size: 16pt; margin: 0 0 1mm; }
 .sub { color: #333; margin: 0 0 4mm; font-size: 11pt; }
 table { border-collapse: collapse; width: 100%; }
@@ -419,8 +421,10 @@ class Krvctl {
     // Changed behind our back: against its last logged write, here or (with a record) at any station; the
     // finding is logged, and a log that cannot take it fails no read.
     std::string logError;
-    const std::optional<ChangedSince> changed = CheckUnitRead(
-        ServiceLogPath(w_.settings), RecordConnection(w_.settings.Path()), image, w_.now(), Forwarder(), true, '.', logError);
+    const std::string connection = RecordConnection(w_.settings.Path());
+    ForwarderOnDemand record(*this);
+    const std::optional<ChangedSince> changed =
+        CheckUnitRead(ServiceLogPath(w_.settings), connection, image, w_.now(), &record, true, '.', logError);
     if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << logError << "\n";
     if (o_.json) {
       w_.out << "{";
@@ -839,6 +843,19 @@ class Krvctl {
     return record_.get();
   }
 
+  // Hands a finding's line on, the record started only then: a read that logs nothing sends nothing, and
+  // never waits for a server at its end.
+  class ForwarderOnDemand final : public LoggedLineSink {
+   public:
+    explicit ForwarderOnDemand(Krvctl& krvctl) : krvctl_(krvctl) {}
+    void LineLogged() override {
+      if (RecordForwarder* forwarder = krvctl_.Forwarder()) forwarder->LineLogged();
+    }
+
+   private:
+    Krvctl& krvctl_;
+  };
+
   // The record that `record ...` works on; false, said why, when none is configured or it cannot be used.
   bool Record(RecordSetup& setup) {
     std::string error;
@@ -931,9 +948,9 @@ class Krvctl {
       } else if (o_.html) {
         // Every text from a log or a server is escaped: a tag or a name must never become markup.
         w_.out << "<tr class=\"" << (e.kind == ExceptionKind::ChainBroken ? "break" : "exception") << "\"><td>"
-               << HtmlEscape(when) << "</td><td>" << HtmlEscape(unit) << "</td><td>" << HtmlEscape(ExceptionWord(e.kind))
-               << "</td><td>" << HtmlEscape(station) << "</td><td>" << HtmlEscape(line) << "</td><td>"
-               << HtmlEscape(e.detail);
+               << HtmlEscape(when) << "</td><td>" << HtmlEscape(unit) << "</td><td>"
+               << HtmlEscape(ExceptionWord(e.kind)) << "</td><td>" << HtmlEscape(station) << "</td><td>"
+               << HtmlEscape(line) << "</td><td>" << HtmlEscape(e.detail);
         if (!e.lines.empty()) {
           w_.out << "<ul>";
           for (const std::string& l : e.lines) w_.out << "<li>" << HtmlEscape(l) << "</li>";
@@ -942,8 +959,8 @@ class Krvctl {
         w_.out << "</td></tr>\n";
       } else {
         // Names and tags from the log: shown, never obeyed by the terminal.
-        w_.out << Printable(when + " | " + unit + " | " + ExceptionWord(e.kind) + " | " + station + " | " + line) << "\n  "
-               << Printable(e.detail) << "\n";
+        w_.out << Printable(when + " | " + unit + " | " + ExceptionWord(e.kind) + " | " + station + " | " + line)
+               << "\n  " << Printable(e.detail) << "\n";
         for (const std::string& l : e.lines) w_.out << "    " << Printable(l) << "\n";
       }
       ++shown;

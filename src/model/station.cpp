@@ -256,7 +256,8 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
   // Changed behind our back since its last logged write: said with every step of this unit.
   std::string found;
   std::string logError;  // the finding not logged: the unit goes on, told of all the same
-  if (const auto changed = CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), nullptr, true, '.', logError)) {
+  if (const auto changed =
+          CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), nullptr, true, '.', logError)) {
     found = changed->heading;
     for (std::size_t i = 0; i < changed->fields.size(); ++i) found += (i == 0 ? " " : "; ") + changed->fields[i];
   }

@@ -24,8 +24,10 @@ namespace {
 
 // The rows' writes with the time each was made; a row whose line no longer reads is left to
 // `record verify`, which names it.
-bool ReadCentralWrites(const std::string& connection, const std::string& where, const std::vector<OdbcValue>& parameters,
-                       std::vector<std::pair<std::time_t, CentralWrite>>& found, std::string& error,
+using TimedWrites = std::vector<std::pair<std::time_t, CentralWrite>>;
+
+bool ReadCentralWrites(const std::string& connection, const std::string& where,
+                       const std::vector<OdbcValue>& parameters, TimedWrites& found, std::string& error,
                        bool& unreachable) {
   std::vector<OdbcRow> rows;
   if (!QueryCentral(connection,
@@ -51,7 +53,7 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where, 
 bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
                      std::string& error, bool& unreachable) {
   writes.clear();
-  std::vector<std::pair<std::time_t, CentralWrite>> found;
+  TimedWrites found;
   if (!ReadCentralWrites(connection, " WHERE serial_number = ?", {static_cast<std::int64_t>(serial)}, found, error,
                          unreachable)) {
     return false;
@@ -79,7 +81,7 @@ bool ReviewCentral(const std::string& connection, const ReviewSpan& span, const 
     review.Break(ExceptionKind::ChainBroken, s.stationName, static_cast<std::size_t>(s.line), s.finding);
   }
   // Every write, for each unit's last before the span, in the order they were made across stations.
-  std::vector<std::pair<std::time_t, CentralWrite>> found;
+  TimedWrites found;
   if (!ReadCentralWrites(connection, "", {}, found, error, unreachable)) return false;
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;

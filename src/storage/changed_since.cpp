@@ -15,7 +15,8 @@ std::optional<ChangedSince> ChangedSinceLastWrite(const LoggedWrite& last, const
   const SettingsDifferences d = CompareSettings(last.entry.written, found, english, decimalSeparator);
   if (d.Same()) return std::nullopt;
   ChangedSince changed;
-  changed.heading = txt::kChangedSince(english) + HistoryTime(last.time) + txt::kChangedSinceAt(english) + station + ":";
+  changed.heading =
+      txt::kChangedSince(english) + HistoryTime(last.time) + txt::kChangedSinceAt(english) + station + ":";
   changed.fields = ChangeLines(d, english);
   for (const FieldDifference& f : d.fields) changed.changed.push_back(f.field);
   changed.written = last.entry.written;

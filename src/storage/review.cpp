@@ -118,7 +118,9 @@ bool ReviewServiceLog(const std::string& path, const ReviewSpan& span, const Exc
       error = "cannot read the service log " + path + ": " + check.error;
       return false;
     }
-    if (check.fault != ChainFault::None) review.Break(ExceptionKind::ChainBroken, "", check.line, DescribeChainCheck(check));
+    if (check.fault != ChainFault::None) {
+      review.Break(ExceptionKind::ChainBroken, "", check.line, DescribeChainCheck(check));
+    }
     if (check.cut.count > 0) {
       review.Break(ExceptionKind::LineCut, "", check.cut.named.front(),
                    check.cut.Text() + (check.cut.count == 1 ? " was" : " were") +

@@ -161,9 +161,9 @@ bool FindingLogged(const std::string& path, int32_t serial, const SettingsBlock&
 bool WritesNewestFirst(const std::string& path, int32_t serial, LogPass& pass,
                        const std::function<bool(const LoggedWrite&)>& take, std::string& error);
 
-// The last write in the log to `serial` (to any serial number when none is given); findings are no writes. `newerDamaged` names
-// the damaged lines after it (or in the whole log, when it holds no such write) that may be a later write
-// to that transmitter: what the log says of its last write is then not sure.
+// The last write in the log to `serial` (to any serial number when none is given; a finding is no write).
+// `newerDamaged` names the damaged lines after it (or in the whole log, when it holds no such write) that
+// may be a later write to that transmitter: what the log says of its last write is then not sure.
 bool LastWriteTo(const std::string& path, std::optional<int32_t> serial, std::optional<LoggedWrite>& found,
                  LogPass& pass, LineList& newerDamaged, std::string& error);
 
