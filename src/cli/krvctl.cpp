@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "cli/progress.h"
+#include "cli/station_table.h"
 #include "model/station.h"
+#include "model/station_screen.h"
 #include "presentation/fields.h"
 #include "presentation/live_format.h"
 #include "presentation/printable.h"
@@ -641,13 +643,26 @@ class Krvctl {
       }
       w_.out << std::flush;
     };
+    // On a terminal a table drawn in place, with the units per hour; elsewhere a line per event.
+    const bool table = w_.outIsTerminal && !o_.json;
+    StationTable shown(w_.out);
+    const auto started = std::chrono::steady_clock::now();
+    auto show = [&](const std::vector<StationEvent>& events) {
+      if (!table) {
+        for (const StationEvent& e : events) print(e);
+        return;
+      }
+      for (const StationEvent& e : events) shown.Take(e);
+      const auto now = std::chrono::steady_clock::now();
+      shown.Draw(station.Counts(), UnitsPerHour(station.Counts(), now - started), now);
+    };
     while (!w_.interrupted()) {
-      for (const StationEvent& e : station.TakeEvents(std::chrono::milliseconds(200))) print(e);
+      show(station.TakeEvents(std::chrono::milliseconds(200)));
       const StationCounts c = station.Counts();
       if (o_.units && c.done + c.failed >= *o_.units) break;
     }
     station.Stop();  // every write begun is finished, verified and logged first
-    for (const StationEvent& e : station.TakeEvents()) print(e);
+    show(station.TakeEvents());
     const StationCounts c = station.Counts();
     w_.err << "station: " << c.done << " done, " << c.failed << " failed\n" << std::flush;
     if (w_.interrupted()) return kInterrupted;
@@ -1124,7 +1139,8 @@ const std::vector<CommandRow>& CommandTable() {
        "the production station: every --port a slot (none: every USB serial\n"
        "port, plugged in now or later); a unit put on a slot is read, checked\n"
        "against LIST, written with ORDER's settings, verified and logged, and\n"
-       "is then to be taken off; one line per event (--json: one object)",
+       "is then to be taken off; a table in place on a terminal, else one\n"
+       "line per event (--json: one object)",
        &Krvctl::StationCommand},
       {"history", "[SERIAL]", 0, 1, "", {"--json", "--central"},
        "the service log's writes to a transmitter, newest first: when, where,\n"

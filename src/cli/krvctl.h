@@ -72,6 +72,8 @@ struct CliWorld {
   SettingsFile& settings;  // "K-config.ini": the remembered port; the service log lies beside it
   std::function<bool()> interrupted = [] { return false; };
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
+  // Results go to a terminal that takes cursor movements: the station draws its table in place there.
+  bool outIsTerminal = false;
 };
 
 // args: the arguments after the program's name. Returns the exit code.

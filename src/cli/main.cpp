@@ -2,6 +2,7 @@
 // it, Ctrl+C and the other requests to stop) handed to the commands.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ bool ErrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 #else
   return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// Standard output is a terminal that takes cursor movements (on Windows, once asked to).
+bool OutIsTerminal() {
+#ifdef _WIN32
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (_isatty(_fileno(stdout)) == 0 || !GetConsoleMode(out, &mode)) return false;
+  return SetConsoleMode(out, mode | 0x0004) != 0;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, Windows 10 on
+#else
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) != 0 && term != nullptr && std::string(term) != "dumb";
 #endif
 }
 
@@ -64,6 +78,7 @@ int main(int argc, char** argv) {
                       [] { return krv::MakeSystemSerialBackend(); },
                       [](std::vector<std::string>& list) { return krv::ListSerialPorts(list); }, settings};
   world.interrupted = [] { return krv::StopSignals::Caught() != 0; };
+  world.outIsTerminal = OutIsTerminal();
   const int code = krv::RunKrvctl(Arguments(argc, argv), world);
   krv::StopSignals::CommandEnded();
   return code == krv::exit_code::kInterrupted ? krv::StopSignals::ExitCode() : code;

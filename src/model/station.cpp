@@ -53,7 +53,8 @@ const char* StateWord(SlotState s) {
 
 const char* ResultWord(UnitResult r) {
   static const char* const kWords[] = {"",         "written",  "already set",    "done before", "not on the list",
-                                       "differs",  "no reply", "adapter pulled", "not logged"};
+                                       "differs",  "no reply", "adapter pulled", "not logged",
+                                       "log refused"};
   return kWords[static_cast<int>(r)];
 }
 
@@ -288,6 +289,10 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     s.view.tag = TagOf(write.Block());
   }
   if (BlocksEqual(write.Block(), image)) return Show(s, SlotState::TakeOff, UnitResult::AlreadySet, found);
+  // A write the log could not take would leave the unit changed with nothing on record.
+  if (std::string why; !ServiceLogCanTakeALine(order_.logPath, why)) {
+    return Show(s, SlotState::TakeOff, UnitResult::LogRefused, why);
+  }
 
   Show(s, SlotState::Writing, UnitResult::None, found);
   session.StopMonitoring();

@@ -9,15 +9,8 @@ namespace krv {
 
 namespace {
 
-// Sockets differ at their ends ("...usb-0:2.3:1.0-port0"), so a long name keeps its end.
+// Sockets differ at their ends ("...usb-0:2.3:1.0-port0").
 constexpr std::size_t kSlotNameKept = 40;
-
-std::string ShortSlot(const std::string& slot) {
-  if (slot.size() <= kSlotNameKept) return slot;
-  std::size_t from = slot.size() - kSlotNameKept;
-  while (from < slot.size() && (static_cast<unsigned char>(slot[from]) & 0xC0) == 0x80) ++from;  // whole UTF-8
-  return "..." + slot.substr(from);
-}
 
 std::string FileName(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
@@ -40,7 +33,7 @@ TileLook LookOf(const SlotView& v) {
 
 StationTile TileOf(const SlotView& v, bool en) {
   StationTile t;
-  t.slot = ShortSlot(v.slot);
+  t.slot = ShortSlotName(v.slot);
   t.look = LookOf(v);
   const char* result = txt::kUnitResults[static_cast<std::size_t>(v.result)](en);
   switch (v.state) {
@@ -69,6 +62,13 @@ StationTile TileOf(const SlotView& v, bool en) {
 }
 
 }  // namespace
+
+std::string ShortSlotName(const std::string& slot) {
+  if (slot.size() <= kSlotNameKept) return slot;
+  std::size_t from = slot.size() - kSlotNameKept;
+  while (from < slot.size() && (static_cast<unsigned char>(slot[from]) & 0xC0) == 0x80) ++from;  // whole UTF-8
+  return "..." + slot.substr(from);
+}
 
 TileColours ColoursOf(TileLook look) {
   switch (look) {

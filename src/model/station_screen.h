@@ -50,6 +50,9 @@ struct StationScreen {
   std::string counts;  // done, failed, units per hour
 };
 
+// A socket's name as a station shows it: a long one keeps its end, where sockets differ.
+std::string ShortSlotName(const std::string& slot);
+
 StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& counts, double unitsPerHour,
                        const std::string& orderPath, const std::string& listPath, bool english);
 
