@@ -52,7 +52,8 @@ const char* StateWord(SlotState s) {
 
 const char* ResultWord(UnitResult r) {
   static const char* const kWords[] = {"",         "written",  "already set",    "done before", "not on the list",
-                                       "differs",  "no reply", "adapter pulled", "not logged"};
+                                       "differs",  "no reply", "adapter pulled", "not logged",
+                                       "log refused"};
   return kWords[static_cast<int>(r)];
 }
 
@@ -282,6 +283,10 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     const WriteResult checked = write.AlreadySet(tools_.now(), order_.logPath);
     if (!checked.logged) return Show(s, SlotState::TakeOff, UnitResult::NotLogged, checked.logError);
     return Show(s, SlotState::TakeOff, UnitResult::AlreadySet);
+  }
+  // A write the log could not take would leave the unit changed with nothing on record.
+  if (std::string why; !ServiceLogCanTakeALine(order_.logPath, why)) {
+    return Show(s, SlotState::TakeOff, UnitResult::LogRefused, why);
   }
 
   Show(s, SlotState::Writing);

@@ -49,6 +49,7 @@ enum class UnitResult {
   NoReply,     // no reply to the verification read
   Pulled,      // the adapter was pulled out during the write
   NotLogged,   // verified, but the service log could not take its line
+  LogRefused,  // the service log could not take a line: nothing written
 };
 // The results that count as a unit ended well.
 bool EndedWell(UnitResult r);

@@ -232,7 +232,7 @@ inline constexpr Text kSlotWaiting{"Czeka na przetwornik", "Waiting for a unit"}
 inline constexpr Text kSlotReading{"Odczyt", "Reading"};
 inline constexpr Text kSlotWriting{"Zapis", "Writing"};
 inline constexpr Text kSlotVerifying{"Weryfikacja", "Verifying"};
-inline constexpr std::array<Text, 9> kUnitResults{{
+inline constexpr std::array<Text, 10> kUnitResults{{
     {"", ""},
     {"Zapisano i sprawdzono", "Written and verified"},
     {"Już ustawiony", "Already set"},
@@ -242,6 +242,7 @@ inline constexpr std::array<Text, 9> kUnitResults{{
     {"Błąd: brak odpowiedzi", "Failed: no reply"},
     {"Błąd: adapter odłączony", "Failed: adapter pulled out"},
     {"Błąd: brak wpisu w dzienniku", "Failed: not in the service log"},
+    {"Nie zapisano: dziennik nie przyjmie wpisu", "Not written: the service log cannot take it"},
 }};
 inline constexpr Text kSlotTakeOff{"Zdejmij przetwornik", "Take the unit off"};
 inline constexpr Text kSlotLast{"Ostatni: ", "Last: "};

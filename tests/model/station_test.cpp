@@ -288,6 +288,18 @@ TEST_F(StationTest, UnitsRefusedDoneBeforeOrAlreadySetAreNotWritten) {
   EXPECT_EQ(station->Counts().failed, 1);
 }
 
+TEST_F(StationTest, ALogThatCannotTakeALineStopsEveryWriteBeforeItIsSent) {
+  const std::string foreign = "name;amount\r\nflour;2\r\n";  // not a service log: never written to
+  test::TempFolder::Write(log, foreign);
+  AddSlot("slot1", {61001});
+  Start();
+  ASSERT_TRUE(Until([](const SlotView& v) { return v.result == UnitResult::LogRefused; }, {"slot1"}));
+  EXPECT_EQ(WriteFrames(*sims.at(folder.File("slot1")).server), 0u);
+  EXPECT_NE(ViewOf("slot1").detail.find("service.log"), std::string::npos) << ViewOf("slot1").detail;
+  EXPECT_EQ(test::TempFolder::Read(log), foreign);
+  EXPECT_EQ(station->Counts().failed, 1);
+}
+
 struct BadList {
   const char* name;
   const char* text;
