@@ -16,6 +16,9 @@ namespace txt {
 
 inline constexpr const char* kCaption = "KRV-config";
 inline constexpr const char* kCaptionSuffix = " (1.1)";
+// After the caption while lines wait for the central record.
+inline constexpr Text kRecordLinesWaiting{"wpisy czekające na rejestr centralny: ", "lines waiting for the central record: "};
+inline constexpr Text kRecordUnreachable{"serwer nieosiągalny", "server unreachable"};
 inline constexpr const char* kStart = "Start";
 inline constexpr const char* kMonitorBox = "Monitoring:";  // the same in both languages
 inline constexpr Text kConnect{"Połącz", "Connect"};
