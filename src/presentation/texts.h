@@ -153,6 +153,7 @@ inline constexpr Text kBeforeTheChain{"przed łańcuchem", "before the chain"};
 inline constexpr Text kOutcomeVerified{"zweryfikowano", "verified"};
 inline constexpr Text kOutcomeDiffered{"weryfikacja wykazała różnice", "verification differed"};
 inline constexpr Text kOutcomeNoReply{"brak odpowiedzi", "no reply"};
+inline constexpr Text kOutcomeAlreadySet{"już ustawiony, nic nie zapisano", "already set, nothing written"};
 
 // Comparing the transmitter's settings with a settings file, the lines of its differences.
 inline constexpr Text kCompareWithFile{"Porównaj z plikiem...", "Compare with file..."};
@@ -202,6 +203,8 @@ inline constexpr Text kRecordDiffered{"Niezgodność: ustawienia odczytane po za
                                       "Differed: the settings read back differ from those written."};
 inline constexpr Text kRecordNoReply{"Brak odpowiedzi na odczyt weryfikujący zapis.",
                                      "No reply to the read that verifies the write."};
+inline constexpr Text kRecordAlreadySet{"Sprawdzono: przetwornik miał już te ustawienia, nic nie zapisano.",
+                                        "Checked: the transmitter held these settings already; nothing was written."};
 inline constexpr Text kRecordSignedBy{"Data i podpis wykonującego", "Date and signature of the technician"};
 inline constexpr Text kRecordReceivedBy{"Data i podpis odbierającego", "Date and signature of the recipient"};
 inline constexpr Text kRecordNoWrite{"Dziennik serwisowy nie zawiera zapisu do tego przetwornika.",

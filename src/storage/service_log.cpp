@@ -36,7 +36,8 @@ bool IsFingerprint(const std::string& text) {
   return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), IsLowerHex);
 }
 
-constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply};
+constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply,
+                                      WriteOutcome::AlreadySet};
 
 bool ParseOutcome(const std::string& text, WriteOutcome& outcome) {
   for (WriteOutcome o : kOutcomes) {
@@ -215,6 +216,7 @@ const char* OutcomeText(WriteOutcome outcome) {
     case WriteOutcome::Verified: return "verified";
     case WriteOutcome::Differed: return "verification differed";
     case WriteOutcome::NoReply: return "no reply";
+    case WriteOutcome::AlreadySet: return "already set";
   }
   return "";
 }

@@ -42,6 +42,7 @@ enum class WriteOutcome {
   Verified,  // the block read back equals the one written
   Differed,  // the block read back differs, and it was not written again
   NoReply,   // nothing came back to the verification read
+  AlreadySet,  // the transmitter held the settings already: checked, nothing written
 };
 
 struct ServiceLogEntry {

@@ -275,7 +275,15 @@ TEST_F(StationTest, UnitsRefusedDoneBeforeOrAlreadySetAreNotWritten) {
     }
   }
   EXPECT_EQ(ViewOf("set").tag, "ORDER");
-  ASSERT_EQ(Logged().size(), 1u);
+  // The unit already set is logged as checked, with what it holds both before and as left.
+  const auto writes = Logged();
+  ASSERT_EQ(writes.size(), 2u);
+  std::map<int32_t, WriteOutcome> outcomes;
+  for (const LoggedWrite& w : writes) outcomes[w.entry.serialNumber] = w.entry.outcome;
+  EXPECT_EQ(outcomes, (std::map<int32_t, WriteOutcome>{{61001, WriteOutcome::Verified}, {63000, WriteOutcome::AlreadySet}}));
+  for (const LoggedWrite& w : writes) {
+    if (w.entry.outcome == WriteOutcome::AlreadySet) EXPECT_EQ(w.entry.before, w.entry.written);
+  }
   EXPECT_EQ(station->Counts().done, 2);
   EXPECT_EQ(station->Counts().failed, 1);
 }
