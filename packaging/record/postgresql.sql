@@ -30,7 +30,7 @@ CREATE TABLE krv_record.service_line (
   logged_at            VARCHAR(32)  NOT NULL,  -- the line's time, ISO 8601 with its offset from UTC
   serial_number        INTEGER      NOT NULL,
   device_type          INTEGER      NOT NULL,
-  result               VARCHAR(40)  NOT NULL,  -- "verified", "verification differed", "no reply"
+  result               VARCHAR(40)  NOT NULL,  -- "verified", "verification differed", "no reply", "already set"
   previous_fingerprint CHAR(64)     NOT NULL,
   fingerprint          CHAR(64)     NOT NULL,
   line                 VARCHAR(4000) NOT NULL, -- the log's line without its line end

@@ -288,7 +288,12 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     std::lock_guard<std::mutex> lock(mutex_);
     s.view.tag = TagOf(write.Block());
   }
-  if (BlocksEqual(write.Block(), image)) return Show(s, SlotState::TakeOff, UnitResult::AlreadySet, found);
+  if (BlocksEqual(write.Block(), image)) {
+    // Checked, not written: the log's line says so.
+    const WriteResult checked = write.AlreadySet(tools_.now(), order_.logPath);
+    if (!checked.logged) return Show(s, SlotState::TakeOff, UnitResult::NotLogged, checked.logError);
+    return Show(s, SlotState::TakeOff, UnitResult::AlreadySet, found);
+  }
   // A write the log could not take would leave the unit changed with nothing on record.
   if (std::string why; !ServiceLogCanTakeALine(order_.logPath, why)) {
     return Show(s, SlotState::TakeOff, UnitResult::LogRefused, why);

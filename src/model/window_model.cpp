@@ -22,7 +22,18 @@ WindowModel::WindowModel(const ModelDeps& deps) : deps_(deps), link_(deps.clock,
   StartUp();
 }
 
-std::string WindowModel::Caption() const { return std::string(txt::kCaption) + txt::kCaptionSuffix; }
+std::string WindowModel::Caption() const {
+  std::string caption = std::string(txt::kCaption) + txt::kCaptionSuffix;
+  // The central record quietly, in the title: only while lines wait for it, never a box.
+  if (record_) {
+    const ForwarderState record = record_->State();
+    if (record.waiting > 0) {
+      caption.append(" - ").append(txt::kRecordLinesWaiting(English())).append(std::to_string(record.waiting));
+      if (record.unreachable) caption.append(" (").append(txt::kRecordUnreachable(English())).append(")");
+    }
+  }
+  return caption;
+}
 
 std::vector<ControlId> WindowModel::TakeChanges() {
   std::vector<ControlId> ids;

@@ -16,6 +16,9 @@ namespace txt {
 
 inline constexpr const char* kCaption = "KRV-config";
 inline constexpr const char* kCaptionSuffix = " (1.1)";
+// After the caption while lines wait for the central record.
+inline constexpr Text kRecordLinesWaiting{"wpisy czekające na rejestr centralny: ", "lines waiting for the central record: "};
+inline constexpr Text kRecordUnreachable{"serwer nieosiągalny", "server unreachable"};
 inline constexpr const char* kStart = "Start";
 inline constexpr const char* kMonitorBox = "Monitoring:";  // the same in both languages
 inline constexpr Text kConnect{"Połącz", "Connect"};
@@ -150,6 +153,7 @@ inline constexpr Text kBeforeTheChain{"przed łańcuchem", "before the chain"};
 inline constexpr Text kOutcomeVerified{"zweryfikowano", "verified"};
 inline constexpr Text kOutcomeDiffered{"weryfikacja wykazała różnice", "verification differed"};
 inline constexpr Text kOutcomeNoReply{"brak odpowiedzi", "no reply"};
+inline constexpr Text kOutcomeAlreadySet{"już ustawiony, nic nie zapisano", "already set, nothing written"};
 inline constexpr Text kOutcomeFoundChanged{"zmieniony od ostatniego zapisu", "changed since its last write"};
 // A unit read that no longer holds the settings of its last logged write: "... on DATE at STATION:".
 inline constexpr Text kChangedSince{"zmieniony od ostatniego zapisu ", "changed since its last write on "};
@@ -205,6 +209,8 @@ inline constexpr Text kRecordDiffered{"Niezgodność: ustawienia odczytane po za
                                       "Differed: the settings read back differ from those written."};
 inline constexpr Text kRecordNoReply{"Brak odpowiedzi na odczyt weryfikujący zapis.",
                                      "No reply to the read that verifies the write."};
+inline constexpr Text kRecordAlreadySet{"Sprawdzono: przetwornik miał już te ustawienia, nic nie zapisano.",
+                                        "Checked: the transmitter held these settings already; nothing was written."};
 inline constexpr Text kRecordSignedBy{"Data i podpis wykonującego", "Date and signature of the technician"};
 inline constexpr Text kRecordReceivedBy{"Data i podpis odbierającego", "Date and signature of the recipient"};
 inline constexpr Text kRecordNoWrite{"Dziennik serwisowy nie zawiera zapisu do tego przetwornika.",

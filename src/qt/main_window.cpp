@@ -208,6 +208,7 @@ void MainWindow::ShowChanges() {
   const std::vector<ControlId> changed = model_->TakeChanges();
   for (ControlId id : changed) ShowControl(id);
   if (commands_) commands_->ShowChanges();
+  if (const QString title = Shown(model_->Caption()); windowTitle() != title) setWindowTitle(title);
   const QSize client(model_->ClientWidth(), model_->ClientHeight());
   if (size() != client) resize(client);
 }

@@ -10,6 +10,7 @@ std::string OutcomeText(WriteOutcome outcome, bool english) {
     case WriteOutcome::Verified: return txt::kOutcomeVerified(english);
     case WriteOutcome::Differed: return txt::kOutcomeDiffered(english);
     case WriteOutcome::NoReply: return txt::kOutcomeNoReply(english);
+    case WriteOutcome::AlreadySet: return txt::kOutcomeAlreadySet(english);
     case WriteOutcome::FoundChanged: return txt::kOutcomeFoundChanged(english);
   }
   return "";

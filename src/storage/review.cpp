@@ -62,7 +62,8 @@ void Review::Take(const LoggedWrite& w, const std::string& station) {
     return;
   }
   u.found.reset();
-  if (inSpan) {
+  // A unit checked and found set already was not written.
+  if (inSpan && w.entry.outcome != WriteOutcome::AlreadySet) {
     if (w.entry.outcome != WriteOutcome::Verified) {
       const bool differed = w.entry.outcome == WriteOutcome::Differed;
       e.kind = differed ? ExceptionKind::VerificationDiffered : ExceptionKind::NoReply;

@@ -37,7 +37,7 @@ bool IsFingerprint(const std::string& text) {
 }
 
 constexpr WriteOutcome kOutcomes[] = {WriteOutcome::Verified, WriteOutcome::Differed, WriteOutcome::NoReply,
-                                      WriteOutcome::FoundChanged};
+                                      WriteOutcome::AlreadySet, WriteOutcome::FoundChanged};
 
 bool ParseOutcome(const std::string& text, WriteOutcome& outcome) {
   for (WriteOutcome o : kOutcomes) {
@@ -216,6 +216,7 @@ const char* OutcomeText(WriteOutcome outcome) {
     case WriteOutcome::Verified: return "verified";
     case WriteOutcome::Differed: return "verification differed";
     case WriteOutcome::NoReply: return "no reply";
+    case WriteOutcome::AlreadySet: return "already set";
     case WriteOutcome::FoundChanged: return "changed since its last write";
   }
   return "";

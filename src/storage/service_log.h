@@ -43,6 +43,7 @@ enum class WriteOutcome {
   Verified,  // the block read back equals the one written
   Differed,  // the block read back differs, and it was not written again
   NoReply,   // nothing came back to the verification read
+  AlreadySet,  // the transmitter held the settings already: checked, nothing written
   // No write: a read found the unit changed since its last logged write. `before` holds what it was
   // found holding, `written` what that write left.
   FoundChanged,
@@ -65,7 +66,7 @@ struct ServiceLogEntry {
 ServiceLogEntry WriteEntry(std::time_t when, const DeviceImage& before, const SettingsBlock& written,
                            WriteOutcome outcome);
 
-// A write's line, not a read's finding.
+// A write's line (or a check that found the settings set already), not a read's finding.
 inline bool IsWrite(const ServiceLogEntry& entry) { return entry.outcome != WriteOutcome::FoundChanged; }
 
 // The log's path: beside the settings file.

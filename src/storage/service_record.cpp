@@ -20,6 +20,7 @@ std::string ResultText(WriteOutcome outcome, bool en) {
     case WriteOutcome::Verified: return txt::kRecordVerified(en);
     case WriteOutcome::Differed: return txt::kRecordDiffered(en);
     case WriteOutcome::NoReply: return txt::kRecordNoReply(en);
+    case WriteOutcome::AlreadySet: return txt::kRecordAlreadySet(en);
     case WriteOutcome::FoundChanged: return txt::kOutcomeFoundChanged(en);  // no write: never a record
   }
   return "";
@@ -92,7 +93,7 @@ std::string RecordPage(const LoggedWrite& w, bool en) {
   page += Row(txt::kRecordSerialNumber, Cell(serial), en);
   page += Row(txt::kRecordType, Cell(std::to_string(e.deviceType)), en);
   page += Row(txt::kRecordModel, Optional(model, txt::kRecordNotLogged, en), en);
-  page += Row(txt::kRecordResult, Cell(ResultText(e.outcome, en), e.outcome == WriteOutcome::Verified ? "verified" : "failed"), en);
+  page += Row(txt::kRecordResult, Cell(ResultText(e.outcome, en), e.outcome == WriteOutcome::Verified || e.outcome == WriteOutcome::AlreadySet ? "verified" : "failed"), en);
   page += Row(txt::kRecordWhen, Cell(w.time), en);
   page += Row(txt::kRecordWhere, Optional(e.computer, txt::kRecordNotLogged, en), en);
   page += Row(txt::kRecordWho, Optional(e.user, txt::kRecordNotLogged, en), en);

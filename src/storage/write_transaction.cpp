@@ -16,8 +16,17 @@ WriteOutcome JudgeWrite(const SettingsBlock& written, const DeviceImage* readBac
 
 WriteResult WriteTransaction::Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath,
                                      LoggedLineSink* sink) const {
+  return Log(JudgeWrite(block_, readBack), when, logPath, sink);
+}
+
+WriteResult WriteTransaction::AlreadySet(std::time_t when, const std::string& logPath, LoggedLineSink* sink) const {
+  return Log(WriteOutcome::AlreadySet, when, logPath, sink);
+}
+
+WriteResult WriteTransaction::Log(WriteOutcome outcome, std::time_t when, const std::string& logPath,
+                                  LoggedLineSink* sink) const {
   WriteResult result;
-  result.outcome = JudgeWrite(block_, readBack);
+  result.outcome = outcome;
   result.logged = AppendServiceLog(logPath, WriteEntry(when, before_, block_, result.outcome), result.logError,
                                    &result.fingerprint);
   if (result.logged && sink != nullptr) sink->LineLogged();

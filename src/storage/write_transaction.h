@@ -41,8 +41,13 @@ class WriteTransaction {
   // the line is then handed to `sink` when there is one.
   WriteResult Finish(const DeviceImage* readBack, std::time_t when, const std::string& logPath,
                      LoggedLineSink* sink = nullptr) const;
+  // Nothing was sent: the transmitter held the block already (Before() equals Block()). Its line in the
+  // log says so, "already set", so the log tells the unit was checked.
+  WriteResult AlreadySet(std::time_t when, const std::string& logPath, LoggedLineSink* sink = nullptr) const;
 
  private:
+  WriteResult Log(WriteOutcome outcome, std::time_t when, const std::string& logPath, LoggedLineSink* sink) const;
+
   DeviceImage before_;
   SettingsBlock block_;
 };

@@ -1088,6 +1088,7 @@ class KrvctlReview : public Krvctl {
         {61001, left, WriteOutcome::Verified, "bench-3"},                   // 5: as line 2 left it
         {61003, found, WriteOutcome::Differed, "<bench-4>"},                // 6
         {61002, WithTag(left, "<b>X</b>"), WriteOutcome::Verified, "bench-3"},  // 7: its tag changed since line 3
+        {61003, left, WriteOutcome::AlreadySet, "<bench-4>"},               // 8: checked, not written
     };
     std::string error;
     for (std::size_t i = 0; i < std::size(lines); ++i) {
@@ -1098,8 +1099,8 @@ class KrvctlReview : public Krvctl {
       e.computer = lines[i].computer;
       ASSERT_TRUE(AppendServiceLog(ServiceLogPath(settings), e, error)) << error;
     }
-    // Line 8, cut off while it was written.
-    const std::string cut = ServiceLogLine(BenchWrite(6, 61005), kChainStart).substr(0, 200);
+    // Line 9, cut off while it was written.
+    const std::string cut = ServiceLogLine(BenchWrite(7, 61005), kChainStart).substr(0, 200);
     TempFolder::Write(ServiceLogPath(settings), TempFolder::Read(ServiceLogPath(settings)) + cut);
   }
   static std::string When(int i) { return HistoryTime(Iso8601Local(kStart + 60 * i)); }
@@ -1117,7 +1118,7 @@ class KrvctlReview : public Krvctl {
 };
 
 TEST_F(KrvctlReview, ListsExactlyTheExceptionsOfTheSpanAndTheStation) {
-  const std::string cut = "- | - | line cut off | - | line 8";
+  const std::string cut = "- | - | line cut off | - | line 9";
   const std::string noReply = When(2) + " | 61004 | no reply to the verification | bench-3 | line 4";
   const std::string differed = When(4) + " | 61003 | verification differed | <bench-4> | line 6";
   const std::string changed = When(5) + " | 61002 | changed since its last write | bench-3 | line 7";

@@ -15,6 +15,7 @@
 #include "presentation/fields.h"
 #include "protocol/records.h"
 #include "pty.h"
+#include "serial/adapter_watch.h"
 #include "serial/serial_backend.h"
 #include "storage/history.h"
 #include "storage/service_log.h"
@@ -80,6 +81,8 @@ class StationTest : public ::testing::Test {
     return s;
   }
 
+  SystemClock watchClock;  // the watch looks every 20 ms in real time, as the slots' clocks run on
+
   void Start(std::optional<UnitList> units = std::nullopt) {
     SlotTools tools;
     tools.clock = [this](const std::string& slot) {
@@ -95,9 +98,11 @@ class StationTest : public ::testing::Test {
     tools.backend = [] { return MakeSystemSerialBackend(); };
     tools.now = [] { return std::time_t{1765900000}; };
     station = std::make_unique<StationModel>(StationOrder{OrderSettings(), std::move(units), log}, tools);
-    std::vector<PluggedPort> ports;
-    for (const auto& [path, s] : sims) ports.push_back({path, path});
-    station->Plugged(ports);
+    // The sockets as krvctl watches given ports: a link that goes is an adapter pulled out, told to the
+    // station by the watch's own thread.
+    std::vector<std::string> paths;
+    for (const auto& [path, s] : sims) paths.push_back(path);
+    station->Watch(MakeFixedSlotWatch(paths, watchClock, 20ms));
   }
 
   // Waits (bounded, in real time) until every named slot's view satisfies `done`; then stops the station.
@@ -277,7 +282,17 @@ TEST_F(StationTest, UnitsRefusedDoneBeforeOrAlreadySetAreNotWritten) {
     }
   }
   EXPECT_EQ(ViewOf("set").tag, "ORDER");
-  ASSERT_EQ(Logged().size(), 1u);
+  // The unit already set is logged as checked, with what it holds both before and as left.
+  const auto writes = Logged();
+  ASSERT_EQ(writes.size(), 2u);
+  std::map<int32_t, WriteOutcome> outcomes;
+  for (const LoggedWrite& w : writes) outcomes[w.entry.serialNumber] = w.entry.outcome;
+  EXPECT_EQ(outcomes, (std::map<int32_t, WriteOutcome>{{61001, WriteOutcome::Verified}, {63000, WriteOutcome::AlreadySet}}));
+  for (const LoggedWrite& w : writes) {
+    if (w.entry.outcome == WriteOutcome::AlreadySet) {
+      EXPECT_EQ(w.entry.before, w.entry.written);
+    }
+  }
   EXPECT_EQ(station->Counts().done, 2);
   EXPECT_EQ(station->Counts().failed, 1);
 }

@@ -519,10 +519,21 @@ TEST_F(WindowWrite, ALoggedWriteIsHandedOnToTheRecord) {
   TypeAndLeave(ControlId::UpperField, "12");
   Send();
   model().Record()->WaitIdle();
-  server_.Start();
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_TRUE(model().Record()->State().unreachable);
   EXPECT_EQ(model().Record()->State().waiting, 1u);
+  // Only the title says so, in the window's language.
+  EXPECT_EQ(model().Caption(), "KRV-config (1.1) - wpisy czekające na rejestr centralny: 1 (serwer nieosiągalny)");
+  Click(ControlId::EnglishFlagSmall);
+  EXPECT_EQ(model().Caption(), "KRV-config (1.1) - lines waiting for the central record: 1 (server unreachable)");
+
+  // Back: the next try sends the line and the title is plain again.
+  server_.Start();
+  TypeAndLeave(ControlId::UpperField, "14");
+  Send();
+  model().Record()->WaitIdle();
+  EXPECT_EQ(model().Record()->State().waiting, 0u);
+  EXPECT_EQ(model().Caption(), "KRV-config (1.1)");
 }
 
 }  // namespace

@@ -40,6 +40,47 @@ ended 15000
 SCRIPT
   end_scenario
 done
+# At 96 dpi, the places that once broke there, taken to be looked at: the plug-in box (its last word on
+# the line of the sentence), the fields greyed while a write is under way, and the live value in its box.
+echo "== 96 dpi: the plug-in box, a write under way, the live value"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
+start_scenario dpi96-shots
+printf 'window 30000\nclick MainButton\n' | drive plug >/dev/null
+box_screenshot "$shots/windows-96dpi-plug-box-pl.png" "Łączenie z SB-7740R"
+{ cat <<'SCRIPT'
+window 5000
+box ok 5000
+text MainButton Połącz within 15000
+click MainButton
+box ok 5000
+text MainButton Rozłącz within 15000
+click CopyButton
+click SendButton
+SCRIPT
+} | drive send96 >/dev/null
+sleep 1.8  # past the pause before the block, into its bytes
+screenshot "$shots/windows-96dpi-sending-pl.png"
+drive monitor96 <<'SCRIPT'
+window 5000
+no-box 14000
+text DeviceTagBox KRV-TEST within 4000
+tick MonitorBox
+text LiveValueBox -4.6 within 8000
+fits
+click EnglishFlagSmall
+text MainButton Disconnect
+fits
+SCRIPT
+check "96 dpi: a write, then monitoring; every shown text fits, the live value too, in both languages" $?
+screenshot "$shots/windows-96dpi-live-en.png"
+drive close96 >/dev/null <<'SCRIPT'
+window 5000
+tick MonitorBox
+close
+ended 15000
+SCRIPT
+end_scenario
+
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
 wineserver -k >/dev/null 2>&1 || true
 
