@@ -71,12 +71,12 @@ std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
   order.logPath = ServiceLogPath(deps_.settingsFile);
   order.record = RecordConnection(deps_.settingsFile.Path());
   if (!ServiceLogCanTakeALine(order.logPath, error)) {
-    deps_.host.Ask(txt::kServiceLogCaption(en), txt::kServiceLogFailed(en) + error, Buttons::Ok);
+    deps_.host.Ask(txt::kServiceLogCaption(en), txt::kServiceLogRefusesWrite(en) + error, Buttons::Ok);
     return nullptr;
   }
   SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, deps_.backendFactory, deps_.now};
   return std::make_unique<StationWindowModel>(std::move(order), orderPath, listPath, std::move(tools),
-                                              MakeSystemAdapterWatch());
+                                              deps_.adapterWatch());
 }
 
 void WindowModel::Run(WindowCommand command) {

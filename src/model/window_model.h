@@ -23,6 +23,7 @@
 #include "presentation/quantity_table.h"
 #include "record/forwarder.h"
 #include "record/unit_check.h"
+#include "serial/adapter_watch.h"
 #include "storage/settings_file.h"
 #include "serial/clock.h"
 #include "protocol/transmitter_session.h"
@@ -47,6 +48,8 @@ struct ModelDeps {
   SettingsFile& settingsFile;  // "K-config.ini"; the service log lies beside it
   char decimalSeparator = ',';  // the system locale's
   std::function<std::time_t()> now = [] { return std::time(nullptr); };  // the service log's time
+  // Where a station started from the window finds its adapters.
+  std::function<std::unique_ptr<AdapterWatch>()> adapterWatch = [] { return MakeSystemAdapterWatch(); };
 };
 
 // The commands of the panels' context menus (settings files, the comparison, the record, the transmitter's

@@ -308,3 +308,53 @@ TEST_F(History, theBoxesWhenTheLogHoldsNothingOrIsNotOurs) {
 
 }  // namespace
 }  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+// The station opened from the window: the order and the list chosen, each refused with a box when it cannot
+// be used, and nothing started while linked.
+TEST_F(Files, StationOpensOnAnOrderAndAListOrSaysWhyNot) {
+  SettingsBlock order;
+  ResetEditBlock(order);
+  std::string error;
+  ASSERT_TRUE(WriteTransmitterSettingsFile(Path("order.krv"), order, error)) << error;
+  order.SetRangeLow(-1000.0f);
+  ASSERT_TRUE(WriteTransmitterSettingsFile(Path("cold.krv"), order, error)) << error;
+  std::ofstream(Path("units.csv")) << "serial,tag\n61001,A\n";
+  std::ofstream(Path("bad.csv")) << "serial,colour\n61001,red\n";
+  model();
+  ASSERT_TRUE(model().Available(WindowCommand::Station));
+
+  host.files = {};  // the order's dialog cancelled
+  EXPECT_EQ(model().OpenStation(), nullptr);
+  host.files = {Path("cold.krv")};
+  EXPECT_EQ(model().OpenStation(), nullptr);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text.rfind(txt::kStationOutsideLimits.pl, 0), 0u) << host.boxes[0].text;
+  host.files = {Path("order.krv"), Path("bad.csv")};
+  EXPECT_EQ(model().OpenStation(), nullptr);
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_NE(host.boxes[1].text.find("line 1: \"colour\" names no field"), std::string::npos) << host.boxes[1].text;
+
+  host.files = {Path("order.krv"), Path("units.csv")};
+  std::unique_ptr<StationWindowModel> station = model().OpenStation();
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(station->Screen(true).order, "Order: order.krv");
+  EXPECT_EQ(station->Screen(true).list, "List: units.csv");
+  station->Stop();
+  host.files = {Path("order.krv")};  // the list's dialog cancelled: every unit
+  station = model().OpenStation();
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(station->Screen(false).list, "Lista: brak, każdy przetwornik");
+  EXPECT_EQ(host.boxes.size(), 2u);
+
+  Linked();
+  EXPECT_FALSE(model().Available(WindowCommand::Station));
+  host.files = {Path("order.krv")};
+  EXPECT_EQ(model().OpenStation(), nullptr);
+  EXPECT_EQ(host.files.size(), 1u) << "no dialog while linked";
+}
+
+}  // namespace
+}  // namespace krv::test

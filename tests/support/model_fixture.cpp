@@ -1,5 +1,8 @@
 #include "support/model_fixture.h"
 
+#include "serial/adapter_watch.h"
+#include "serial/clock.h"
+
 namespace krv::test {
 
 ModelFixture::ModelFixture() { EXPECT_FALSE(folder_.Path().empty()) << "no temporary folder"; }
@@ -22,6 +25,11 @@ WindowModel& ModelFixture::model() {
         .settingsFile = *settingsFile_,
         .decimalSeparator = decimalSeparator,
         .now = now ? now : std::function<std::time_t()>([] { return std::time(nullptr); }),
+        // A station started here never reaches for the machine's own adapters.
+        .adapterWatch = [] {
+          static SystemClock watchClock;
+          return MakeFixedSlotWatch({}, watchClock, std::chrono::milliseconds(20));
+        },
     });
   }
   return *model_;

@@ -9,7 +9,7 @@ dump=$("$arch-w64-mingw32-objdump" -p "$exe")
 format=$([ "$arch" = i686 ] && echo pei-i386 || echo pei-x86-64)
 # One file: nothing imported but the system's own DLLs (no C++ runtime, no threads DLL beside it).
 others=$(sed -n 's/^\s*DLL Name: //p' <<<"$dump" | tr 'a-z' 'A-Z' |
-         grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|COMCTL32.DLL|COMDLG32.DLL|ADVAPI32.DLL|WINMM.DLL|MSVCRT.DLL|BCRYPT.DLL|ODBC32.DLL' || true)
+         grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|COMCTL32.DLL|COMDLG32.DLL|ADVAPI32.DLL|WINMM.DLL|MSVCRT.DLL|BCRYPT.DLL|ODBC32.DLL|SETUPAPI.DLL' || true)
 grep -q "file format $format" <<<"$dump" && grep -q 'Subsystem.*Windows GUI' <<<"$dump" && [ -z "$others" ] &&
   grep -q dpiAware "$exe" && strings -el "$exe" | grep -qx 'Conf_KRV.exe'
 check "Conf_KRV.exe ($arch): $format, a GUI program importing only system DLLs${others:+ (also: $others)}, manifest and version resource" $?
