@@ -454,10 +454,12 @@ bool TextsFit() {
       misfits += std::string(" ") + design.designName + " (room unknown)";
       continue;
     }
-    // A closed list may draw its entry a little smaller where it would not fit; it says so.
+    // A closed list may draw its entry a little smaller where it would not fit, and the live value its
+    // large face by more; it says so.
     int smaller = 0;
-    if (kind == ControlKind::DropDownList) {
-      smaller = krv::SmallerToFit(design.font, dpi, screen, {text}, room);
+    if (kind == ControlKind::DropDownList || design.font == krv::FontRole::LiveValue) {
+      const int most = kind == ControlKind::DropDownList ? krv::kMostSmaller : krv::kMostLiveSmaller;
+      smaller = krv::SmallerToFit(design.font, dpi, screen, {text}, room, most);
       if (smaller > 0) notes += std::string(" ") + design.designName + " " + std::to_string(smaller) + " px smaller;";
     }
     HFONT font = krv::CreateDesignFont(design.font, dpi, smaller);

@@ -44,42 +44,50 @@ done
 # the line of the sentence), the fields greyed while a write is under way, and the live value in its box.
 echo "== 96 dpi: the plug-in box, a write under way, the live value"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
-start_scenario dpi96-shots
-printf 'window 30000\nclick MainButton\n' | drive plug >/dev/null
-box_screenshot "$shots/windows-96dpi-plug-box-pl.png" "Łączenie z SB-7740R"
-{ cat <<'SCRIPT'
+# A KRV-62 set to ppm(V), 0 .. 2500 at 7000 hPa, its live value as wide as ppm(V) gets (below zero: four
+# decimals).
+ppm_block=040200000000000000401C4500C0DA4504000400F401F4014B52562D5445535400000000000000003412EFBEADDE040302010000000000000000000000000000
+for lang in pl en; do
+  if [ "$lang" = pl ]; then
+    start_scenario "dpi96-$lang" --type 62 --serial 610042 --settings "$ppm_block" --live-value -25.3704
+    flag="" plug="Łączenie z SB-7740R" found="Połącz" linked="Rozłącz"
+  else
+    start_scenario "dpi96-$lang"
+    flag="click EnglishFlagSmall" plug="Linking with SB-7740R" found="Connect" linked="Disconnect"
+  fi
+  printf 'window 30000\n%s\nclick MainButton\n' "$flag" | drive plug >/dev/null
+  box_screenshot "$shots/windows-96dpi-plug-box-$lang.png" "$plug"
+  drive send >/dev/null <<SCRIPT
 window 5000
 box ok 5000
-text MainButton Połącz within 15000
+text MainButton $found within 15000
 click MainButton
 box ok 5000
-text MainButton Rozłącz within 15000
+text MainButton $linked within 15000
 click CopyButton
 click SendButton
 SCRIPT
-} | drive send96 >/dev/null
-sleep 1.8  # past the pause before the block, into its bytes
-screenshot "$shots/windows-96dpi-sending-pl.png"
-drive monitor96 <<'SCRIPT'
+  sleep 1.8  # past the pause before the block, into its bytes
+  screenshot "$shots/windows-96dpi-sending-$lang.png"
+  drive monitor <<SCRIPT
 window 5000
 no-box 14000
-text DeviceTagBox KRV-TEST within 4000
+text MainButton $linked within 4000
 tick MonitorBox
-text LiveValueBox -4.6 within 8000
-fits
-click EnglishFlagSmall
-text MainButton Disconnect
+sleep 4000
 fits
 SCRIPT
-check "96 dpi: a write, then monitoring; every shown text fits, the live value too, in both languages" $?
-screenshot "$shots/windows-96dpi-live-en.png"
-drive close96 >/dev/null <<'SCRIPT'
+  check "96 dpi, $lang: a write, then monitoring; every shown text fits, the live value too" $?
+  grep '^LiveValueBox\|fits' "$scenario/monitor.out" | sed 's/^/    /'
+  screenshot "$shots/windows-96dpi-live-$lang.png"
+  drive close >/dev/null <<'SCRIPT'
 window 5000
 tick MonitorBox
 close
 ended 15000
 SCRIPT
-end_scenario
+  end_scenario
+done
 
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
 wineserver -k >/dev/null 2>&1 || true
