@@ -9,6 +9,10 @@ wine_env "$work"
 trap cleanup EXIT
 private_x "$work"
 wine_prefix_init
+# A program that crashes ends at once with wine's backtrace in its log, instead of waiting on the crash
+# dialog until the scenario's time-out.
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+wineserver -w 2>/dev/null || true
 if [ "$wine_runs_32" = 1 ]; then
   echo "wine prefix ready ($(wine --version)); this machine runs 32-bit programs: the i686 build runs under 32-bit wine"
 else
