@@ -403,6 +403,30 @@ bool Fail(const std::string& why) {
   return false;
 }
 
+// A closed list's text area, asked of the list in the program's own memory: the question's answer is
+// written through a pointer, which the system does not carry across processes (wine's GetComboBoxInfo
+// would have the list write it to the driver's address in the program's memory). Empty where it fails.
+RECT ListTextArea(HWND list) {
+  RECT area{};
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (process == nullptr) return area;
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof info, MEM_COMMIT, PAGE_READWRITE);
+  DWORD_PTR answered = 0;
+  if (remote != nullptr && WriteProcessMemory(process, remote, &info, sizeof info, nullptr) &&
+      SendMessageTimeoutW(list, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 15000,
+                          &answered) != 0 &&
+      answered != 0 && ReadProcessMemory(process, remote, &info, sizeof info, nullptr)) {
+    area = info.rcItem;
+  }
+  if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return area;
+}
+
 // The room a control gives its text, in pixels across: a box's formatting rectangle lies one pixel inside
 // its client area, within its margins; a panel's title keeps PanelTitleInset from both sides, with a pixel
 // of margin; a closed list's text starts 2 pixels into the area left of the arrow and is clipped a pixel
@@ -416,13 +440,9 @@ int RoomOf(HWND control, krv::ControlKind kind, int dpi) {
     case ControlKind::Label: return client.right;
     case ControlKind::Panel: return client.right - 2 * krv::PanelTitleInset(dpi) - 2;
     case ControlKind::DropDownList: {
-      // The list's text area, where the system answers another process; otherwise as the system lays
-      // it out: 2 pixels of border, then the text, then the arrow, as wide as a scroll bar.
-      COMBOBOXINFO info{};
-      info.cbSize = sizeof info;
-      if (GetComboBoxInfo(control, &info) && info.rcItem.right > info.rcItem.left) {
-        return info.rcItem.right - info.rcItem.left - 3;
-      }
+      // The list's text area as the list gives it; otherwise as the system lays it out: 2 pixels of
+      // border, then the text, then the arrow, as wide as a scroll bar.
+      if (const RECT item = ListTextArea(control); item.right > item.left) return item.right - item.left - 3;
       return client.right - 2 * 2 - GetSystemMetrics(SM_CXVSCROLL) - 3;
     }
     default: break;
