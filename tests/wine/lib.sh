@@ -193,12 +193,14 @@ written() {  # written FILE: waits for the program to write FILE (in place at on
 screenshot() {  # screenshot FILE
   local id
   id=$(xdotool search --onlyvisible --name '^KRV-config' | tail -n1)  # a closed window's X window may linger unmapped
-  import -window "$id" "$1"
+  # No window (the program ended): import without one would wait for a click on the screen.
+  [ -n "$id" ] && import -window "$id" "$1"
 }
 
 screenshot_screen() {  # screenshot_screen FILE: the window's place on the screen, with any menu over it
   local id
   id=$(xdotool search --onlyvisible --name '^KRV-config' | tail -n1)
+  [ -n "$id" ] || return 1
   eval "$(xdotool getwindowgeometry --shell "$id")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
 }
