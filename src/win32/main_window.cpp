@@ -45,34 +45,13 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = kDesignDpi;
+  dpi_ = ScreenDpi();
   CreateFonts();
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  // The title bar's icon, picked at the small size of this resolution (20 at 120, 24 at 144 pixels per
-  // inch) rather than shrunk from the large one.
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                             LR_SHARED));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);  // the face colour of buttons
-  wc.lpszClassName = kWindowClass;
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = PanelProc;
+  RegisterWindowClass(instance, kWindowClass, WindowProc, ButtonFace(), ClassIcon::Program);
   // A panel's frame runs along its edges: when the full layout makes it taller, all of it is painted again,
   // or the old bottom edge stays across the rows.
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.hIcon = nullptr;
-  wc.hIconSm = nullptr;
-  wc.lpszClassName = kPanelClass;
-  RegisterClassExW(&wc);
+  RegisterWindowClass(instance, kPanelClass, PanelProc, ButtonFace(), ClassIcon::None, CS_HREDRAW | CS_VREDRAW);
 
   // The sizeable frame the design keeps; nothing inside reacts to a change of size.
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;

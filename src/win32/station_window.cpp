@@ -37,20 +37,9 @@ StationWindow::~StationWindow() {
 }
 
 bool StationWindow::Create(HWND owner) {
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = 96;
+  dpi_ = ScreenDpi();
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hbrBackground = nullptr;  // the window paints every pixel itself
-  wc.lpszClassName = kStationWindowClass;
-  RegisterClassExW(&wc);
+  RegisterWindowClass(instance, kStationWindowClass, WindowProc, nullptr, ClassIcon::Program);
   // Owned by the main window: above it, minimised and closed with it, a button of its own on the taskbar.
   window_ = CreateWindowExW(WS_EX_APPWINDOW, kStationWindowClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                             CW_USEDEFAULT, CW_USEDEFAULT, Scale(400), Scale(300), owner, nullptr, instance, this);

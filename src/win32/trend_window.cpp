@@ -43,10 +43,7 @@ HWND TrendWindow::Make(TrendControl id, const wchar_t* cls, DWORD style, DWORD e
 }
 
 bool TrendWindow::Create(HWND owner) {
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = 96;
+  dpi_ = ScreenDpi();
   fonts_.text = CreateDesignFont(FontRole::Window, dpi_);
   LOGFONTW bold{};
   GetObjectW(fonts_.text, sizeof bold, &bold);
@@ -54,20 +51,8 @@ bool TrendWindow::Create(HWND owner) {
   fonts_.bold = CreateFontIndirectW(&bold);
 
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kTrendWindowClass;
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = CanvasProc;
-  wc.hIcon = nullptr;
-  wc.hbrBackground = nullptr;  // the canvas paints every pixel itself
-  wc.lpszClassName = kCanvasClass;
-  RegisterClassExW(&wc);
+  RegisterWindowClass(instance, kTrendWindowClass, WindowProc, ButtonFace(), ClassIcon::Program);
+  RegisterWindowClass(instance, kCanvasClass, CanvasProc, nullptr, ClassIcon::None);
 
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_CONTROLPARENT;
