@@ -48,6 +48,14 @@ krv::SettingsBlock Order() {
   return b;
 }
 
+// The order's settings, its lines logged to `log`.
+krv::StationOrder OrderTo(const std::string& log) {
+  krv::StationOrder order;
+  order.settings = Order();
+  order.logPath = log;
+  return order;
+}
+
 // The adapters of a bench run, served in one thread as krv-sim serves them, with the line's schedule.
 struct Adapters {
   std::vector<std::unique_ptr<krv::sim::SimServer>> servers;
@@ -110,7 +118,7 @@ Rate UnitsPerHour(std::size_t slots, int unitsPerSlot, const std::string& log) {
     index[name] = i;
   }
   fs::remove(log);
-  krv::StationModel station({Order(), std::nullopt, log}, RealTools());
+  krv::StationModel station(OrderTo(log), RealTools());
   // "Take it off": the unit done with comes off, and the next goes on at the line's next turn.
   std::vector<std::optional<int32_t>> takenOff(slots);
   adapters.Serve([&](milliseconds now) {
@@ -175,7 +183,7 @@ Idle IdleSlot(const std::string& log) {
   Adapters adapters(1, schedule);
   krv::sim::Device& device = *adapters.devices[0];
   fs::remove(log);
-  krv::StationModel station({Order(), std::nullopt, log}, RealTools());
+  krv::StationModel station(OrderTo(log), RealTools());
   // The line starts with its unit on: taken off at once, put on again after 20 s of asking, in the
   // middle of a wait for a reply.
   std::optional<milliseconds> putOnAt;

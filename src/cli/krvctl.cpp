@@ -618,6 +618,8 @@ class Krvctl {
     if (const int code = CheckServiceLog(); code != kOk) return code;
     order.logPath = ServiceLogPath(w_.settings);
     order.record = RecordConnection(w_.settings.Path());
+    // Each unit's line goes on to the central record while the station runs.
+    if (RecordForwarder* forwarder = Forwarder()) order.lineLogged = forwarder->Waker();
     if (o_.serials) {
       std::string text, error;
       if (!ReadWholeFile(*o_.serials, text, error)) return Fail(kBadFile, error);

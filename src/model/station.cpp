@@ -21,6 +21,18 @@ struct StationModel::Slot {
 
 namespace {
 
+// Tells the order's listener of each line a slot logs.
+class LineNotice final : public LoggedLineSink {
+ public:
+  explicit LineNotice(const std::function<void()>& listener) : listener_(listener) {}
+  void LineLogged() override {
+    if (listener_) listener_();
+  }
+
+ private:
+  const std::function<void()>& listener_;
+};
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -257,8 +269,9 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
   // Changed behind our back since its last logged write: said with every step of this unit.
   std::string found;
   std::string logError;  // the finding not logged: the unit goes on, told of all the same
+  LineNotice record(order_.lineLogged);
   if (const auto changed =
-          CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), nullptr, true, '.', logError)) {
+          CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), &record, true, '.', logError)) {
     found = changed->heading;
     for (std::size_t i = 0; i < changed->fields.size(); ++i) found += (i == 0 ? " " : "; ") + changed->fields[i];
   }
@@ -290,7 +303,7 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
   }
   if (BlocksEqual(write.Block(), image)) {
     // Checked, not written: the log's line says so.
-    const WriteResult checked = write.AlreadySet(tools_.now(), order_.logPath);
+    const WriteResult checked = write.AlreadySet(tools_.now(), order_.logPath, &record);
     if (!checked.logged) return Show(s, SlotState::TakeOff, UnitResult::NotLogged, checked.logError);
     return Show(s, SlotState::TakeOff, UnitResult::AlreadySet, found);
   }
@@ -308,7 +321,7 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
   session.RequestSettings();
   const bool replied = session.AwaitSettingsReply(after);
   const bool pulled = !replied && session.PortFailed();
-  const WriteResult result = write.Finish(replied ? &after : nullptr, tools_.now(), order_.logPath);
+  const WriteResult result = write.Finish(replied ? &after : nullptr, tools_.now(), order_.logPath, &record);
   UnitResult shown = pulled ? UnitResult::Pulled
                      : result.outcome == WriteOutcome::Verified ? UnitResult::Written
                      : result.outcome == WriteOutcome::Differed ? UnitResult::Differed

@@ -71,6 +71,7 @@ struct StationOrder {
   std::optional<UnitList> units;   // only these units, each with its row's fields
   std::string logPath;             // the service log
   std::string record;              // the central record's connection string, "" for none
+  std::function<void()> lineLogged;  // told of each line the slots log (the record's forwarder), or empty
 };
 
 // What a slot runs on, one of each per slot.

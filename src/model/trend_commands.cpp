@@ -70,6 +70,8 @@ std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
   }
   order.logPath = ServiceLogPath(deps_.settingsFile);
   order.record = RecordConnection(deps_.settingsFile.Path());
+  // The slots' lines go on to the central record as the window's own do.
+  if (record_) order.lineLogged = record_->Waker();
   if (!ServiceLogCanTakeALine(order.logPath, error)) {
     deps_.host.Ask(txt::kServiceLogCaption(en), txt::kServiceLogRefusesWrite(en) + error, Buttons::Ok);
     return nullptr;

@@ -20,6 +20,12 @@ struct RecordForwarder::Shared {
   bool finished = false;
   ForwarderState state;
 
+  void Ask() {
+    std::lock_guard lock(mutex);
+    asked = true;
+    changed.notify_all();
+  }
+
   void Run() {
     std::unique_lock lock(mutex);
     // A line logged just before the end is still sent: stopping only ends the waiting.
@@ -69,10 +75,10 @@ RecordForwarder::~RecordForwarder() {
   shared_->changed.wait_for(lock, shared_->grace, [&] { return shared_->finished; });
 }
 
-void RecordForwarder::LineLogged() {
-  std::lock_guard lock(shared_->mutex);
-  shared_->asked = true;
-  shared_->changed.notify_all();
+void RecordForwarder::LineLogged() { shared_->Ask(); }
+
+std::function<void()> RecordForwarder::Waker() const {
+  return [shared = shared_] { shared->Ask(); };
 }
 
 const RecordSetup& RecordForwarder::Setup() const { return shared_->setup; }

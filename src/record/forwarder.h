@@ -3,6 +3,7 @@
 // for the server. Lines that could not be sent are tried again after a while, and whenever a new line is
 // logged.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,8 @@ class RecordForwarder final : public LoggedLineSink {
 
   // A line was logged: upload soon. Returns at once.
   void LineLogged() override;
+  // The same as a call that may outlive this forwarder (a station's slots): after its end it does nothing.
+  std::function<void()> Waker() const;
   const RecordSetup& Setup() const;
   ForwarderState State() const;
   // Blocks until no upload is asked for or under way (tests and a program about to end).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -97,7 +98,12 @@ class StationTest : public ::testing::Test {
     };
     tools.backend = [] { return MakeSystemSerialBackend(); };
     tools.now = [] { return std::time_t{1765900000}; };
-    station = std::make_unique<StationModel>(StationOrder{OrderSettings(), std::move(units), log}, tools);
+    StationOrder order;
+    order.settings = OrderSettings();
+    order.units = std::move(units);
+    order.logPath = log;
+    order.lineLogged = [this] { ++linesHeard; };
+    station = std::make_unique<StationModel>(std::move(order), tools);
     // The sockets as krvctl watches given ports: a link that goes is an adapter pulled out, told to the
     // station by the watch's own thread.
     std::vector<std::string> paths;
@@ -163,6 +169,7 @@ class StationTest : public ::testing::Test {
   std::map<std::string, SimSlot> sims;
   std::unique_ptr<StationModel> station;
   std::vector<StationEvent> events;
+  std::atomic<int> linesHeard{0};  // lines the record's forwarder was told of
 };
 
 TEST_F(StationTest, FourSlotsEachWriteTheirUnitOnceWithItsOwnTag) {
@@ -293,6 +300,7 @@ TEST_F(StationTest, UnitsRefusedDoneBeforeOrAlreadySetAreNotWritten) {
       EXPECT_EQ(w.entry.before, w.entry.written);
     }
   }
+  EXPECT_EQ(linesHeard, 2) << "each line logged goes on to the central record";
   EXPECT_EQ(station->Counts().done, 2);
   EXPECT_EQ(station->Counts().failed, 1);
 }
@@ -324,6 +332,7 @@ TEST_F(StationTest, AUnitChangedSinceItsLastLoggedWriteIsSaidSoWithEachOfItsStep
   for (const LoggedWrite& w : Logged()) outcomes.push_back(w.entry.outcome);
   EXPECT_EQ(outcomes, (std::vector<WriteOutcome>{WriteOutcome::Verified, WriteOutcome::FoundChanged,
                                                  WriteOutcome::Verified}));
+  EXPECT_EQ(linesHeard, 2) << "the finding's line and the write's go on to the central record";
 }
 
 TEST_F(StationTest, ALogThatCannotTakeALineStopsEveryWriteBeforeItIsSent) {
