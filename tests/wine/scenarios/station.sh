@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The production station's window at 96 dpi, in both languages, on four COM ports: a unit written and
 # verified, a unit not on the list refused, an adapter with no unit, and a port with no adapter behind it.
-# Usage: tests/wine/scenarios/station.sh ARCH WINDOWS   (i686 win7)
+# Usage: tests/wine/scenarios/station.sh ARCH WINDOWS   (i686 win7, x86_64 win10)
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
-scenario_begin station "$@"
+scenario_begin station "$@" --not-as-stand-in
 
 echo "== the station window with four slots"
 scenario="$scenario_work/station"
