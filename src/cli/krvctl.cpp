@@ -69,6 +69,15 @@ struct Options {
   bool html = false;
 };
 
+// An end of review's span (--since, --until) as given and as a time: "" when it reads, else why not.
+std::string SpanEnd(const char* option, const char* example, const std::string& value, bool endOfDay,
+                    std::string& given, std::optional<std::time_t>& at) {
+  given = value;
+  at = ReviewDate(value, endOfDay);
+  if (at) return std::string();
+  return std::string(option) + " needs a date (" + example + ") or a time in ISO 8601, not \"" + value + "\"";
+}
+
 // A serial number given on the command line (history, report).
 std::optional<int32_t> SerialOperand(const std::string& text) {
   const auto n = WholeNumber(text, INT32_MIN, INT32_MAX);
@@ -115,17 +124,11 @@ const OptionRow kOptionTable[] = {
      [](Options& o, const std::string&) { return o.central = true, std::string(); }},
     {"--since", "", "DATE", false, "review: from DATE on (2026-12-01, or a time such as\n2026-12-01T08:00:00+01:00)",
      [](Options& o, const std::string& v) {
-       o.sinceText = v;
-       o.span.since = ReviewDate(v, false);
-       if (o.span.since) return std::string();
-       return "--since needs a date (2026-12-01) or a time in ISO 8601, not \"" + v + "\"";
+       return SpanEnd("--since", "2026-12-01", v, false, o.sinceText, o.span.since);
      }},
     {"--until", "", "DATE", false, "review: up to DATE (a date: to the end of that day)",
      [](Options& o, const std::string& v) {
-       o.untilText = v;
-       o.span.until = ReviewDate(v, true);
-       if (o.span.until) return std::string();
-       return "--until needs a date (2026-12-31) or a time in ISO 8601, not \"" + v + "\"";
+       return SpanEnd("--until", "2026-12-31", v, true, o.untilText, o.span.until);
      }},
     {"--station", "", "NAME", false,
      "review: one station's writes (its name in the central record; in the\nservice log, the computer's name)",

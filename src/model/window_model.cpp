@@ -221,9 +221,10 @@ void WindowModel::ShowResult(Result result) {
 void WindowModel::ShowResultLine() {
   const bool en = English();
   // Appended, not added up: GCC 12 at -O3 takes a chain of additions for overlapping copies.
-  std::string line = result_ == Result::Verified ? txt::kResultVerified(en) : txt::kResultRead(en);
-  line.append(" ").append(Iso8601Local(resultTime_).substr(11, 5));  // "08:46"
-  if (result_ == Result::Changed) line = txt::kResultChanged(en);
+  std::string line = result_ == Result::Changed ? txt::kResultChanged(en)
+                     : result_ == Result::Verified ? txt::kResultVerified(en)
+                                                   : txt::kResultRead(en);
+  if (result_ != Result::Changed) line.append(" ").append(Iso8601Local(resultTime_).substr(11, 5));  // "08:46"
   SetText(ControlId::ResultStatus, result_ == Result::None ? std::string() : line);
   SetShown(ControlId::ResultStatus, result_ != Result::None);
 }

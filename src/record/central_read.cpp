@@ -48,6 +48,16 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where,
   return true;
 }
 
+// In the order the writes were made across stations, whatever their offsets from UTC (newest first, or
+// oldest first); one station's own order breaks a tie.
+void SortByTime(TimedWrites& found, bool newestFirst) {
+  std::stable_sort(found.begin(), found.end(), [newestFirst](const auto& a, const auto& b) {
+    if (a.first != b.first) return (a.first > b.first) == newestFirst;
+    if (a.second.stationId != b.second.stationId) return a.second.stationId < b.second.stationId;
+    return (a.second.write.line > b.second.write.line) == newestFirst;
+  });
+}
+
 }  // namespace
 
 bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<CentralWrite>& writes,
@@ -58,12 +68,7 @@ bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<
                          unreachable)) {
     return false;
   }
-  // Newest first across stations, whatever their offsets from UTC; one station's own order breaks a tie.
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first > b.first;
-    if (a.second.stationId != b.second.stationId) return a.second.stationId < b.second.stationId;
-    return a.second.write.line > b.second.write.line;
-  });
+  SortByTime(found, true);
   for (auto& [when, w] : found) {
     if (IsWrite(w.write.entry)) writes.push_back(std::move(w));  // a read's finding is no write
   }
@@ -80,14 +85,10 @@ bool ReviewCentral(const std::string& connection, const ReviewSpan& span, const 
     if (s.fault == ChainFault::None || (!span.station.empty() && s.stationName != span.station)) continue;
     review.Break(ExceptionKind::ChainBroken, s.stationName, static_cast<std::size_t>(s.line), s.finding);
   }
-  // Every write, for each unit's last before the span, in the order they were made across stations.
+  // Every write, for each unit's last before the span, oldest first.
   TimedWrites found;
   if (!ReadCentralWrites(connection, "", {}, found, error, unreachable)) return false;
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.second.stationId != b.second.stationId) return a.second.stationId < b.second.stationId;
-    return a.second.write.line < b.second.write.line;
-  });
+  SortByTime(found, false);
   for (const auto& [when, w] : found) review.Take(w.write, w.stationName);
   review.Finish();
   count = review.Count();
