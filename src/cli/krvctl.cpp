@@ -217,6 +217,14 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+// A field's value as read --json gives it: a number where the field is one (null where the block holds
+// none: NaN, a list value without an entry), else its text in English.
+template <typename Source>
+std::string JsonValue(const Field& f, const Source& source) {
+  if (f.number) return NumberText(f, source).value_or("null");
+  return Json(ShownText(f, source, true, '.').value_or(""));
+}
+
 constexpr const char* kReviewStyle = R"(html { font: 10pt/1.35 "DejaVu Sans", "Segoe UI", Arial, sans-serif; }
 h1 { font-size: 16pt; margin: 0 0 1mm; }
 .sub { color: #333; margin: 0 0 4mm; font-size: 11pt; }
@@ -429,7 +437,7 @@ class Krvctl {
     const std::string connection = RecordConnection(w_.settings.Path());
     ForwarderOnDemand record(*this);
     const std::optional<ChangedSince> changed =
-        CheckUnitRead(ServiceLogPath(w_.settings), connection, image, w_.now(), &record, true, '.', logError);
+        CheckUnitRead(ServiceLogPath(w_.settings), connection, image, w_.now(), &record, logError);
     if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << logError << "\n";
     if (o_.json) {
       w_.out << "{";
@@ -437,19 +445,22 @@ class Krvctl {
       for (const Field& f : Fields()) {
         w_.out << comma << "\n  " << Json(f.jsonKey) << ": ";
         comma = ",";
-        if (f.number) {
-          // A number the block holds none of (NaN, a list value without an entry) is null.
-          w_.out << NumberText(f, image).value_or("null");
-        } else {
-          w_.out << Json(ShownText(f, image, true, '.').value_or(""));
-        }
+        w_.out << JsonValue(f, image);
         // The quantity's unit, which the range values are in.
         if (f.id == FieldId::Quantity) w_.out << ",\n  \"unit\": " << Json(UnitText(FieldOf(FieldId::LowerRange), block));
       }
       w_.out << ",\n  \"block\": " << Json(BlockHex(block)) << ",\n  \"changedSinceLastWrite\": ";
       if (changed) {
-        w_.out << "{\"heading\": " << Json(changed->heading) << ", \"fields\": [";
-        for (std::size_t i = 0; i < changed->fields.size(); ++i) w_.out << (i ? ", " : "") << Json(changed->fields[i]);
+        // As data: each field by its key, with the value written and the one found as above.
+        w_.out << "{\"time\": " << Json(changed->time) << ", \"station\": "
+               << (changed->station.empty() ? "null" : Json(changed->station)) << ", \"fields\": [";
+        for (std::size_t i = 0; i < changed->fields.size(); ++i) {
+          const Field& f = FieldOf(changed->fields[i]);
+          w_.out << (i ? ", " : "") << "{\"key\": " << Json(f.jsonKey) << ", \"written\": " << JsonValue(f, changed->written)
+                 << ", \"found\": " << JsonValue(f, changed->found) << "}";
+        }
+        w_.out << "], \"otherBytes\": [";
+        for (std::size_t i = 0; i < changed->otherBytes.size(); ++i) w_.out << (i ? ", " : "") << changed->otherBytes[i];
         w_.out << "]}";
       } else {
         w_.out << "null";
@@ -466,8 +477,9 @@ class Krvctl {
       w_.out << FieldName(f) << ": " << Printable(value) << (unit.empty() ? "" : " " + unit) << "\n";
     }
     if (changed) {
-      w_.out << TransmitterLabel(image) << ": " << Printable(changed->heading) << "\n";
-      for (const std::string& line : changed->fields) w_.out << "  " << Printable(line) << "\n";
+      const ChangedSinceText said = DescribeChangedSince(*changed, true, '.');
+      w_.out << TransmitterLabel(image) << ": " << Printable(said.heading) << "\n";
+      for (const std::string& line : said.lines) w_.out << "  " << Printable(line) << "\n";
     }
     return kOk;
   }
@@ -638,13 +650,14 @@ class Krvctl {
     auto print = [&](const StationEvent& e) {
       const SlotView& v = e.view;
       const std::string serial = v.serial ? std::to_string(*v.serial) : "";
+      const std::string detail = SlotDetail(v, true, '.');
       if (o_.json) {
         w_.out << "{\"slot\":" << Json(v.slot) << ",\"state\":" << Json(StateWord(v.state))
                << ",\"serial\":" << (v.serial ? serial : "null") << ",\"tag\":" << Json(v.tag)
-               << ",\"result\":" << Json(ResultWord(v.result)) << ",\"detail\":" << Json(v.detail) << "}\n";
+               << ",\"result\":" << Json(ResultWord(v.result)) << ",\"detail\":" << Json(detail) << "}\n";
       } else {
         w_.out << v.slot << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
-               << ResultWord(v.result) << (v.detail.empty() ? "" : "\t" + v.detail) << "\n";
+               << ResultWord(v.result) << (detail.empty() ? "" : "\t" + detail) << "\n";
       }
       w_.out << std::flush;
     };

@@ -48,7 +48,7 @@ void StationTable::Draw(const StationCounts& counts, double unitsPerHour, std::c
   for (const auto& [name, row] : rows_) {
     const SlotView& v = row.view;
     std::string result = ResultWord(v.result);
-    if (!v.detail.empty()) result += ": " + v.detail;
+    if (const std::string detail = SlotDetail(v, true, '.'); !detail.empty()) result += ": " + detail;
     std::string time;
     if (row.took) time = Seconds(*row.took);
     else if (row.begun) time = Seconds(now - *row.begun);

@@ -73,12 +73,13 @@ void WindowModel::CheckAgainstLastWrite() {
       record_ && !record_->State().unreachable ? RecordConnection(deps_.settingsFile.Path()) : std::string();
   std::string logError;  // the finding not logged: the box still says what was found
   foundChanged_ = CheckUnitRead(ServiceLogPath(deps_.settingsFile), connection, state_.deviceImage, deps_.now(),
-                                record_.get(), en, state_.decimalSeparator, logError);
+                                record_.get(), logError);
   if (!foundChanged_) return;
-  for (const FieldId field : foundChanged_->changed) SetMarked(FieldOf(field).deviceBox, true);
+  for (const FieldId field : foundChanged_->fields) SetMarked(FieldOf(field).deviceBox, true);
   ShowResult(Result::Changed);
-  std::string text = foundChanged_->heading;
-  for (const std::string& line : foundChanged_->fields) text += "\r" + line;
+  const ChangedSinceText said = DescribeChangedSince(*foundChanged_, en, state_.decimalSeparator);
+  std::string text = said.heading;
+  for (const std::string& line : said.lines) text += "\r" + line;
   deps_.host.Ask(txt::kChangedCaption(en), text, Buttons::Ok);
 }
 

@@ -58,6 +58,11 @@ std::string TagOf(const SettingsBlock& block) {
 
 bool EndedWell(UnitResult r) { return r == UnitResult::Written || r == UnitResult::AlreadySet; }
 
+std::string SlotDetail(const SlotView& view, bool english, char decimalSeparator) {
+  if (!view.detail.empty() || !view.changed) return view.detail;
+  return ChangedSinceLine(*view.changed, english, decimalSeparator);
+}
+
 const char* StateWord(SlotState s) {
   static const char* const kWords[] = {"no adapter", "waiting", "reading", "writing", "verifying", "take it off"};
   return kWords[static_cast<int>(s)];
@@ -208,6 +213,16 @@ void StationModel::Show(Slot& s, SlotState state, UnitResult result, std::string
   eventCame_.notify_all();
 }
 
+void StationModel::Found(Slot& s, std::optional<ChangedSince> changed) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!s.view.changed && !changed) return;
+  s.view.changed = std::move(changed);
+  if (s.view.changed) {
+    events_.push_back({s.view, std::chrono::steady_clock::now()});
+    eventCame_.notify_all();
+  }
+}
+
 void StationModel::Run(Slot& s) {
   Clock& clock = *s.clock;
   SerialLink link(clock, tools_.backend);
@@ -265,21 +280,16 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     s.view.serial = serial;
     s.view.tag = TagOf(image.Block());
   }
+  Found(s, std::nullopt);
   Show(s, SlotState::Reading);
   // Changed behind our back since its last logged write: said with every step of this unit.
-  std::string found;
   std::string logError;  // the finding not logged: the unit goes on, told of all the same
   LineNotice record(order_.lineLogged);
-  if (const auto changed =
-          CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), &record, true, '.', logError)) {
-    found = changed->heading;
-    for (std::size_t i = 0; i < changed->fields.size(); ++i) found += (i == 0 ? " " : "; ") + changed->fields[i];
-  }
-  if (!found.empty()) Show(s, SlotState::Reading, UnitResult::None, found);
+  Found(s, CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), &record, logError));
   const UnitRow* row = nullptr;
   if (order_.units) {
     auto listed = order_.units->find(serial);
-    if (listed == order_.units->end()) return Show(s, SlotState::TakeOff, UnitResult::NotOnList, found);
+    if (listed == order_.units->end()) return Show(s, SlotState::TakeOff, UnitResult::NotOnList);
     row = &listed->second;
   }
   bool doneBefore = false;
@@ -287,7 +297,7 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     std::lock_guard<std::mutex> lock(mutex_);
     doneBefore = written_.count(serial) != 0;
   }
-  if (doneBefore) return Show(s, SlotState::TakeOff, UnitResult::DoneBefore, found);
+  if (doneBefore) return Show(s, SlotState::TakeOff, UnitResult::DoneBefore);
 
   SettingsBlock settings = order_.settings;
   if (row) {
@@ -305,18 +315,18 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     // Checked, not written: the log's line says so.
     const WriteResult checked = write.AlreadySet(tools_.now(), order_.logPath, &record);
     if (!checked.logged) return Show(s, SlotState::TakeOff, UnitResult::NotLogged, checked.logError);
-    return Show(s, SlotState::TakeOff, UnitResult::AlreadySet, found);
+    return Show(s, SlotState::TakeOff, UnitResult::AlreadySet);
   }
   // A write the log could not take would leave the unit changed with nothing on record.
   if (std::string why; !ServiceLogCanTakeALine(order_.logPath, why)) {
     return Show(s, SlotState::TakeOff, UnitResult::LogRefused, why);
   }
 
-  Show(s, SlotState::Writing, UnitResult::None, found);
+  Show(s, SlotState::Writing);
   session.StopMonitoring();
   session.PauseBeforeWrite();
   session.SendBlock(write.Block());
-  Show(s, SlotState::Verifying, UnitResult::None, found);
+  Show(s, SlotState::Verifying);
   DeviceImage after;
   session.RequestSettings();
   const bool replied = session.AwaitSettingsReply(after);
@@ -331,7 +341,7 @@ void StationModel::TakeUnit(Slot& s, TransmitterSession& session, const DeviceIm
     written_.insert(serial);
   }
   if (!result.logged && shown == UnitResult::Written) shown = UnitResult::NotLogged;
-  Show(s, SlotState::TakeOff, shown, result.logged ? found : result.logError);
+  Show(s, SlotState::TakeOff, shown, result.logged ? std::string() : result.logError);
 }
 
 }  // namespace krv

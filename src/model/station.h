@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "presentation/changed_since.h"
 #include "protocol/records.h"
 #include "serial/adapter_watch.h"
 #include "serial/clock.h"
@@ -87,9 +88,12 @@ struct SlotView {
   std::optional<int32_t> serial;  // the unit on it, or the last one
   std::string tag;
   UnitResult result = UnitResult::None;
-  std::string detail;  // a failure's words (the log's error), or what the read found changed since the
-                       // unit's last logged write
+  std::string detail;  // a failure's words (the log's error)
+  std::optional<ChangedSince> changed;  // what the read found changed since the unit's last logged write
 };
+// What a slot says besides its state and result: a failure's words, else what the read found changed, in
+// the given language and decimal separator; "" for nothing.
+std::string SlotDetail(const SlotView& view, bool english, char decimalSeparator);
 
 struct StationEvent {
   SlotView view;
@@ -127,6 +131,8 @@ class StationModel {
   void Run(Slot& s);
   void TakeUnit(Slot& s, TransmitterSession& session, const DeviceImage& image);
   void Show(Slot& s, SlotState state, UnitResult result = UnitResult::None, std::string detail = {});
+  // What the read of the unit now on the slot found changed (nullopt: nothing), kept with its every step.
+  void Found(Slot& s, std::optional<ChangedSince> changed);
   bool Stopping() const;
 
   const StationOrder order_;

@@ -31,7 +31,7 @@ TileLook LookOf(const SlotView& v) {
   return EndedWell(v.result) ? TileLook::Good : Refused(v.result) ? TileLook::Refused : TileLook::Bad;
 }
 
-StationTile TileOf(const SlotView& v, bool en) {
+StationTile TileOf(const SlotView& v, bool en, char decimalSeparator) {
   StationTile t;
   t.slot = ShortSlotName(v.slot);
   t.look = LookOf(v);
@@ -57,7 +57,7 @@ StationTile TileOf(const SlotView& v, bool en) {
   if (!unitOn && v.serial && v.result != UnitResult::None) {
     t.hint = txt::kSlotLast(en) + std::to_string(*v.serial) + " - " + result;
   }
-  if (v.state == SlotState::TakeOff || !unitOn) t.detail = v.detail;
+  if (v.state == SlotState::TakeOff || !unitOn) t.detail = SlotDetail(v, en, decimalSeparator);
   return t;
 }
 
@@ -83,13 +83,14 @@ TileColours ColoursOf(TileLook look) {
 }
 
 StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& counts, double unitsPerHour,
-                       const std::string& orderPath, const std::string& listPath, bool en) {
+                       const std::string& orderPath, const std::string& listPath, bool en,
+                       char decimalSeparator) {
   StationScreen s;
   s.caption = std::string(txt::kStationCaption(en)) + " - " + txt::kCaption;
   s.order = txt::kStationOrder(en) + FileName(orderPath);
   s.list = txt::kStationList(en) + (listPath.empty() ? std::string(txt::kStationNoList(en)) : FileName(listPath));
   if (slots.empty()) s.empty = txt::kStationNoAdapters(en);
-  for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en));
+  for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en, decimalSeparator));
   s.counts = txt::kStationDone(en) + std::to_string(counts.done) + "     " + txt::kStationFailed(en) +
              std::to_string(counts.failed) + "     " + txt::kStationRate(en) +
              std::to_string(static_cast<long>(std::lround(unitsPerHour)));
@@ -124,8 +125,12 @@ double UnitsPerHour(const StationCounts& counts, std::chrono::steady_clock::dura
 }
 
 StationWindowModel::StationWindowModel(StationOrder order, std::string orderPath, std::string listPath,
-                                       SlotTools tools, std::unique_ptr<AdapterWatch> watch)
-    : station_(std::move(order), std::move(tools)), orderPath_(std::move(orderPath)), listPath_(std::move(listPath)) {
+                                       SlotTools tools, std::unique_ptr<AdapterWatch> watch,
+                                       char decimalSeparator)
+    : station_(std::move(order), std::move(tools)),
+      orderPath_(std::move(orderPath)),
+      listPath_(std::move(listPath)),
+      decimalSeparator_(decimalSeparator) {
   station_.Watch(std::move(watch));
 }
 
@@ -133,7 +138,7 @@ StationScreen StationWindowModel::Screen(bool english) {
   station_.TakeEvents();
   const StationCounts counts = station_.Counts();
   return ScreenOf(station_.Slots(), counts, UnitsPerHour(counts, std::chrono::steady_clock::now() - started_),
-                  orderPath_, listPath_, english);
+                  orderPath_, listPath_, english, decimalSeparator_);
 }
 
 }  // namespace krv

@@ -54,7 +54,8 @@ struct StationScreen {
 std::string ShortSlotName(const std::string& slot);
 
 StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& counts, double unitsPerHour,
-                       const std::string& orderPath, const std::string& listPath, bool english);
+                       const std::string& orderPath, const std::string& listPath, bool english,
+                       char decimalSeparator);
 
 // The window's layout in design pixels (96 per inch), scaled by the front end: the tiles in a grid of up
 // to four columns under the order and the list, the counts under the grid.
@@ -62,7 +63,7 @@ struct StationRect {
   int x, y, width, height;
 };
 inline constexpr int kTileWidth = 330;
-inline constexpr int kTileHeight = 214;
+inline constexpr int kTileHeight = 262;
 inline constexpr int kStationMargin = 12;
 inline constexpr int kStationHeaderHeight = 48;
 inline constexpr int kStationFooterHeight = 40;
@@ -76,7 +77,8 @@ struct StationLayout {
   static constexpr StationRect kSerial{10, 86, kTileWidth - 20, 28};
   static constexpr StationRect kTag{10, 114, kTileWidth - 20, 22};
   static constexpr StationRect kProgress{10, 142, kTileWidth - 20, 10};
-  static constexpr StationRect kHint{10, 158, kTileWidth - 20, 50};
+  // Room for the hint and a detail of six lines: what a read found changed names the write and its fields.
+  static constexpr StationRect kHint{10, 158, kTileWidth - 20, 98};
   // The texts' sizes in points, in the window font's face; the bold ones are the order, the headline and
   // the counts.
   static constexpr int kSlotPoints = 9, kHeadlinePoints = 15, kSerialPoints = 15, kTagPoints = 11,
@@ -88,8 +90,9 @@ StationLayout LayoutOf(std::size_t tileCount);
 // it started, for the units per hour.
 class StationWindowModel {
  public:
+  // `decimalSeparator`: the main window's, for the values a tile names.
   StationWindowModel(StationOrder order, std::string orderPath, std::string listPath, SlotTools tools,
-                     std::unique_ptr<AdapterWatch> watch);
+                     std::unique_ptr<AdapterWatch> watch, char decimalSeparator);
   // The screen now; the station's events, which a window does not list, are let go of here.
   StationScreen Screen(bool english);
   // Ends the slots once every write begun is finished, verified and logged.
@@ -99,6 +102,7 @@ class StationWindowModel {
   StationModel station_;
   std::string orderPath_;
   std::string listPath_;
+  char decimalSeparator_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

@@ -78,7 +78,7 @@ std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
   }
   SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, deps_.backendFactory, deps_.now};
   return std::make_unique<StationWindowModel>(std::move(order), orderPath, listPath, std::move(tools),
-                                              deps_.adapterWatch());
+                                              deps_.adapterWatch(), state_.decimalSeparator);
 }
 
 void WindowModel::Run(WindowCommand command) {

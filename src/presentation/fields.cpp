@@ -523,10 +523,14 @@ std::string NumberShown(const Field& f, double value, char decimalSeparator) {
 }
 
 std::optional<std::string> NumberText(const Field& f, const DeviceImage& image) {
+  if (f.number && f.kind == FieldKind::Identity) return f.identity(image);
+  return NumberText(f, image.Block());
+}
+
+std::optional<std::string> NumberText(const Field& f, const SettingsBlock& block) {
   if (!f.number) return std::nullopt;
-  const SettingsBlock block = image.Block();
   switch (f.kind) {
-    case FieldKind::Identity: return f.identity(image);
+    case FieldKind::Identity: return std::nullopt;
     case FieldKind::Real: {
       // The shortest text that reads back as the same single-precision value; NaN and infinity are none.
       const auto v = static_cast<float>(f.get(block));

@@ -156,6 +156,8 @@ std::string NumberShown(const Field& f, double value, char decimalSeparator);
 // The field as a number with a decimal point, for machines: nullopt for a field that is no number, or one
 // whose value is none (NaN, infinity, a list value without an entry).
 std::optional<std::string> NumberText(const Field& f, const DeviceImage& image);
+// The same for a field the block holds (an identity field, which needs the image, gives nullopt).
+std::optional<std::string> NumberText(const Field& f, const SettingsBlock& block);
 
 // The file's text with its unit, when that text gives back exactly the block's bytes.
 std::optional<std::string> ExactFileText(const Field& f, const SettingsBlock& block);

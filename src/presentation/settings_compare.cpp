@@ -16,9 +16,13 @@ std::string Unnamed(unsigned value) {
   return text + ")";
 }
 
-// The field as the device panel shows it, with its unit; the tag in quotes so an empty one shows. A list
-// value that names no entry shows its number, so two such values never read alike.
-std::string ValueText(const Field& f, const SettingsBlock& b, bool english, char separator) {
+bool Preserved(std::size_t offset) { return offset >= offs::Preserved1 && offset < offs::PreservedEnd; }
+
+}  // namespace
+
+// The tag in quotes so an empty one shows. A list value that names no entry shows its number, so two such
+// values never read alike.
+std::string FieldValueText(const Field& f, const SettingsBlock& b, bool english, char separator) {
   std::optional<std::string> shown = ShownText(f, b, english, separator);
   if (!shown || (f.kind == FieldKind::Choice && shown->empty())) {
     const BlockPlace& p = f.place;
@@ -34,14 +38,10 @@ std::string ValueText(const Field& f, const SettingsBlock& b, bool english, char
   return unit.empty() ? *shown : *shown + " " + unit;
 }
 
-bool Preserved(std::size_t offset) { return offset >= offs::Preserved1 && offset < offs::PreservedEnd; }
-
-}  // namespace
-
 std::vector<FieldText> BlockFieldTexts(const SettingsBlock& block, bool english, char decimalSeparator) {
   std::vector<FieldText> out;
   for (const Field& f : Fields()) {
-    if (InFile(f)) out.push_back({f.id, FieldName(f, english), ValueText(f, block, english, decimalSeparator)});
+    if (InFile(f)) out.push_back({f.id, FieldName(f, english), FieldValueText(f, block, english, decimalSeparator)});
   }
   return out;
 }
@@ -58,8 +58,8 @@ SettingsDifferences CompareSettings(const SettingsBlock& device, const SettingsB
     if (!bitsDiffer) continue;
     // Bytes that differ where the texts agree (another NaN, bytes after the tag's end) are left to the
     // list of other bytes, so no line reads "A -> A".
-    const std::string was = ValueText(f, device, english, decimalSeparator);
-    const std::string now = ValueText(f, other, english, decimalSeparator);
+    const std::string was = FieldValueText(f, device, english, decimalSeparator);
+    const std::string now = FieldValueText(f, other, english, decimalSeparator);
     if (was == now) continue;
     result.fields.push_back({f.id, FieldName(f, english), was, now});
     for (std::size_t i = 0; i < kBlockSize; ++i) explained[i] |= bits[i];

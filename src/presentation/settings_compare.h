@@ -17,6 +17,10 @@ struct FieldText {
   std::string value;  // with its unit: "-60 [°Cdp]"; a coded value no list names shows its number, "(7)"
 };
 
+// The field's value as the device panel shows it, with its unit: "-60 [°Cdp]"; the tag in quotes; a coded
+// value no list names as its number, "(7)".
+std::string FieldValueText(const Field& f, const SettingsBlock& block, bool english, char decimalSeparator);
+
 // Every field of the block (the field table's settings rows), as the device panel shows them.
 std::vector<FieldText> BlockFieldTexts(const SettingsBlock& block, bool english, char decimalSeparator);
 

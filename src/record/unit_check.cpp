@@ -6,13 +6,13 @@
 namespace krv {
 
 std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, const std::string& connection,
-                                               const DeviceImage& found, bool english, char decimalSeparator) {
+                                               const DeviceImage& found) {
   const int32_t serial = found.SerialNumber();
   std::optional<LoggedWrite> last;
   std::string station, error;
   LogPass pass;
   LineList newerDamaged;
-  if (LastWriteTo(logPath, serial, last, pass, newerDamaged, error) && last) station = WriteStation(*last, english);
+  if (LastWriteTo(logPath, serial, last, pass, newerDamaged, error) && last) station = last->entry.computer;
   else last.reset();
   std::vector<CentralWrite> central;
   bool unreachable = false;
@@ -23,14 +23,14 @@ std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, const
     station = central.front().stationName;
   }
   if (!last) return std::nullopt;
-  return ChangedSinceLastWrite(*last, station, found.Block(), english, decimalSeparator);
+  return ChangedSinceLastWrite(*last, station, found.Block());
 }
 
 std::optional<ChangedSince> CheckUnitRead(const std::string& logPath, const std::string& connection,
                                           const DeviceImage& found, std::time_t now, LoggedLineSink* sink,
-                                          bool english, char decimalSeparator, std::string& logError) {
+                                          std::string& logError) {
   logError.clear();
-  std::optional<ChangedSince> changed = ChangedSinceLogged(logPath, connection, found, english, decimalSeparator);
+  std::optional<ChangedSince> changed = ChangedSinceLogged(logPath, connection, found);
   if (!changed || FindingLogged(logPath, found.SerialNumber(), found.Block(), changed->written)) return changed;
   if (!AppendServiceLog(logPath, WriteEntry(now, found, changed->written, WriteOutcome::FoundChanged), logError)) {
     return changed;

@@ -16,12 +16,12 @@ namespace krv {
 // `connection`: the central record's connection string, "" for none (or not to ask it now). A log or a
 // record that cannot be read tells nothing: no finding, never a failed read.
 std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, const std::string& connection,
-                                               const DeviceImage& found, bool english, char decimalSeparator);
+                                               const DeviceImage& found);
 
 // The same, and a finding logged in the local log (once: a read that finds the same again logs nothing
 // new) and handed to `sink` like a write's line. `logError` gets why the finding could not be logged.
 std::optional<ChangedSince> CheckUnitRead(const std::string& logPath, const std::string& connection,
                                           const DeviceImage& found, std::time_t now, LoggedLineSink* sink,
-                                          bool english, char decimalSeparator, std::string& logError);
+                                          std::string& logError);
 
 }  // namespace krv

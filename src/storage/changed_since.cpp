@@ -2,7 +2,6 @@
 
 #include "presentation/settings_compare.h"
 #include "presentation/texts.h"
-#include "storage/history.h"
 
 namespace krv {
 
@@ -11,15 +10,12 @@ std::string WriteStation(const LoggedWrite& write, bool english) {
 }
 
 std::optional<ChangedSince> ChangedSinceLastWrite(const LoggedWrite& last, const std::string& station,
-                                                  const SettingsBlock& found, bool english, char decimalSeparator) {
-  const SettingsDifferences d = CompareSettings(last.entry.written, found, english, decimalSeparator);
+                                                  const SettingsBlock& found) {
+  // Whether two values read alike does not depend on the language: the decision is taken in one.
+  const SettingsDifferences d = CompareSettings(last.entry.written, found, true, '.');
   if (d.Same()) return std::nullopt;
-  ChangedSince changed;
-  changed.heading =
-      txt::kChangedSince(english) + HistoryTime(last.time) + txt::kChangedSinceAt(english) + station + ":";
-  changed.fields = ChangeLines(d, english);
-  for (const FieldDifference& f : d.fields) changed.changed.push_back(f.field);
-  changed.written = last.entry.written;
+  ChangedSince changed{last.time, station, {}, d.otherBytes, last.entry.written, found};
+  for (const FieldDifference& f : d.fields) changed.fields.push_back(f.field);
   return changed;
 }
 

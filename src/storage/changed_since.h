@@ -1,29 +1,22 @@
 #pragma once
 // Whether a unit read now still holds the settings of its last logged write: one decision for krvctl read,
-// the window, the station and the review, against the local log or the central record.
+// the window, the station and the review, against the local log or the central record. It gives data; each
+// front end puts it into its own words (presentation/changed_since.h).
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "presentation/fields.h"
+#include "presentation/changed_since.h"
 #include "protocol/records.h"
 #include "storage/service_log.h"
 
 namespace krv {
 
-struct ChangedSince {
-  std::string heading;              // "changed since its last write on 2026-12-15 09:25:07+01:00 at bench-3:"
-  std::vector<std::string> fields;  // a line a field, from the settings written to those found: "Tag: "A" -> "B""
-  std::vector<FieldId> changed;     // the fields that differ, to mark where the unit's settings are shown
-  SettingsBlock written;            // what the last write left
-};
-
-// Where a logged write was made: the station's name (the central record's), else the log's computer.
+// Where a logged write was made, as the review lists it: the log's computer, else "(not recorded)".
 std::string WriteStation(const LoggedWrite& write, bool english);
 
 // Nullopt when `found` holds the settings of `last` (bytes 40 to 49 are the transmitter's own and never
-// count); else the heading, naming when and where `last` was written, and the fields that differ.
+// count); else when and where (`station`) `last` was written, and the fields that differ.
 std::optional<ChangedSince> ChangedSinceLastWrite(const LoggedWrite& last, const std::string& station,
-                                                  const SettingsBlock& found, bool english, char decimalSeparator);
+                                                  const SettingsBlock& found);
 
 }  // namespace krv

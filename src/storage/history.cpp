@@ -16,12 +16,6 @@ std::string OutcomeText(WriteOutcome outcome, bool english) {
   return "";
 }
 
-std::string HistoryTime(const std::string& logged) {
-  std::string when = logged;
-  if (when.size() > 10 && when[10] == 'T') when[10] = ' ';
-  return when;
-}
-
 std::vector<std::string> HistoryCells(const LoggedWrite& w, bool english) {
   const std::string when = HistoryTime(w.time);
   const auto known = [english](const std::string& s) { return s.empty() ? std::string(txt::kNotRecorded(english)) : s; };

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "presentation/changed_since.h"
 #include "storage/service_log.h"
 
 namespace krv {
 
-// A logged time as the history shows it: "2026-12-15 09:25:07+01:00".
-std::string HistoryTime(const std::string& logged);
 // When, computer, user and result: "2026-12-15 09:25:07+01:00", "bench-3", "jan", "verified"; the computer
 // and user of a line before the chain are "(not recorded)", its result says so.
 std::vector<std::string> HistoryCells(const LoggedWrite& write, bool english);

@@ -42,17 +42,18 @@ void Review::Take(const LoggedWrite& w, const std::string& station) {
   if (inSpan && !(u.found && *u.found == w.entry.before)) {
     std::optional<ChangedSince> changed;
     if (u.written) {
-      changed = ChangedSinceLastWrite(u.last, u.lastStation, w.entry.before, true, '.');
+      changed = ChangedSinceLastWrite(u.last, u.lastStation, w.entry.before);
     } else if (finding) {
       // Its last write is not among those reviewed (another station's, or older than the log): the
       // finding's own line holds what that write left.
-      changed = ChangedSinceLastWrite(w, station, w.entry.before, true, '.');
-      if (changed) changed->heading = "changed since its last write:";
+      changed = ChangedSinceLastWrite(w, station, w.entry.before);
     }
     if (changed) {
+      ChangedSinceText text = DescribeChangedSince(*changed, true, '.');
+      if (!u.written) text.heading = "changed since its last write:";
       e.kind = ExceptionKind::FoundChanged;
-      e.detail = "found " + changed->heading;
-      e.lines = std::move(changed->fields);
+      e.detail = "found " + text.heading;
+      e.lines = std::move(text.lines);
       Emit(e);
       e.lines.clear();
     }

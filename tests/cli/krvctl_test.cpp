@@ -246,9 +246,12 @@ TEST_F(Krvctl, ReadSaysWhenTheUnitWasChangedSinceItsLastLoggedWrite) {
                                   "\n  Upper Range Value: 10 [°Cdp] -> 30 [°Cdp]\n  Tag: \"LINIA-2\" -> \"<OBCY>\"\n"))
       << out.str();
   ASSERT_EQ(Run({"read", "--json"}), code::kOk) << err.str();
-  EXPECT_TRUE(out.str().ends_with(",\n  \"changedSinceLastWrite\": {\"heading\": \"" + heading +
-                                  "\", \"fields\": [\"Upper Range Value: 10 [°Cdp] -> 30 [°Cdp]\", "
-                                  "\"Tag: \\\"LINIA-2\\\" -> \\\"<OBCY>\\\"\"]}\n}\n"))
+  // As data, named as the fields above: when and where, and each field's value written and found.
+  EXPECT_TRUE(out.str().ends_with(",\n  \"changedSinceLastWrite\": {\"time\": \"" + Iso8601Local(1797322987) +
+                                  "\", \"station\": \"" + ComputerName() +
+                                  "\", \"fields\": [{\"key\": \"upperRange\", \"written\": 10, \"found\": 30}, "
+                                  "{\"key\": \"tag\", \"written\": \"LINIA-2\", \"found\": \"<OBCY>\"}], "
+                                  "\"otherBytes\": []}\n}\n"))
       << out.str();
 
   // The finding is logged once, in the chain, and is no write; the review lists it once, also when the

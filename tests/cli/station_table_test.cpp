@@ -15,8 +15,8 @@ TEST(StationTable, RowsWithTheUnitsTimeAndCountsDrawnInPlace) {
   std::ostringstream out;
   StationTable table(out);
   const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
-  table.Take({{"slot-b", SlotState::Waiting, {}, "", UnitResult::None, ""}, t0});
-  table.Take({{"slot-a", SlotState::Reading, 61001, "TAG\x1b[2J", UnitResult::None, ""}, t0});
+  table.Take({{"slot-b", SlotState::Waiting, {}, "", UnitResult::None, "", {}}, t0});
+  table.Take({{"slot-a", SlotState::Reading, 61001, "TAG\x1b[2J", UnitResult::None, "", {}}, t0});
   table.Draw({0, 0}, 0, t0 + 2500ms);
   const std::string first = out.str();
   EXPECT_EQ(first.find("\x1b[", 0), first.find("\x1b[K")) << "no cursor movement before the first table";
@@ -26,9 +26,9 @@ TEST(StationTable, RowsWithTheUnitsTimeAndCountsDrawnInPlace) {
   EXPECT_NE(first.find("done 0, failed 0, 0 units per hour"), std::string::npos);
 
   out.str("");
-  table.Take({{"slot-a", SlotState::Writing, 61001, "ORDER", UnitResult::None, ""}, t0 + 3s});
-  table.Take({{"slot-a", SlotState::TakeOff, 61001, "ORDER", UnitResult::Written, ""}, t0 + 6400ms});
-  table.Take({{"slot-a", SlotState::Waiting, 61001, "ORDER", UnitResult::Written, ""}, t0 + 9s});
+  table.Take({{"slot-a", SlotState::Writing, 61001, "ORDER", UnitResult::None, "", {}}, t0 + 3s});
+  table.Take({{"slot-a", SlotState::TakeOff, 61001, "ORDER", UnitResult::Written, "", {}}, t0 + 6400ms});
+  table.Take({{"slot-a", SlotState::Waiting, 61001, "ORDER", UnitResult::Written, "", {}}, t0 + 9s});
   table.Draw({1, 0}, 118.4, t0 + 20s);
   const std::string second = out.str();
   EXPECT_EQ(second.rfind("\x1b[4A", 0), 0u) << "back over the header, two slots and the counts";

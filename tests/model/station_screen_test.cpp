@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "model/station_screen.h"
+#include "sim_core.h"
+#include "support/blocks.h"
 
 namespace krv {
 namespace {
 
 SlotView View(SlotState state, UnitResult result = UnitResult::None, std::string detail = {}) {
-  return {"pci-0000:00:14.0-usb-0:2.10.4.3:1.0-port0", state, 61004, "TT-104", result, std::move(detail)};
+  return {"pci-0000:00:14.0-usb-0:2.10.4.3:1.0-port0", state, 61004, "TT-104", result, std::move(detail), {}};
 }
 
 TEST(StationScreen, EachSlotInWordsAndColour) {
@@ -21,8 +23,8 @@ TEST(StationScreen, EachSlotInWordsAndColour) {
     int progress;
   };
   const Case cases[] = {
-      {{"COM3", SlotState::NoAdapter, {}, {}, UnitResult::None, {}}, "No adapter", "", "", TileLook::Off, 0},
-      {{"COM3", SlotState::Waiting, {}, {}, UnitResult::None, {}}, "Waiting for a unit", "", "", TileLook::Idle, 0},
+      {{"COM3", SlotState::NoAdapter, {}, {}, UnitResult::None, {}, {}}, "No adapter", "", "", TileLook::Off, 0},
+      {{"COM3", SlotState::Waiting, {}, {}, UnitResult::None, {}, {}}, "Waiting for a unit", "", "", TileLook::Idle, 0},
       {View(SlotState::Reading), "Reading", "No. 61004", "", TileLook::Busy, 1},
       {View(SlotState::Verifying), "Verifying", "No. 61004", "", TileLook::Busy, 3},
       {View(SlotState::TakeOff, UnitResult::Written), "Written and verified", "No. 61004", "Take the unit off",
@@ -42,7 +44,7 @@ TEST(StationScreen, EachSlotInWordsAndColour) {
        TileLook::Off, 0},
   };
   for (const Case& c : cases) {
-    const StationScreen s = ScreenOf({c.view}, {}, 0, "/o/order.krv", "", true);
+    const StationScreen s = ScreenOf({c.view}, {}, 0, "/o/order.krv", "", true, '.');
     ASSERT_EQ(s.tiles.size(), 1u);
     const StationTile& t = s.tiles[0];
     EXPECT_EQ(t.headline, c.headline);
@@ -56,7 +58,7 @@ TEST(StationScreen, EachSlotInWordsAndColour) {
 
 TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   const SlotView failed = View(SlotState::TakeOff, UnitResult::NotLogged, "disk full");
-  const StationScreen pl = ScreenOf({failed}, {40, 2}, 117.6, "/o/order-2417.krv", "C:\\o\\units.csv", false);
+  const StationScreen pl = ScreenOf({failed}, {40, 2}, 117.6, "/o/order-2417.krv", "C:\\o\\units.csv", false, ',');
   EXPECT_EQ(pl.caption, "Stacja produkcyjna - KRV-config");
   EXPECT_EQ(pl.order, "Zamówienie: order-2417.krv");
   EXPECT_EQ(pl.list, "Lista: units.csv");
@@ -65,10 +67,36 @@ TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   EXPECT_EQ(pl.tiles[0].detail, "disk full");
   // A socket's name keeps its end, where sockets differ.
   EXPECT_EQ(pl.tiles[0].slot, "...ci-0000:00:14.0-usb-0:2.10.4.3:1.0-port0");
-  const StationScreen en = ScreenOf({}, {}, 0, "order.krv", "", true);
+  const StationScreen en = ScreenOf({}, {}, 0, "order.krv", "", true, '.');
   EXPECT_EQ(en.list, "List: none, every unit");
   EXPECT_EQ(en.empty, "No SB-7740R adapters: plug them into the PC's USB ports.");
   EXPECT_EQ(en.counts, "Done: 0     Failed: 0     Units per hour: 0");
+}
+
+// What a read found changed since the unit's last write is told in the window's language, with its decimal
+// separator, while the unit is taken off and after; a failure's own words come first.
+TEST(StationScreen, AChangedUnitIsToldInTheWindowsLanguage) {
+  SettingsBlock written = test::WithTag(sim::Options::DefaultBlock(), "TT-104");
+  written.SetRangeHigh(10);
+  SettingsBlock found = test::WithTag(written, "OBCY");
+  found.SetRangeHigh(12.5);
+  SlotView v = View(SlotState::TakeOff, UnitResult::Written);
+  v.changed = ChangedSince{"2026-12-15T09:25:07+01:00", "", {FieldId::UpperRange, FieldId::Tag}, {}, written, found};
+  const StationScreen pl = ScreenOf({v}, {}, 0, "order.krv", "", false, ',');
+  EXPECT_EQ(pl.tiles[0].detail,
+            "zmieniony od ostatniego zapisu 2026-12-15 09:25:07+01:00 na stanowisku (nie zapisano): "
+            "Góra zakresu: 10 [°Cdp] -> 12,5 [°Cdp]; Identyfikator obiektowy: \"TT-104\" -> \"OBCY\"");
+  v.state = SlotState::Waiting;
+  v.changed->station = "bench-3";
+  EXPECT_EQ(ScreenOf({v}, {}, 0, "order.krv", "", true, '.').tiles[0].detail,
+            "changed since its last write on 2026-12-15 09:25:07+01:00 at bench-3: "
+            "Upper Range Value: 10 [°Cdp] -> 12.5 [°Cdp]; Tag: \"TT-104\" -> \"OBCY\"");
+  // While it is being written the tile shows its progress alone.
+  v.state = SlotState::Writing;
+  EXPECT_EQ(ScreenOf({v}, {}, 0, "order.krv", "", false, ',').tiles[0].detail, "");
+  v.state = SlotState::TakeOff;
+  v.detail = "disk full";
+  EXPECT_EQ(ScreenOf({v}, {}, 0, "order.krv", "", false, ',').tiles[0].detail, "disk full");
 }
 
 TEST(StationScreen, UnitsPerHourFromTheStart) {

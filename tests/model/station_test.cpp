@@ -318,10 +318,14 @@ TEST_F(StationTest, AUnitChangedSinceItsLastLoggedWriteIsSaidSoWithEachOfItsStep
                               " at bench-3: ";
   std::vector<SlotState> said;
   for (const StationEvent& e : events) {
-    if (e.view.detail.empty()) continue;
+    if (!e.view.changed) continue;
     said.push_back(e.view.state);
-    EXPECT_TRUE(e.view.detail.starts_with(heading)) << e.view.detail;
-    EXPECT_TRUE(e.view.detail.ends_with("; Tag: \"ORDER\" -> \"KRV-TEST\"")) << e.view.detail;
+    EXPECT_EQ(e.view.detail, "");
+    EXPECT_EQ(e.view.changed->station, "bench-3");
+    EXPECT_EQ(e.view.changed->written, OrderSettings());
+    const std::string detail = SlotDetail(e.view, true, '.');
+    EXPECT_TRUE(detail.starts_with(heading)) << detail;
+    EXPECT_TRUE(detail.ends_with("; Tag: \"ORDER\" -> \"KRV-TEST\"")) << detail;
   }
   // And kept while the slot waits for the next unit.
   EXPECT_EQ(said, (std::vector<SlotState>{SlotState::Reading, SlotState::Writing, SlotState::Verifying,

@@ -8,6 +8,8 @@
 #include "presentation/texts.h"
 #include "qt/station_window.h"
 #include "screenshot_fixture.h"
+#include "sim_core.h"
+#include "support/blocks.h"
 
 namespace krv::test {
 namespace {
@@ -19,7 +21,7 @@ std::string Socket(int port) {
 
 SlotView View(int port, SlotState state, std::optional<int32_t> serial = std::nullopt, std::string tag = {},
               UnitResult result = UnitResult::None, std::string detail = {}) {
-  return {Socket(port), state, serial, std::move(tag), result, std::move(detail)};
+  return {Socket(port), state, serial, std::move(tag), result, std::move(detail), {}};
 }
 
 // One being written, one done and green, one whose read-back differed, one whose adapter was pulled out
@@ -33,9 +35,10 @@ std::vector<SlotView> FourSlots() {
 
 class StationScreenshot : public ScreenshotFixture {
  protected:
-  void Shoot(bool english, const QString& name) {
+  void Shoot(bool english, const QString& name, const std::vector<SlotView>& views = FourSlots()) {
     StationWindow window([english] { return english; });
-    window.Show(ScreenOf(FourSlots(), {3, 1}, 118.4, "/orders/order-2417.krv", "/orders/units-2417.csv", english));
+    window.Show(ScreenOf(views, {3, 1}, 118.4, "/orders/order-2417.krv", "/orders/units-2417.csv", english,
+                         english ? '.' : ','));
     Save(window, name);
     QImage image(window.size(), QImage::Format_RGB32);
     QPainter p(&image);
@@ -47,6 +50,21 @@ class StationScreenshot : public ScreenshotFixture {
 
 TEST_F(StationScreenshot, FourSlotsInPolish) { Shoot(false, QStringLiteral("station-pl.png")); }
 TEST_F(StationScreenshot, FourSlotsInEnglish) { Shoot(true, QStringLiteral("station-en.png")); }
+
+// A unit found changed since its last write at another station, written again: what was found is told in
+// the window's language, with its decimal separator.
+TEST_F(StationScreenshot, AChangedUnitInPolish) {
+  SettingsBlock written = WithTag(sim::Options::DefaultBlock(), "TT-102");
+  written.SetRangeHigh(10);
+  SettingsBlock found = written;
+  found.SetRangeHigh(12.5);
+  std::vector<SlotView> views = FourSlots();
+  views[1].changed = ChangedSince{"2026-12-15T09:25:07+01:00", "hala-2", {FieldId::UpperRange}, {}, written, found};
+  Shoot(false, QStringLiteral("station-changed-pl.png"), views);
+  EXPECT_EQ(ScreenOf(views, {}, 0, "", "", false, ',').tiles[1].detail,
+            "zmieniony od ostatniego zapisu 2026-12-15 09:25:07+01:00 na stanowisku hala-2: "
+            "Góra zakresu: 10 [°Cdp] -> 12,5 [°Cdp]");
+}
 
 // Every state and every result, with the longest serial, tag and file names, fits its tile in both
 // languages; and a station without adapters says what to do.
@@ -67,7 +85,7 @@ TEST_F(StationScreenshot, EveryStateAndResultFits) {
     for (const std::vector<SlotView>* shown : screens) {
       StationWindow window([english] { return english; });
       window.Show(ScreenOf(*shown, {99999, 99999}, 99999, "/o/zamówienie-z-bardzo-długą-nazwą-2417.krv",
-                           "/o/lista-przetworników-2417.csv", english));
+                           "/o/lista-przetworników-2417.csv", english, english ? '.' : ','));
       QImage image(window.size(), QImage::Format_RGB32);
       QPainter p(&image);
       p.setFont(window.font());
