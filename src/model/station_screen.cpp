@@ -90,10 +90,10 @@ StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& 
   s.list = txt::kStationList(en) + (listPath.empty() ? std::string(txt::kStationNoList(en)) : FileName(listPath));
   if (slots.empty()) s.empty = txt::kStationNoAdapters(en);
   for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en));
-  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + "     " + txt::kStationFailed(en) +
-             std::to_string(counts.failed) + "     " + txt::kStationRefused(en) + std::to_string(counts.refused) +
-             "     " + txt::kStationRate(en) +
-             std::to_string(static_cast<long>(std::lround(unitsPerHour)));
+  const std::string gap = "   ";
+  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + gap + txt::kStationFailed(en) +
+             std::to_string(counts.failed) + gap + txt::kStationRefused(en) + std::to_string(counts.refused) + gap +
+             txt::kStationRate(en) + std::to_string(static_cast<long>(std::lround(unitsPerHour)));
   return s;
 }
 

@@ -80,7 +80,7 @@ struct StationLayout {
   // The texts' sizes in points, in the window font's face; the bold ones are the order, the headline and
   // the counts.
   static constexpr int kSlotPoints = 9, kHeadlinePoints = 15, kSerialPoints = 15, kTagPoints = 11,
-                       kHintPoints = 10, kHeaderPoints = 10, kCountsPoints = 12, kEmptyPoints = 12;
+                       kHintPoints = 10, kHeaderPoints = 10, kCountsPoints = 11, kEmptyPoints = 12;
 };
 StationLayout LayoutOf(std::size_t tileCount);
 

@@ -66,7 +66,7 @@ TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   EXPECT_EQ(pl.caption, "Stacja produkcyjna - KRV-config");
   EXPECT_EQ(pl.order, "Zamówienie: order-2417.krv");
   EXPECT_EQ(pl.list, "Lista: units.csv");
-  EXPECT_EQ(pl.counts, "Gotowe: 40     Błędy: 2     Odrzucone: 3     Sztuk na godzinę: 118");
+  EXPECT_EQ(pl.counts, "Gotowe: 40   Błędy: 2   Odrzucone: 3   Sztuk na godzinę: 118");
   EXPECT_EQ(pl.tiles[0].headline, "Błąd: brak wpisu w dzienniku");
   EXPECT_EQ(pl.tiles[0].detail, "disk full");
   // A socket's name keeps its end, where sockets differ.
@@ -74,7 +74,7 @@ TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   const StationScreen en = ScreenOf({}, {}, 0, "order.krv", "", true);
   EXPECT_EQ(en.list, "List: none, every unit");
   EXPECT_EQ(en.empty, "No SB-7740R adapters: plug them into the PC's USB ports.");
-  EXPECT_EQ(en.counts, "Done: 0     Failed: 0     Refused: 0     Units per hour: 0");
+  EXPECT_EQ(en.counts, "Done: 0   Failed: 0   Refused: 0   Units per hour: 0");
 }
 
 TEST(StationScreen, UnitsPerHourFromTheStart) {
