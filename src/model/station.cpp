@@ -24,7 +24,6 @@ struct StationModel::Slot {
 // How one try of a write ended.
 struct StationModel::Try {
   UnitResult result = UnitResult::None;
-  int32_t other = 0;     // Swapped: the unit that answered in its place
   std::string logError;  // why its line is not in the log
 };
 
@@ -375,7 +374,6 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
     Show(s, SlotState::Writing, UnitResult::None, found);
     const Try t = WriteOnce(s, session, clock, serial, settings);
     std::string detail = t.logError.empty() ? found : t.logError;
-    if (t.result == UnitResult::Swapped) detail = std::to_string(t.other) + " answered in its place";
     // A try again that sent nothing leaves the unit as the last one did.
     if (tries > 1 && (t.result == UnitResult::TakenOff || t.result == UnitResult::Stopped)) return Ended(s, last, detail);
     const bool again = (t.result == UnitResult::Differed || t.result == UnitResult::NoReply) && tries <= order_.retries;
@@ -405,7 +403,6 @@ StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, 
   }
   if (current.SerialNumber() != serial) {
     t.result = UnitResult::Swapped;
-    t.other = current.SerialNumber();
     return t;
   }
   const WriteTransaction write(current, settings);
@@ -448,7 +445,6 @@ StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, 
     // Another unit took this one's place while the block went out: which of them took it is not known,
     // and neither is logged as written. The other is read and taken as it comes.
     t.result = UnitResult::Swapped;
-    t.other = after.SerialNumber();
     return t;
   }
   const bool pulled = !replied && session.PortFailed();
