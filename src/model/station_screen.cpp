@@ -15,8 +15,6 @@ std::string FileName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool Refused(UnitResult r) { return r == UnitResult::NotOnList || r == UnitResult::DoneBefore; }
-
 TileLook LookOf(const SlotView& v) {
   switch (v.state) {
     case SlotState::NoAdapter: return TileLook::Off;
@@ -26,7 +24,9 @@ TileLook LookOf(const SlotView& v) {
     case SlotState::Verifying: return TileLook::Busy;
     case SlotState::TakeOff: break;
   }
-  return EndedWell(v.result) ? TileLook::Good : Refused(v.result) ? TileLook::Refused : TileLook::Bad;
+  // A unit left unwritten because the station stops is no fault of it.
+  if (EndedWell(v.result)) return TileLook::Good;
+  return RefusedUnit(v.result) || v.result == UnitResult::Stopped ? TileLook::Refused : TileLook::Bad;
 }
 
 StationTile TileOf(const SlotView& v, bool en, std::size_t kept) {
@@ -95,9 +95,10 @@ StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& 
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const SlotView* a, const SlotView* b) { return NaturalLess(a->slot, b->slot); });
   for (const SlotView* v : ordered) s.tiles.push_back(TileOf(*v, en, kept));
-  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + "     " + txt::kStationFailed(en) +
-             std::to_string(counts.failed) + "     " + txt::kStationRate(en) +
-             std::to_string(static_cast<long>(std::lround(unitsPerHour)));
+  const std::string gap = "   ";
+  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + gap + txt::kStationFailed(en) +
+             std::to_string(counts.failed) + gap + txt::kStationRefused(en) + std::to_string(counts.refused) + gap +
+             txt::kStationRate(en) + std::to_string(static_cast<long>(std::lround(unitsPerHour)));
   return s;
 }
 
@@ -142,7 +143,7 @@ StationLayout LayoutOf(std::size_t tileCount, int screenWidth) {
 }
 
 double UnitsPerHour(const StationCounts& counts, std::chrono::steady_clock::duration since) {
-  const int units = counts.done + counts.failed;
+  const int units = counts.done + counts.failed + counts.refused;
   const double hours = std::chrono::duration<double>(since).count() / 3600.0;
   return units == 0 || hours <= 0 ? 0.0 : units / hours;
 }
