@@ -95,7 +95,9 @@ TEST(StationScreen, LayoutFromFourToSixtyFourSlots) {
     for (const StationRect& t : l.tiles) columns += t.y == l.tiles.front().y;
     EXPECT_EQ(columns, c.columns);
     EXPECT_EQ(l.tiles.front().width, c.tileWidth);
-    if (c.tileWidth == kSmallTileWidth && c.screenWidth >= 1280) EXPECT_LE(l.width, c.screenWidth);
+    if (c.tileWidth == kSmallTileWidth && c.screenWidth >= 1280) {
+      EXPECT_LE(l.width, c.screenWidth);
+    }
     for (std::size_t i = 0; i < l.tiles.size(); ++i) {
       const StationRect& a = l.tiles[i];
       EXPECT_LE(a.x + a.width, l.width - kStationMargin);
