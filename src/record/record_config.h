@@ -1,6 +1,7 @@
 #pragma once
 // Where the central record is and who this station is. A record is never required: with no connection
 // string configured, nothing is sent anywhere.
+#include <cstddef>
 #include <string>
 
 namespace krv {
@@ -19,8 +20,12 @@ inline constexpr const char* kStationFileName = "KRV-station.ini";
 // `settingsPath`; "" when there is none.
 std::string RecordConnection(const std::string& settingsPath);
 
-// A connection string is refused when it holds a password (PWD= or Password=): false, with a message
-// that says where the password belongs.
+// The longest connection string taken: longer than any a record needs, and short of every driver's limit.
+inline constexpr std::size_t kMaxConnectionLength = 4096;
+
+// A connection string is refused when it holds a password, however spelled (PWD=, Password=, in any case,
+// or inside PostgreSQL's pqopt=), with a message that says where the password belongs; and when it cannot
+// be read whole: not UTF-8, longer than kMaxConnectionLength, a brace never closed or text beside one.
 bool CheckConnectionString(const std::string& connection, std::string& error);
 
 struct Station {
