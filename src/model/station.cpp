@@ -216,10 +216,12 @@ void StationModel::Run(Slot& s) {
     std::lock_guard<std::mutex> lock(mutex_);
     return s.entry;
   };
+  // The link and a read: the read's frames as ever, but a line still silent a short while after the
+  // letter has nobody on it, and the next ask goes out at once, so a unit put on is answered within one.
   auto ask = [&](DeviceImage& image) {
     session.SendConnect();
     session.RequestSettings();
-    return session.AwaitSettingsReply(image);
+    return session.AwaitSettingsReply(image, kIdleSilence);
   };
   // The unit on the slot, taken already (a flag beside the number: GCC 12 takes an optional's value for
   // uninitialised here).

@@ -29,6 +29,9 @@ class TransmitterSession;
 
 // How often an idle slot asks its line whether a unit is on (or gone), and looks for its adapter.
 inline constexpr std::chrono::milliseconds kStationCalm{2000};
+// How long an idle slot's read waits for the first byte of a reply: a transmitter's reply is on the line
+// within a byte or two's time of its letter, so this is many times that.
+inline constexpr std::chrono::milliseconds kIdleSilence{300};
 
 enum class SlotState {
   NoAdapter,  // nothing plugged in the socket, or nothing that answers as an SB-7740R

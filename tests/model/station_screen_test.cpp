@@ -71,6 +71,42 @@ TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   EXPECT_EQ(en.counts, "Done: 0     Failed: 0     Units per hour: 0");
 }
 
+// Up to sixteen large tiles four to a row; more are small, as many to a row as the screen is wide (four
+// to eight), with the sockets' names shorter; the grid never overlaps and the counts come under it.
+TEST(StationScreen, LayoutFromFourToSixtyFourSlots) {
+  struct Case {
+    std::size_t tiles;
+    int screenWidth;
+    int tileWidth, columns;
+  };
+  for (const Case& c : {Case{4, 1280, kTileWidth, 2}, Case{16, 1280, kTileWidth, 4}, Case{17, 1280, kSmallTileWidth, 6},
+                        Case{64, 1920, kSmallTileWidth, 8}, Case{64, 1280, kSmallTileWidth, 6},
+                        Case{64, 640, kSmallTileWidth, 4}, Case{64, 0, kSmallTileWidth, 8}}) {
+    SCOPED_TRACE(std::to_string(c.tiles) + " tiles, " + std::to_string(c.screenWidth) + " px");
+    const StationLayout l = LayoutOf(c.tiles, c.screenWidth);
+    ASSERT_EQ(l.tiles.size(), c.tiles);
+    int columns = 0;
+    for (const StationRect& t : l.tiles) columns += t.y == l.tiles.front().y;
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(l.tiles.front().width, c.tileWidth);
+    if (c.tileWidth == kSmallTileWidth && c.screenWidth >= 1280) EXPECT_LE(l.width, c.screenWidth);
+    for (std::size_t i = 0; i < l.tiles.size(); ++i) {
+      const StationRect& a = l.tiles[i];
+      EXPECT_LE(a.x + a.width, l.width - kStationMargin);
+      EXPECT_LE(a.y + a.height, l.footer.y);
+      for (std::size_t j = i + 1; j < l.tiles.size(); ++j) {
+        const StationRect& b = l.tiles[j];
+        EXPECT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+            << i << " and " << j;
+      }
+    }
+    const StationRect& hint = l.tile.hint;
+    EXPECT_LE(hint.y + hint.height, l.tiles.front().height);
+  }
+  std::vector<SlotView> many(17, View(SlotState::Waiting));
+  EXPECT_EQ(ScreenOf(many, {}, 0, "o.krv", "", true).tiles[0].slot, "...0-usb-0:2.10.4.3:1.0-port0");
+}
+
 TEST(StationScreen, UnitsPerHourFromTheStart) {
   EXPECT_EQ(UnitsPerHour({0, 0}, std::chrono::minutes(5)), 0.0);
   EXPECT_DOUBLE_EQ(UnitsPerHour({9, 1}, std::chrono::minutes(5)), 120.0);

@@ -14,7 +14,9 @@
 #include "line.h"
 #include "model/station.h"
 #include "presentation/fields.h"
+#include "protocol/commands.h"
 #include "protocol/records.h"
+#include "protocol/transmitter_session.h"
 #include "pty.h"
 #include "serial/adapter_watch.h"
 #include "serial/serial_backend.h"
@@ -52,10 +54,19 @@ class StationTest : public ::testing::Test {
     std::unique_ptr<sim::Line> line;
     std::chrono::milliseconds pulledAt{-1};
     std::chrono::milliseconds backAfter{10000};  // a pulled adapter is plugged in again after this
+    // On the slot's clock: when an empty adapter last got a unit, and when that unit first answered.
+    std::chrono::milliseconds putOnAt{-1}, answeredAt{-1};
+    std::size_t answersBefore = 0;
 
     sim::Device& Dev() { return server->Dev(); }
+    std::size_t Answers() const {
+      return static_cast<std::size_t>(std::count_if(server->Log().begin(), server->Log().end(),
+                                                    [](const sim::LogEntry& e) { return !e.fromTool; }));
+    }
     void Tick(std::chrono::milliseconds now) {
       server->Pump();
+      if (putOnAt.count() >= 0 && answeredAt.count() < 0 && Answers() > answersBefore) answeredAt = now;
+      const bool wasOn = Dev().UnitOn();
       if (server->Dropped() && pulledAt.count() < 0) {
         fs::remove(path);
         pulledAt = now;
@@ -65,6 +76,11 @@ class StationTest : public ::testing::Test {
       }
       std::vector<sim::Device*> devices{&server->Dev()};
       line->Advance(devices, now);
+      if (!wasOn && Dev().UnitOn()) {
+        putOnAt = now;
+        answeredAt = std::chrono::milliseconds(-1);
+        answersBefore = Answers();
+      }
     }
   };
 
@@ -254,6 +270,31 @@ TEST_F(StationTest, FaultsStayInTheirSlots) {
   EXPECT_EQ(outcomes[WriteOutcome::Verified], 2);
   EXPECT_EQ(outcomes[WriteOutcome::Differed], 1);
   EXPECT_EQ(outcomes[WriteOutcome::NoReply], 1) << "the pulled write";
+}
+
+// An idle slot asks again as soon as its line has stayed silent a short while after the read's letter, so
+// a unit put on at any moment of the asking is answered within one ask, not a whole reply's wait later.
+TEST_F(StationTest, AUnitPutOnIsAnsweredWithinOneIdleAsk) {
+  const std::vector<std::chrono::milliseconds> gaps = {7000ms, 7130ms, 7270ms, 7390ms};
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < gaps.size(); ++i) {
+    names.push_back("slot" + std::to_string(i + 1));
+    // The adapter starts empty: its first unit comes off at once, and the same one goes on after the gap.
+    const int32_t serial = 63001 + static_cast<int32_t>(i);
+    SimSlot& s = AddSlot(names.back(), {serial, serial}, {}, {{}, gaps[i], std::nullopt, 3000ms});
+    s.line->TakeOff(s.Dev(), 0ms);
+  }
+  Start();
+  ASSERT_TRUE(Until(Gone, names));
+  // The worst moment: just after the letter. The silence, then the next link and read frames.
+  const auto worst = kIdleSilence + 6 * kByteDelay + kReplyLook;
+  for (const std::string& name : names) {
+    const SimSlot& s = sims.at(folder.File(name));
+    ASSERT_GE(s.putOnAt.count(), 0) << name;
+    ASSERT_GE(s.answeredAt.count(), 0) << name;
+    EXPECT_LE(s.answeredAt - s.putOnAt, worst) << name;
+    EXPECT_EQ(ResultsOf(name), std::vector<UnitResult>{UnitResult::Written}) << name;
+  }
 }
 
 TEST_F(StationTest, UnitsRefusedDoneBeforeOrAlreadySetAreNotWritten) {
