@@ -14,8 +14,6 @@ std::string FileName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-bool Refused(UnitResult r) { return r == UnitResult::NotOnList || r == UnitResult::DoneBefore; }
-
 TileLook LookOf(const SlotView& v) {
   switch (v.state) {
     case SlotState::NoAdapter: return TileLook::Off;
@@ -25,7 +23,9 @@ TileLook LookOf(const SlotView& v) {
     case SlotState::Verifying: return TileLook::Busy;
     case SlotState::TakeOff: break;
   }
-  return EndedWell(v.result) ? TileLook::Good : Refused(v.result) ? TileLook::Refused : TileLook::Bad;
+  // A unit left unwritten because the station stops is no fault of it.
+  if (EndedWell(v.result)) return TileLook::Good;
+  return RefusedUnit(v.result) || v.result == UnitResult::Stopped ? TileLook::Refused : TileLook::Bad;
 }
 
 StationTile TileOf(const SlotView& v, bool en, std::size_t kept) {
@@ -89,9 +89,10 @@ StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& 
   if (slots.empty()) s.empty = txt::kStationNoAdapters(en);
   const std::size_t kept = slots.size() > kLargeTilesUpTo ? kSmallSlotNameKept : kSlotNameKept;
   for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en, kept));
-  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + "     " + txt::kStationFailed(en) +
-             std::to_string(counts.failed) + "     " + txt::kStationRate(en) +
-             std::to_string(static_cast<long>(std::lround(unitsPerHour)));
+  const std::string gap = "   ";
+  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + gap + txt::kStationFailed(en) +
+             std::to_string(counts.failed) + gap + txt::kStationRefused(en) + std::to_string(counts.refused) + gap +
+             txt::kStationRate(en) + std::to_string(static_cast<long>(std::lround(unitsPerHour)));
   return s;
 }
 
@@ -136,7 +137,7 @@ StationLayout LayoutOf(std::size_t tileCount, int screenWidth) {
 }
 
 double UnitsPerHour(const StationCounts& counts, std::chrono::steady_clock::duration since) {
-  const int units = counts.done + counts.failed;
+  const int units = counts.done + counts.failed + counts.refused;
   const double hours = std::chrono::duration<double>(since).count() / 3600.0;
   return units == 0 || hours <= 0 ? 0.0 : units / hours;
 }

@@ -19,7 +19,7 @@ enum class TileLook {
   Idle,     // waiting for a unit: white
   Busy,     // reading, writing, verifying: blue
   Good,     // written and verified, or already set: green
-  Refused,  // nothing written: not on the list, done before: amber
+  Refused,  // nothing written: not on the list, done before, on another slot, the station stopped: amber
   Bad,      // the write failed: red
 };
 
@@ -47,7 +47,7 @@ struct StationScreen {
   std::string list;    // "List: FILE", or that there is none
   std::string empty;   // what to do while there is no slot at all; empty once there is one
   std::vector<StationTile> tiles;
-  std::string counts;  // done, failed, units per hour
+  std::string counts;  // done, failed, refused, units per hour
 };
 
 // A socket's name as a station shows it: a long one keeps its end, where sockets differ (`kept`
@@ -86,7 +86,7 @@ struct StationLayout {
   std::vector<StationRect> tiles;
   TileLayout tile;
   // The order, the list, the counts (bold) and what to do with no slot.
-  static constexpr int kHeaderPoints = 10, kCountsPoints = 12, kEmptyPoints = 12;
+  static constexpr int kHeaderPoints = 10, kCountsPoints = 11, kEmptyPoints = 12;
 };
 // `screenWidth`: the widest client area the screen takes, in design pixels (0: no limit).
 StationLayout LayoutOf(std::size_t tileCount, int screenWidth = 0);

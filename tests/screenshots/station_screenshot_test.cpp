@@ -100,7 +100,7 @@ TEST_F(StationScreenshot, EveryStateAndResultFits) {
   for (bool english : {false, true}) {
     for (const std::vector<SlotView>* shown : screens) {
       StationWindow window([english] { return english; });
-      window.Show(ScreenOf(*shown, {99999, 99999}, 99999, "/o/zamówienie-z-bardzo-długą-nazwą-2417.krv",
+      window.Show(ScreenOf(*shown, {99999, 99999, 99999}, 99999, "/o/zamówienie-z-bardzo-długą-nazwą-2417.krv",
                            "/o/lista-przetworników-2417.csv", english));
       QImage image(window.size(), QImage::Format_RGB32);
       QPainter p(&image);
