@@ -927,6 +927,7 @@ class Krvctl {
     RecordSetup setup;
     if (!Record(setup)) return kFailed;
     const SyncOutcome sync = SyncRecord(setup);
+    if (!sync.notice.empty()) w_.out << Printable(sync.notice) << "\n";
     const std::string waiting = "; " + std::to_string(sync.waiting) + (sync.waiting == 1 ? " line waits" : " lines wait");
     switch (sync.state) {
       case SyncState::Done:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "record/central_check.h"
 #include "record/odbc.h"
@@ -34,11 +35,16 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where,
                        std::string& error, bool& unreachable) {
   std::vector<OdbcRow> rows;
   if (!QueryCentral(connection,
-                    "SELECT station_id, station_name, line_number, line FROM krv_record.service_line" + where,
+                    "SELECT station_id, station_name, line_number, line, fingerprint FROM krv_record.service_line" +
+                        where + " ORDER BY received_at",
                     parameters, rows, error, unreachable)) {
     return false;
   }
+  // A log that went on as a new station sends its lines again under the new identity: a line is one write
+  // however many stations hold it, listed at the first that sent it.
+  std::set<std::string> seen;
   for (const OdbcRow& row : rows) {
+    if (!seen.insert(row[4]).second) continue;
     ServiceLogContent content;
     if (!ParseServiceLog(std::string(kServiceLogHeader) + row[3] + "\r\n", content) || content.writes.size() != 1) {
       continue;

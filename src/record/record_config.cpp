@@ -166,6 +166,39 @@ bool LoadStation(const std::string& logPath, Station& station, std::string& erro
   return true;
 }
 
+void FollowStationFile(const std::string& logPath, Station& station) {
+  std::string text, ignored;
+  if (!ReadStationText(StationPath(logPath), text, ignored)) return;
+  const std::string id = Trimmed(IniValue(text, kStationSection, "Id"));
+  if (!id.empty()) station.id = id;
+}
+
+bool NewChain(const std::string& logPath, Station& station, std::int64_t line, std::string& notice,
+              std::string& error) {
+  const std::string path = StationPath(logPath);
+  std::string text;
+  if (!ReadStationText(path, text, error)) return false;
+  const std::string given = station.id;
+  const std::string onFile = Trimmed(IniValue(text, kStationSection, "Id"));
+  if (onFile.empty() || onFile == given) {
+    station.id = NewStationId();
+    const std::string previous = Trimmed(IniValue(text, kStationSection, "Previous"));
+    text = IniWithValue(text, kStationSection, "Previous", previous.empty() ? given : previous + " " + given);
+    std::string why;
+    if (!ReplaceFileAtomically(path, IniWithValue(text, kStationSection, "Id", station.id), why)) {
+      error = "cannot keep the station's new identity in " + path + ": " + why;
+      return false;
+    }
+  } else {
+    station.id = onFile;
+  }
+  notice = "the central record holds another line " + std::to_string(line) + " under this station's identity " +
+           given + ": this service log is another chain (the log was replaced, or the station's folder copied from "
+           "another bench). It goes on as a new station, " + station.id + " (the identity given up is kept as "
+           "Previous= in " + path + "), and its lines are sent again under it";
+  return true;
+}
+
 bool RenameStation(const std::string& logPath, const std::string& name, std::string& error) {
   Station station;
   if (!LoadStation(logPath, station, error)) return false;

@@ -2,6 +2,7 @@
 // Where the central record is and who this station is. A record is never required: with no connection
 // string configured, nothing is sent anywhere.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace krv {
@@ -36,6 +37,14 @@ struct Station {
 // The station beside the log at `logPath`, made and kept there the first time; false with the reason
 // when it can be neither read nor made.
 bool LoadStation(const std::string& logPath, Station& station, std::string& error);
+// The station's identity as kept beside the log now, when another process here has changed it.
+void FollowStationFile(const std::string& logPath, Station& station);
+// The server holds, at the log's line `line`, another line under this station's identity: the log is
+// another chain than the one it holds (the log was replaced, or the station's folder copied from another
+// bench). The log goes on as a new station: a new identity, the one given up kept in `Previous=`; or the
+// one another process here made for the same reason. `notice` says so, plainly.
+bool NewChain(const std::string& logPath, Station& station, std::int64_t line, std::string& notice,
+              std::string& error);
 // Gives the station a new name to show (an empty name goes back to the computer's).
 bool RenameStation(const std::string& logPath, const std::string& name, std::string& error);
 

@@ -12,6 +12,7 @@
 
 #include "cli/krvctl.h"
 #include "record/central_check.h"
+#include "record/central_read.h"
 #include "record/forwarder.h"
 #include "record/odbc.h"
 #include "record/upload.h"
@@ -208,6 +209,66 @@ TEST_F(CentralRecord, ALineCutInTheLogIsPassedByAndOneBeingWrittenWaits) {
   EXPECT_EQ(SyncRecord(a).sent, 2u);
   EXPECT_EQ(Rows("SELECT line_number FROM krv_record.service_line ORDER BY line_number"),
             (std::vector<OdbcRow>{{"2"}, {"4"}}));
+}
+
+// A log that starts another chain under a known identity goes on as a new station, said plainly, never
+// refused at the same line for ever; the old identity's rows stay as they were, and both chains are whole.
+TEST_F(CentralRecord, ALogReplacedOrAFolderCopiedGoesOnAsANewStation) {
+  struct Case {
+    const char* name;
+    bool copied;  // the folder copied to another bench, which logs on after it; else the log moved away
+  };
+  for (const Case c : {Case{"log moved away", false}, Case{"folder copied", true}}) {
+    SCOPED_TRACE(c.name);
+    server_.Clear();
+    test::TempFolder first, second;
+    const RecordSetup a = MakeStation(first, "station_a");
+    Log(a, 0);
+    Log(a, 1);
+    ASSERT_EQ(SyncRecord(a).sent, 2u);
+    RecordSetup other = a;
+    if (c.copied) {
+      for (const auto& file : std::filesystem::directory_iterator(first.Path())) {
+        std::filesystem::copy_file(file.path(), std::filesystem::path(second.Path()) / file.path().filename());
+      }
+      other = MakeStation(second, "station_a");
+      Log(a, 2);
+      ASSERT_EQ(SyncRecord(a).sent, 1u);
+      Log(other, 3);
+    } else {
+      std::filesystem::rename(a.logPath, a.logPath + ".damaged");
+      Log(other, 5);
+    }
+    const SyncOutcome moved = SyncRecord(other);
+    EXPECT_EQ(moved.state, SyncState::Done) << moved.error;
+    EXPECT_NE(moved.notice.find("this service log is another chain"), std::string::npos) << moved.notice;
+    Station now;
+    std::string error;
+    ASSERT_TRUE(LoadStation(other.logPath, now, error)) << error;
+    EXPECT_NE(now.id, a.station.id);
+    EXPECT_NE(moved.notice.find("goes on as a new station, " + now.id), std::string::npos) << moved.notice;
+    EXPECT_NE(test::TempFolder::Read((c.copied ? second : first).File(kStationFileName)).find("Previous=" + a.station.id),
+              std::string::npos);
+    // Once: the next upload goes on under the new identity, with nothing to say.
+    Log(other, 6);
+    const SyncOutcome next = SyncRecord(other);
+    EXPECT_EQ(next.state, SyncState::Done) << next.error;
+    EXPECT_EQ(next.sent, 1u);
+    EXPECT_EQ(next.notice, "");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = '" + a.station.id + "'"),
+              (std::vector<OdbcRow>{{c.copied ? "3" : "2"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = '" + now.id + "'"),
+              (std::vector<OdbcRow>{{c.copied ? "4" : "2"}}));
+    CentralCheck check;
+    bool unreachable = false;
+    ASSERT_TRUE(VerifyCentral(a.connection, check, error, unreachable)) << error;
+    EXPECT_EQ(check.stations.size(), 2u);
+    EXPECT_TRUE(check.Whole()) << check.stations[0].finding;
+    // A write the copy holds too is one write.
+    std::vector<CentralWrite> writes;
+    ASSERT_TRUE(CentralWritesTo(a.connection, 61001, writes, error, unreachable)) << error;
+    EXPECT_EQ(writes.size(), c.copied ? 5u : 4u);
+  }
 }
 
 TEST_F(CentralRecord, AConnectionStringReachesTheDriverWholeOrNotAtAll) {
