@@ -61,7 +61,7 @@ struct Adapters {
   std::vector<std::unique_ptr<krv::sim::SimServer>> servers;
   std::vector<krv::sim::Device*> devices;
   std::unique_ptr<krv::sim::Line> line;
-  std::atomic<bool> stop{false};
+  krv::sim::StopFlag stop;
   std::thread serving;
   Clock::time_point start = Clock::now();
 
@@ -87,7 +87,7 @@ struct Adapters {
     });
   }
   ~Adapters() {
-    stop = true;
+    stop.Set();
     if (serving.joinable()) serving.join();
   }
 };
