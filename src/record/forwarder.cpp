@@ -93,6 +93,11 @@ void RecordForwarder::WaitIdle() const {
   shared_->changed.wait(lock, [&] { return (!shared_->asked && !shared_->busy) || shared_->finished; });
 }
 
+bool RecordForwarder::WaitIdle(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, bound, [&] { return (!shared_->asked && !shared_->busy) || shared_->finished; });
+}
+
 bool ConfiguredRecord(const std::string& settingsPath, RecordSetup& setup, std::string& error) {
   error.clear();
   setup = {};

@@ -39,6 +39,8 @@ class RecordForwarder final : public LoggedLineSink {
   ForwarderState State() const;
   // Blocks until no upload is asked for or under way (tests and a program about to end).
   void WaitIdle() const;
+  // The same for at most `bound`; false when it passed first.
+  bool WaitIdle(std::chrono::milliseconds bound) const;
 
   struct Shared;
 

@@ -26,11 +26,12 @@ std::set<ControlId> VisibleControls(const MainWindow& window, ControlId containe
   return visible;
 }
 
-TEST_F(StartUp, OnlyTheMainButtonTheStatusLinesAndTheFlagsAreVisible) {
+TEST_F(StartUp, OnlyTheMainButtonTheStationsTheStatusLinesAndTheFlagsAreVisible) {
   using enum ControlId;
   window().show();
   EXPECT_EQ(VisibleControls(window(), ControlId::Window),
-            (std::set<ControlId>{MainButton, SearchStatus, TransferStatus, PolishFlagLarge, EnglishFlagSmall}));
+            (std::set<ControlId>{MainButton, StationButton, SearchStatus, TransferStatus, PolishFlagLarge,
+                                 EnglishFlagSmall}));
   EXPECT_EQ(Button(ControlId::MainButton)->text(), "Start");
   EXPECT_EQ(Label(ControlId::SearchStatus)->text(), "");
   EXPECT_EQ(Label(ControlId::TransferStatus)->text(), "");
