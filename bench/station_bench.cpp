@@ -202,7 +202,7 @@ Idle IdleSlot(const std::string& log) {
   const auto begun = Clock::now();
   while (Clock::now() - begun < std::chrono::minutes(2) && station.Counts().done == 0) station.TakeEvents(milliseconds(100));
   station.Stop();
-  adapters.stop = true;
+  adapters.stop.Set();
   adapters.serving.join();
 
   Idle idle;

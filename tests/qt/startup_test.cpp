@@ -42,7 +42,8 @@ TEST_F(StartUp, OnlyTheMainButtonTheStationsTheStatusLinesAndTheFlagsAreVisible)
 TEST_F(StartUp, ControlsHiddenAtStartAreBuiltWhenFirstWanted) {
   using enum ControlId;
   buildAll = false;
-  const std::set<ControlId> seen{MainButton, SearchStatus, TransferStatus, PolishFlagLarge, EnglishFlagSmall};
+  const std::set<ControlId> seen{MainButton, StationButton, SearchStatus, TransferStatus, PolishFlagLarge,
+                                 EnglishFlagSmall};
   for (const ControlDesign& design : Design()) EXPECT_EQ(window().Built(design.id), seen.count(design.id) != 0) << NameOf(design.id);
   QLineEdit* tag = Edit(TagField);
   EXPECT_TRUE(window().Built(EditorPanel));
