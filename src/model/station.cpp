@@ -298,7 +298,7 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
       s.view.tries = tries;
     }
     Show(s, SlotState::Writing, UnitResult::None, found);
-    const Try t = WriteOnce(s, session, clock, serial, settings);
+    const Try t = WriteOnce(s, session, clock, image, settings);
     std::string detail = t.logError.empty() ? found : t.logError;
     // A try again that sent nothing leaves the unit as the last one did.
     if (tries > 1 && (t.result == UnitResult::TakenOff || t.result == UnitResult::Stopped)) return Ended(s, last, detail);
@@ -311,9 +311,14 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
   }
 }
 
-StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock, int32_t serial,
-                                          const SettingsBlock& settings) {
+StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock,
+                                          const DeviceImage& read, const SettingsBlock& settings) {
   Try t;
+  const int32_t serial = read.SerialNumber();
+  // The unit as its reply names it: its serial and its device type.
+  auto same = [&](const DeviceImage& other) {
+    return other.SerialNumber() == serial && other.DeviceType() == read.DeviceType();
+  };
   LineNotice record(order_.lineLogged);
   session.StopMonitoring();
   // Whether the unit on the line is still the one read: a transmitter tells its serial only in the reply
@@ -327,7 +332,7 @@ StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, 
     t.result = session.PortFailed() ? UnitResult::Pulled : UnitResult::TakenOff;
     return t;
   }
-  if (current.SerialNumber() != serial) {
+  if (!same(current)) {
     t.result = UnitResult::Swapped;
     return t;
   }
@@ -367,7 +372,7 @@ StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, 
   DeviceImage after;
   session.RequestSettings();
   const bool replied = session.AwaitSettingsReply(after);
-  if (replied && after.SerialNumber() != serial) {
+  if (replied && !same(after)) {
     // Another unit took this one's place while the block went out: which of them took it is not known,
     // and neither is logged as written. The other is read and taken as it comes.
     t.result = UnitResult::Swapped;
