@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "record/upload.h"
 #include "storage/settings_file.h"
@@ -46,6 +47,7 @@ class RecordForwarder final : public LoggedLineSink {
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::thread thread_;
 };
 
 // The record as the settings file at `settingsPath` configures it, its log beside that file: false with
