@@ -265,7 +265,8 @@ class Krvctl {
  private:
   int Fail(int code, const std::string& message) {
     bar_.End();
-    w_.err << "krvctl: " << message << "\n" << std::flush;
+    // Its words may come from a file, a transmitter or the server: shown, never obeyed by the terminal.
+    w_.err << "krvctl: " << PrintableLines(message) << "\n" << std::flush;
     return code;
   }
 
@@ -447,7 +448,7 @@ class Krvctl {
     ForwarderOnDemand record(*this);
     const std::optional<ChangedSince> changed =
         CheckUnitRead(ServiceLogPath(w_.settings), connection, image, w_.now(), &record, logError);
-    if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << logError << "\n";
+    if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << Printable(logError) << "\n";
     if (o_.json) {
       w_.out << "{";
       const char* comma = "";
@@ -556,6 +557,7 @@ class Krvctl {
     const std::string log = ServiceLogPath(w_.settings);
     std::string error;
     std::optional<LoggedWrite> write;
+    std::string station;  // the central record's name of the station that made the line
     LogPass pass;
     LineList newerDamaged;
     if (o_.central) {
@@ -572,6 +574,7 @@ class Krvctl {
         return Fail(kNotLogged, "the central record holds no write to the transmitter " + std::to_string(*serial));
       }
       write = writes.front().write;
+      station = writes.front().stationName;
     } else if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) {
       return Fail(kFailed, error);
     }
@@ -586,7 +589,7 @@ class Krvctl {
       return Fail(kNotLogged, "the service log " + log + " holds no write" +
                                   (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
     }
-    const std::string page = RecordPage(*write, o_.english);
+    const std::string page = RecordPage(*write, o_.english, station);
     if (!o_.output || *o_.output == "-") {
       w_.out << page << std::flush;
       return kOk;
@@ -645,10 +648,9 @@ class Krvctl {
     // Each unit's line goes on to the central record while the station runs.
     if (RecordForwarder* forwarder = Forwarder()) order.lineLogged = forwarder->Waker();
     if (o_.serials) {
-      std::string text, error;
-      if (!ReadWholeFile(*o_.serials, text, error)) return Fail(kBadFile, error);
-      order.units = ParseUnitList(text, error);
-      if (!order.units) return Fail(kBadFile, *o_.serials + ": " + error);
+      std::string error;
+      order.units = ReadUnitList(*o_.serials, error);
+      if (!order.units) return Fail(kBadFile, error);
     }
     order.retries = o_.retries;
     SystemClock watchClock;
@@ -670,8 +672,8 @@ class Krvctl {
                << ",\"result\":" << Json(ResultWord(v.result)) << ",\"tries\":" << v.tries
                << ",\"detail\":" << Json(detail) << "}\n";
       } else {
-        w_.out << v.slot << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
-               << ResultWord(v.result) << (detail.empty() ? "" : "\t" + detail) << "\n";
+        w_.out << Printable(v.slot) << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
+               << ResultWord(v.result) << (detail.empty() ? "" : "\t" + Printable(detail)) << "\n";
       }
       w_.out << std::flush;
     };
@@ -881,6 +883,7 @@ class Krvctl {
       }
     }
     if (o_.json) w_.out << (i == 0 ? "]\n" : "\n]\n");
+    else if (i == 0 && o_.central) w_.out << "The central record holds no writes to transmitter " << serial << ".\n";
     else if (i == 0) w_.out << txt::kHistoryEmpty.en << serial << ".\n";
     if (pass.skipped.count > 0) w_.err << "krvctl: " << SkippedText(path, pass.skipped) << "\n";
     return kOk;
@@ -894,6 +897,17 @@ class Krvctl {
       record_ = StartRecord(w_.settings, kRecordTimeout);
     }
     return record_.get();
+  }
+
+  // Lines of this run left waiting for the central record are said in one line, as the window's title says
+  // them; the upload is given as long as a server has to answer.
+  void SayWhatWaits() {
+    if (!record_) return;
+    record_->WaitIdle(kRecordTimeout);
+    const ForwarderState state = record_->State();
+    if (state.waiting == 0) return;
+    w_.err << "krvctl: " << txt::kRecordLinesWaiting.en << state.waiting
+           << (state.unreachable ? std::string(" (") + txt::kRecordUnreachable.en + ")" : "") << "\n";
   }
 
   // Hands a finding's line on, the record started only then: a read that logs nothing sends nothing, and
@@ -937,6 +951,7 @@ class Krvctl {
     RecordSetup setup;
     if (!Record(setup)) return kFailed;
     const SyncOutcome sync = SyncRecord(setup);
+    if (!sync.notice.empty()) w_.out << Printable(sync.notice) << "\n";
     const std::string waiting = "; " + std::to_string(sync.waiting) + (sync.waiting == 1 ? " line waits" : " lines wait");
     switch (sync.state) {
       case SyncState::Done:
@@ -954,7 +969,7 @@ class Krvctl {
   }
 
   // Reads the service log (or the central record) only: nothing goes on the line. The exceptions are
-  // printed as they are found, the log a line at a time.
+  // printed in the order of their time once the log (read a line at a time) is through.
   int ReviewCommand() {
     const std::string log = ServiceLogPath(w_.settings);
     std::string span;
@@ -1052,9 +1067,10 @@ class Krvctl {
       return Fail(unreachable ? kUnreachable : kFailed, error);
     }
     if (check.stations.empty()) w_.out << "The central record holds no lines yet.\n";
+    // The verdict goes to stdout whole or broken, so `record verify > file` keeps it either way.
     for (const StationCheck& station : check.stations) {
       // Names and identities as the server holds them, whoever wrote them there.
-      (station.fault == ChainFault::None ? w_.out : w_.err) << Printable(station.finding) << "\n";
+      w_.out << Printable(station.finding) << "\n";
     }
     return check.Whole() ? kOk : kFailed;
   }
@@ -1067,8 +1083,11 @@ class Krvctl {
     if (!file.Open(path, error)) return Fail(kFailed, "cannot read the service log " + path + ": " + error);
     const ChainCheck check = VerifyServiceLog(file, o_.head);
     const std::string finding = path + ": " + DescribeChainCheck(check);
-    if (check.fault != ChainFault::None) return Fail(kFailed, finding);
-    w_.out << finding << "\n";
+    // A log that could not be read was not checked: an error. Any other finding is the verdict, whole or
+    // broken, and goes to stdout.
+    if (check.fault == ChainFault::CannotRead) return Fail(kFailed, finding);
+    w_.out << Printable(finding) << "\n";
+    if (check.fault != ChainFault::None) return kFailed;
     // The chain proves nothing against a log rewritten whole: its last fingerprint, kept elsewhere, does.
     if (!check.lastFingerprint.empty()) {
       w_.out << "Last fingerprint: " << check.lastFingerprint << " (line " << check.lastLine << ")\n";
@@ -1207,7 +1226,11 @@ const std::vector<CommandRow>& CommandTable() {
   return table;
 }
 
-int Krvctl::Run() { return (this->*o_.command->run)(); }
+int Krvctl::Run() {
+  const int code = (this->*o_.command->run)();
+  SayWhatWaits();
+  return code;
+}
 
 // The command named by the first word (and, in a family, the first operand, which it takes away); an
 // error text, or empty.

@@ -14,6 +14,10 @@ std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, const
   LineList newerDamaged;
   if (LastWriteTo(logPath, serial, last, pass, newerDamaged, error) && last) station = last->entry.computer;
   else last.reset();
+  // With a record, the local log's lines are this station's: named as the record names it, not by the
+  // computer, which two installations share.
+  Station here;
+  if (last && !connection.empty() && LoadStation(logPath, here, error)) station = here.name;
   std::vector<CentralWrite> central;
   bool unreachable = false;
   if (!connection.empty() && CheckConnectionString(connection, error) &&

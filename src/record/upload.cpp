@@ -46,7 +46,7 @@ const char* kInsert =
     "INSERT INTO krv_record.service_line (station_id, station_name, line_number, logged_at, serial_number, "
     "device_type, result, previous_fingerprint, fingerprint, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-enum class Sent { Taken, AlreadyThere, Refused, Unreachable };
+enum class Sent { Taken, AlreadyThere, OtherChain, Refused, Unreachable };
 
 Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l, std::string& error) {
   const LoggedWrite& w = l.write;
@@ -68,7 +68,7 @@ Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l
       if (!rows.empty()) return Sent::AlreadyThere;
       error = "the server refused line " + std::to_string(l.line) +
               " of the service log: it holds another line of this station in its place (" + e.message + ")";
-      return Sent::Refused;
+      return Sent::OtherChain;
     }
     e = again;
   }
@@ -171,8 +171,12 @@ bool CountWaiting(const std::string& logPath, std::size_t& waiting, std::string&
   return true;
 }
 
-SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
+SyncOutcome SyncRecord(const RecordSetup& given, const SyncOptions& options) {
   SyncOutcome out;
+  // The identity as kept beside the log now: another process here may have started a new chain.
+  RecordSetup setup = given;
+  FollowStationFile(setup.logPath, setup.station);
+  bool newChain = false;
   UploadPosition position;
   if (!ReadUploadPosition(setup.logPath, position, out.error)) {
     out.state = SyncState::Failed;
@@ -206,7 +210,22 @@ SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
     SyncState stopped = SyncState::Done;
     for (const WaitingLine& l : lines) {
       std::string why;
-      const Sent sent = SendLine(db, setup, l, why);
+      Sent sent = SendLine(db, setup, l, why);
+      // The server holds another chain under this identity (the log replaced, the folder copied): the log
+      // goes on as a new station, from its first line; once, so nothing loops.
+      if (sent == Sent::OtherChain && !newChain) {
+        newChain = true;
+        if (!NewChain(setup.logPath, setup.station, l.line, out.notice, out.error)) {
+          out.state = SyncState::Failed;
+          return out;
+        }
+        out.sent = out.alreadyThere = 0;
+        reached = {};
+        reached.lastUpload = position.lastUpload;
+        consumed = reached;
+        break;
+      }
+      if (sent == Sent::OtherChain) sent = Sent::Refused;
       if (sent == Sent::Refused || sent == Sent::Unreachable) {
         stopped = sent == Sent::Refused ? SyncState::Refused : SyncState::Unreachable;
         out.error = why;

@@ -9,9 +9,10 @@
 
 namespace krv {
 
-// The page, with the log line's computer, user, program version and fingerprint (a line before the chain
-// has none). Every text from the log is HTML-escaped.
-std::string RecordPage(const LoggedWrite& write, bool english);
+// The page, with the log line's computer (after `station`, the central record's name of the station that
+// made the line, when given), user, program version and fingerprint (a line before the chain has none).
+// Every text from the log is HTML-escaped.
+std::string RecordPage(const LoggedWrite& write, bool english, const std::string& station = "");
 
 // Writes the page to a file the user named: never over something that is not such a page. False with the
 // reason.
@@ -21,7 +22,7 @@ bool WriteRecordPage(const std::string& path, const std::string& page, std::stri
 // it opens in the browser.
 std::string TemporaryRecordPath(int32_t serial);
 
-// Text made safe inside HTML elements and attribute values.
+// Text made safe inside HTML elements and attribute values, printable as on a terminal (printable.h).
 std::string HtmlEscape(const std::string& text);
 
 }  // namespace krv
