@@ -4,6 +4,7 @@
 
 #include "record/central_check.h"
 #include "record/odbc.h"
+#include "record/record_config.h"
 #include "record/upload.h"
 #include "storage/iso_time.h"
 
@@ -14,7 +15,8 @@ bool QueryCentral(const std::string& connection, const std::string& sql, const s
   unreachable = false;
   OdbcConnection db;
   OdbcError e;
-  if (db.Open(connection, kRecordTimeout, e) && db.Run(sql, parameters, e, &rows)) return true;
+  // Read-only is enough: any server named that answers, a standby too.
+  if (db.Open(ConnectionForReads(connection), kRecordTimeout, e) && db.Run(sql, parameters, e, &rows)) return true;
   unreachable = e.Unreachable();
   error = "cannot read the central record: " + e.message;
   return false;

@@ -2,6 +2,7 @@
 // Where the central record is and who this station is. A record is never required: with no connection
 // string configured, nothing is sent anywhere.
 #include <string>
+#include <vector>
 
 namespace krv {
 
@@ -22,6 +23,15 @@ std::string RecordConnection(const std::string& settingsPath);
 // A connection string is refused when it holds a password (PWD= or Password=): false, with a message
 // that says where the password belongs.
 bool CheckConnectionString(const std::string& connection, std::string& error);
+
+// The servers a connection string names (Server=HOST1,HOST2: a server and its standbys); none for a DSN.
+std::vector<std::string> ConnectionServers(const std::string& connection);
+// What an upload connects with: where several servers are named and no session attribute, the driver is
+// asked for the one that takes writes (target_session_attrs=read-write), so a line never goes to a standby.
+std::string ConnectionForWrites(const std::string& connection);
+// What a read connects with: any server that answers, a standby too, even where the string asks for one
+// that takes writes.
+std::string ConnectionForReads(const std::string& connection);
 
 struct Station {
   std::string id;    // made once, 32 hex digits

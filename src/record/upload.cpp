@@ -89,16 +89,10 @@ bool ReadUploadPosition(const std::string& logPath, UploadPosition& position, st
     error = "cannot read the record's upload position " + path + ": " + why;
     return false;
   }
-  const std::string line = IniValue(text, kPositionSection, "Line");
-  const std::string offset = IniValue(text, kPositionSection, "Offset");
-  const std::optional<long long> lineNumber = WholeNumber(line, LLONG_MIN, LLONG_MAX);
-  const std::optional<long long> offsetNumber = WholeNumber(offset, 0, LLONG_MAX);
-  if ((!line.empty() && !lineNumber) || (!offset.empty() && !offsetNumber)) {
-    position = {};  // unreadable: everything is sent again, and the server takes what it holds as sent
-  } else {
-    if (lineNumber) position.line = *lineNumber;
-    if (offsetNumber) position.offset = static_cast<std::uint64_t>(*offsetNumber);
-  }
+  // An offset that does not read is the start: everything is offered again, and the server takes what it
+  // holds as sent.
+  const std::optional<long long> offset = WholeNumber(IniValue(text, kPositionSection, "Offset"), 0, LLONG_MAX);
+  if (offset) position.offset = static_cast<std::uint64_t>(*offset);
   position.lastUpload = IniValue(text, kPositionSection, "Last upload");
   return true;
 }
@@ -171,44 +165,109 @@ bool CountWaiting(const std::string& logPath, std::size_t& waiting, std::string&
   return true;
 }
 
-SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
+bool PositionAfter(const std::string& logPath, const std::string& lastHeld, UploadPosition& position,
+                   std::string& error) {
+  position = {};
+  if (lastHeld.empty() || !FileExists(logPath)) return true;
+  const std::string cannot = "cannot read the service log " + logPath + ": ";
+  UploadPosition at;  // the start of the chunk to read
+  for (;;) {
+    std::string chunk, why;
+    {
+      LockedAppendFile file;
+      std::uint64_t size = 0;
+      if (!file.Open(logPath, why) || !file.Size(size, why) ||
+          (at.offset < size &&
+           !file.ReadAt(at.offset, static_cast<std::size_t>(std::min<std::uint64_t>(size - at.offset, kChunk)), chunk,
+                        why))) {
+        error = cannot + why;
+        return false;
+      }
+    }
+    const std::size_t whole = chunk.rfind('\n');
+    if (whole == std::string::npos) return true;  // not there, or only in a line still being written
+    for (std::size_t start = 0; start <= whole;) {
+      const std::size_t end = chunk.find('\n', start);
+      std::size_t last = end;
+      if (last > start && chunk[last - 1] == '\r') --last;
+      ++at.line;
+      // The line's own fingerprint is its last field.
+      if (last - start > lastHeld.size() && chunk[last - lastHeld.size() - 1] == ',' &&
+          chunk.compare(last - lastHeld.size(), lastHeld.size(), lastHeld) == 0) {
+        position.line = at.line;
+        position.offset = at.offset + end + 1;
+      }
+      start = end + 1;
+    }
+    at.offset += whole + 1;
+  }
+}
+
+SyncState RecordUploader::Lost(const OdbcError& e, SyncOutcome& out) {
+  out.error = e.message;
+  if (!e.Unreachable()) return SyncState::Refused;
+  db_.Close();
+  return SyncState::Unreachable;
+}
+
+SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
   SyncOutcome out;
-  UploadPosition position;
-  if (!ReadUploadPosition(setup.logPath, position, out.error)) {
+  UploadPosition hint;
+  if (!ReadUploadPosition(setup_.logPath, hint, out.error)) {
     out.state = SyncState::Failed;
     return out;
   }
-  OdbcConnection db;
+  const auto stop = [&](SyncState state) {
+    out.state = state;
+    std::string ignored;
+    CountWaiting(setup_.logPath, out.waiting, ignored);
+    return out;
+  };
+  if (!db_.IsOpen()) {
+    OdbcError e;
+    if (!db_.Open(ConnectionForWrites(setup_.connection), setup_.timeout, e)) {
+      out.error = e.message;
+      return stop(SyncState::Unreachable);
+    }
+    // What this server holds is what counts, whatever an earlier upload was told: a server promoted in the
+    // place of one that took lines may lack them.
+    std::vector<OdbcRow> rows;
+    if (!db_.Run("SELECT fingerprint FROM krv_record.service_line WHERE station_id = ? "
+                 "ORDER BY line_number DESC FETCH FIRST 1 ROWS ONLY",
+                 {setup_.station.id}, e, &rows)) {
+      return stop(Lost(e, out));
+    }
+    if (!PositionAfter(setup_.logPath, rows.empty() ? "" : rows.front().front(), cursor_, out.error)) {
+      db_.Close();
+      out.state = SyncState::Failed;
+      return out;
+    }
+    cursor_.lastUpload = hint.lastUpload;
+  }
   for (;;) {
     std::vector<WaitingLine> lines;
     UploadPosition consumed;
-    if (!WaitingLines(setup.logPath, position, kBatch, lines, consumed, out.error)) {
+    if (!WaitingLines(setup_.logPath, cursor_, kBatch, lines, consumed, out.error)) {
       out.state = SyncState::Failed;
       return out;
     }
     if (lines.empty()) {
       // Lines passed by (the header, lines of the first format) are kept as passed.
-      if (consumed.offset != position.offset && !KeepPosition(setup.logPath, consumed, out.error)) {
+      cursor_ = consumed;
+      if ((consumed.offset != hint.offset || consumed.lastUpload != hint.lastUpload) &&
+          !KeepPosition(setup_.logPath, consumed, out.error)) {
         out.state = SyncState::Failed;
       }
       return out;
     }
-    if (!db.IsOpen()) {
-      OdbcError e;
-      if (!db.Open(setup.connection, kRecordTimeout, e)) {
-        out.state = SyncState::Unreachable;
-        out.error = e.message;
-        CountWaiting(setup.logPath, out.waiting, out.error);
-        return out;
-      }
-    }
-    UploadPosition reached = position;
+    UploadPosition reached = cursor_;
     SyncState stopped = SyncState::Done;
     for (const WaitingLine& l : lines) {
       std::string why;
-      const Sent sent = SendLine(db, setup, l, why);
+      const Sent sent = SendLine(db_, setup_, l, why);
       if (sent == Sent::Refused || sent == Sent::Unreachable) {
         stopped = sent == Sent::Refused ? SyncState::Refused : SyncState::Unreachable;
+        if (sent == Sent::Unreachable) db_.Close();
         out.error = why;
         break;
       }
@@ -218,20 +277,23 @@ SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
       reached.lastUpload = Iso8601Local(std::time(nullptr));
       if (options.afterLine) options.afterLine(out.sent + out.alreadyThere);
     }
-    if (stopped == SyncState::Done) reached = consumed.offset > reached.offset ? consumed : reached;
-    if (stopped == SyncState::Done && reached.lastUpload.empty()) reached.lastUpload = position.lastUpload;
-    if (!KeepPosition(setup.logPath, reached, out.error)) {
+    if (stopped == SyncState::Done && consumed.offset > reached.offset) {
+      consumed.lastUpload = reached.lastUpload;
+      reached = consumed;
+    }
+    if (!KeepPosition(setup_.logPath, reached, out.error)) {
       out.state = SyncState::Failed;
       return out;
     }
-    position = reached;
-    if (stopped != SyncState::Done) {
-      out.state = stopped;
-      std::string ignored;
-      CountWaiting(setup.logPath, out.waiting, ignored);
-      return out;
-    }
+    cursor_ = reached;
+    hint = reached;
+    if (stopped != SyncState::Done) return stop(stopped);
   }
+}
+
+SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
+  RecordUploader uploader(setup);
+  return uploader.Sync(options);
 }
 
 bool ReadRecordStatus(const RecordSetup& setup, RecordStatus& status, std::string& error) {
@@ -241,13 +303,28 @@ bool ReadRecordStatus(const RecordSetup& setup, RecordStatus& status, std::strin
     return false;
   }
   status.lastUpload = position.lastUpload;
-  OdbcConnection db;
+  // The server that takes writes first; when none does, whether a standby answers at all.
+  const auto ask = [&](const std::string& connection, OdbcError& e) {
+    OdbcConnection db;
+    std::vector<OdbcRow> rows;
+    if (!db.Open(connection, setup.timeout, e) ||
+        !db.Run("SELECT COALESCE(HOST(inet_server_addr()), 'local'), COALESCE(inet_server_port(), 0), "
+                "current_setting('transaction_read_only'), (SELECT COUNT(*) FROM krv_record.service_line "
+                "WHERE station_id = ?)",
+                {setup.station.id}, e, &rows) ||
+        rows.empty()) {
+      return false;
+    }
+    status.server = rows[0][0] + ":" + rows[0][1];
+    status.readOnly = rows[0][2] == "on";
+    return true;
+  };
   OdbcError e;
-  std::vector<OdbcRow> rows;
-  status.reachable = db.Open(setup.connection, kRecordTimeout, e) &&
-                     db.Run("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = ?", {setup.station.id}, e,
-                            &rows);
-  if (!status.reachable) status.unreachable = e.message;
+  status.reachable = ask(ConnectionForWrites(setup.connection), e) && !status.readOnly;
+  if (status.reachable) return true;
+  status.unreachable = status.readOnly ? "the server takes no writes (a standby)" : e.message;
+  OdbcError ignored;
+  if (!status.readOnly && e.state.rfind("HYT", 0) != 0) ask(ConnectionForReads(setup.connection), ignored);
   return true;
 }
 
