@@ -9,6 +9,11 @@
 // Then on one idle slot: how often it asks its line while no unit is on, and a unit put on between two
 // asks: the time to its first answer, and from the end of its settings reply to the first byte of the
 // write. Every line figure is read from the simulator's byte log, which shares this process's clock.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -48,11 +53,12 @@ krv::SettingsBlock Order() {
   return b;
 }
 
-// The order's settings, its lines logged to `log`.
-krv::StationOrder OrderTo(const std::string& log) {
+// The order's settings, its lines logged to `log`, each unit read checked against `record` ("" for none).
+krv::StationOrder OrderTo(const std::string& log, const std::string& record = "") {
   krv::StationOrder order;
   order.settings = Order();
   order.logPath = log;
+  order.record = record;
   return order;
 }
 
@@ -104,7 +110,7 @@ struct Rate {
   double perHour = 0;
 };
 
-Rate UnitsPerHour(std::size_t slots, int unitsPerSlot, const std::string& log) {
+Rate UnitsPerHour(std::size_t slots, int unitsPerSlot, const std::string& log, const std::string& record = "") {
   krv::sim::Schedule schedule;
   for (int i = 0; i < static_cast<int>(slots) * unitsPerSlot; ++i) schedule.serials.push_back(70001 + i);
   schedule.putOnAfter = milliseconds(0);
@@ -118,7 +124,7 @@ Rate UnitsPerHour(std::size_t slots, int unitsPerSlot, const std::string& log) {
     index[name] = i;
   }
   fs::remove(log);
-  krv::StationModel station(OrderTo(log), RealTools());
+  krv::StationModel station(OrderTo(log, record), RealTools());
   // "Take it off": the unit done with comes off, and the next goes on at the line's next turn.
   std::vector<std::optional<int32_t>> takenOff(slots);
   adapters.Serve([&](milliseconds now) {
@@ -253,6 +259,25 @@ int main(int argc, char** argv) {
     std::printf("%-6zu %6d %7d %10.1f %12.0f %10.2f\n", slots, r.units, r.failed, r.seconds, r.perHour,
                 one > 0 ? r.perHour / one : 0.0);
     std::fflush(stdout);
+  }
+  // Each unit's read checked against a central record whose server takes the connection and never answers,
+  // against none.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(listener, 64) == 0 && ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    const std::string silent = "Driver={PostgreSQL Unicode};Database=krv_record;Uid=station_a;Server=127.0.0.1;Port=" +
+                               std::to_string(ntohs(address.sin_port));
+    std::printf("\n16 slots, 2 units a slot, each unit's read checked against the central record\n");
+    for (const auto& [name, record] : {std::pair<const char*, std::string>{"no record", ""},
+                                       {"a server that never answers", silent}}) {
+      const Rate r = UnitsPerHour(16, 2, log, record);
+      std::printf("  %-28s %6d units %4d failed %8.1f s\n", name, r.units, r.failed, r.seconds);
+      std::fflush(stdout);
+    }
   }
   const Idle idle = IdleSlot(log);
   std::printf("\nIdle slot\n");

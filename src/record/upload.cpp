@@ -212,16 +212,27 @@ SyncState RecordUploader::Lost(const OdbcError& e, SyncOutcome& out) {
 
 SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
   SyncOutcome out;
+  const bool kept = db_.IsOpen();
+  Send(options, out);
+  // A connection kept from an earlier upload may have broken meanwhile (the server restarted, a failover):
+  // one new connection is tried before the lines are left waiting.
+  if (kept && out.state == SyncState::Unreachable && !db_.IsOpen()) Send(options, out);
+  return out;
+}
+
+void RecordUploader::Send(const SyncOptions& options, SyncOutcome& out) {
+  out.state = SyncState::Done;
+  out.error.clear();
+  out.waiting = 0;
   UploadPosition hint;
   if (!ReadUploadPosition(setup_.logPath, hint, out.error)) {
     out.state = SyncState::Failed;
-    return out;
+    return;
   }
   const auto stop = [&](SyncState state) {
     out.state = state;
     std::string ignored;
     CountWaiting(setup_.logPath, out.waiting, ignored);
-    return out;
   };
   if (!db_.IsOpen()) {
     OdbcError e;
@@ -240,7 +251,7 @@ SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
     if (!PositionAfter(setup_.logPath, rows.empty() ? "" : rows.front().front(), cursor_, out.error)) {
       db_.Close();
       out.state = SyncState::Failed;
-      return out;
+      return;
     }
     cursor_.lastUpload = hint.lastUpload;
   }
@@ -249,7 +260,7 @@ SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
     UploadPosition consumed;
     if (!WaitingLines(setup_.logPath, cursor_, kBatch, lines, consumed, out.error)) {
       out.state = SyncState::Failed;
-      return out;
+      return;
     }
     if (lines.empty()) {
       // Lines passed by (the header, lines of the first format) are kept as passed.
@@ -258,7 +269,7 @@ SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
           !KeepPosition(setup_.logPath, consumed, out.error)) {
         out.state = SyncState::Failed;
       }
-      return out;
+      return;
     }
     UploadPosition reached = cursor_;
     SyncState stopped = SyncState::Done;
@@ -283,7 +294,7 @@ SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
     }
     if (!KeepPosition(setup_.logPath, reached, out.error)) {
       out.state = SyncState::Failed;
-      return out;
+      return;
     }
     cursor_ = reached;
     hint = reached;

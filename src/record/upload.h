@@ -94,6 +94,8 @@ class RecordUploader {
   SyncOutcome Sync(const SyncOptions& options = {});
 
  private:
+  // One try, over the connection kept or a new one; `out` adds up the lines sent.
+  void Send(const SyncOptions& options, SyncOutcome& out);
   // A statement failed: a connection that broke is dropped.
   SyncState Lost(const OdbcError& e, SyncOutcome& out);
 
