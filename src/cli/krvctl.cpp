@@ -56,6 +56,7 @@ struct Options {
   std::optional<std::string> port;
   std::vector<std::string> ports;           // station: every --port, a slot each
   std::optional<long> units;                // station: end after N units
+  int retries = 0;                          // station: tries again of a write that failed
   std::optional<std::string> serials;       // station: the list of units
   bool json = false, yes = false, clamp = false, csv = false, help = false, version = false, central = false;
   std::optional<long> count;
@@ -99,10 +100,18 @@ const OptionRow kOptionTable[] = {
     {"--port", "", "PORT", true,
      "the adapter's port (default: the one remembered in K-config.ini);\nstation: a slot, given once per slot",
      [](Options& o, const std::string& v) { return o.port = v, o.ports.push_back(v), std::string(); }},
-    {"--units", "", "N", false, "station: end after N units",
+    {"--units", "", "N", false, "station: end after N units written or failed (refused ones do not count)",
      [](Options& o, const std::string& v) {
        o.units = WholeNumber(v, 1, LONG_MAX);
        if (!o.units) return "--units needs a whole number of at least 1, not \"" + v + "\"";
+       return std::string();
+     }},
+    {"--retries", "", "N", false,
+     "station: a write that got no reply or read back otherwise is tried again,\nup to N times (default 0)",
+     [](Options& o, const std::string& v) {
+       const auto n = WholeNumber(v, 0, 100);
+       if (!n) return "--retries needs a whole number from 0 to 100, not \"" + v + "\"";
+       o.retries = static_cast<int>(*n);
        return std::string();
      }},
     {"--serials", "", "LIST", false, "station: only the units of LIST, a CSV file of serial, tag and other\nfields",
@@ -629,10 +638,14 @@ class Krvctl {
       order.units = ParseUnitList(text, error);
       if (!order.units) return Fail(kBadFile, *o_.serials + ": " + error);
     }
+    order.retries = o_.retries;
     SystemClock watchClock;
     std::unique_ptr<AdapterWatch> watch =
         o_.ports.empty() ? MakeSystemAdapterWatch() : MakeFixedSlotWatch(o_.ports, watchClock);
-    SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, w_.backendFactory, w_.now};
+    SlotTools tools{w_.slotClock ? w_.slotClock : [](const std::string&) -> std::unique_ptr<Clock> {
+                      return std::make_unique<SystemClock>();
+                    },
+                    w_.backendFactory, w_.now, w_.interrupted};
     StationModel station(order, tools);
     station.Watch(std::move(watch));
     auto print = [&](const StationEvent& e) {
@@ -641,7 +654,8 @@ class Krvctl {
       if (o_.json) {
         w_.out << "{\"slot\":" << Json(v.slot) << ",\"state\":" << Json(StateWord(v.state))
                << ",\"serial\":" << (v.serial ? serial : "null") << ",\"tag\":" << Json(v.tag)
-               << ",\"result\":" << Json(ResultWord(v.result)) << ",\"detail\":" << Json(v.detail) << "}\n";
+               << ",\"result\":" << Json(ResultWord(v.result)) << ",\"tries\":" << v.tries
+               << ",\"detail\":" << Json(v.detail) << "}\n";
       } else {
         w_.out << v.slot << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
                << ResultWord(v.result) << (v.detail.empty() ? "" : "\t" + v.detail) << "\n";
@@ -661,7 +675,9 @@ class Krvctl {
       const auto now = std::chrono::steady_clock::now();
       shown.Draw(station.Counts(), UnitsPerHour(station.Counts(), now - started), now);
     };
-    while (!w_.interrupted()) {
+    // Output that cannot be written (a full disk, a closed pipe) ends the station as a stop would: a line
+    // controller that reads it would not learn of the units written meanwhile.
+    while (!w_.interrupted() && w_.out) {
       show(station.TakeEvents(std::chrono::milliseconds(200)));
       const StationCounts c = station.Counts();
       if (o_.units && c.done + c.failed >= *o_.units) break;
@@ -669,8 +685,12 @@ class Krvctl {
     station.Stop();  // every write begun is finished, verified and logged first
     show(station.TakeEvents());
     const StationCounts c = station.Counts();
-    w_.err << "station: " << c.done << " done, " << c.failed << " failed\n" << std::flush;
+    w_.err << "station: " << c.done << " done, " << c.failed << " failed, " << c.refused << " refused";
+    if (o_.retries > 0) w_.err << ", " << c.retried << " writes tried again";
+    w_.err << "\n" << std::flush;
     if (w_.interrupted()) return kInterrupted;
+    if (!w_.out) return kOutputFailed;
+    // Refused units were left as they were by the order's own rules: no failure.
     return c.failed == 0 ? kOk : kFailed;
   }
 
@@ -1144,7 +1164,7 @@ const std::vector<CommandRow>& CommandTable() {
        "this batch, or with other settings by the log, is asked about first;\n"
        "one not written then is no failure",
        &Krvctl::Batch},
-      {"station", "ORDER", 1, 1, "a settings file", {"--units", "--serials", "--json"},
+      {"station", "ORDER", 1, 1, "a settings file", {"--units", "--serials", "--retries", "--json"},
        "the production station: every --port a slot (none: every USB serial\n"
        "port, plugged in now or later); a unit put on a slot is read, checked\n"
        "against LIST, written with ORDER's settings, verified and logged, and\n"

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace krv {
 
 namespace exit_code {
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1;        // declined, a file or the log not written, a batch with failures
+inline constexpr int kFailed = 1;        // declined, a file or the log not written, a batch or station with failures
 inline constexpr int kUsage = 2;
 inline constexpr int kNoAdapter = 3;     // the SB-7740R did not answer its handshake
 inline constexpr int kNoReply = 4;       // the transmitter did not answer
@@ -38,8 +39,9 @@ struct ExitCodeRow {
 };
 inline constexpr ExitCodeRow kExitCodes[] = {
     {exit_code::kOk, "done"},
-    {exit_code::kFailed, "declined, a file or the service log not written, a batch with failures, or a\n"
-                         "service log that is not whole or cannot be read"},
+    {exit_code::kFailed, "declined, a file or the service log not written, a batch or a station with\n"
+                         "failures (refused units are none), or a service log that is not whole or\n"
+                         "cannot be read"},
     {exit_code::kUsage, "usage"},
     {exit_code::kNoAdapter, "the SB-7740R did not answer"},
     {exit_code::kNoReply, "the transmitter did not answer"},
@@ -49,7 +51,7 @@ inline constexpr ExitCodeRow kExitCodes[] = {
     {exit_code::kNotLogged, "report: the service log holds no write of that transmitter"},
     {exit_code::kUnreachable, "record: the central record's server cannot be reached (the lines wait)"},
     {exit_code::kOutputFailed, "standard output could not be written (a full disk, a closed pipe):\n"
-                               "what was printed is not whole"},
+                               "what was printed is not whole (a station stops taking units)"},
     {exit_code::kSignal, "stopped by signal N (130 Ctrl+C, 129 hang-up); a stop before the write\n"
                          "command cancels the write, a write that has begun is finished, verified\n"
                          "and logged first"},
@@ -74,6 +76,8 @@ struct CliWorld {
   std::function<std::time_t()> now = [] { return std::time(nullptr); };
   // Results go to a terminal that takes cursor movements: the station draws its table in place there.
   bool outIsTerminal = false;
+  // The station's clock for each slot (its own thread's pauses); none: the system's.
+  std::function<std::unique_ptr<Clock>(const std::string& slot)> slotClock = {};
 };
 
 // args: the arguments after the program's name. Returns the exit code.

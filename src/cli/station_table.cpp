@@ -48,6 +48,7 @@ void StationTable::Draw(const StationCounts& counts, double unitsPerHour, std::c
   for (const auto& [name, row] : rows_) {
     const SlotView& v = row.view;
     std::string result = ResultWord(v.result);
+    if (v.tries > 1 && v.result != UnitResult::None) result += " (try " + std::to_string(v.tries) + ")";
     if (!v.detail.empty()) result += ": " + v.detail;
     std::string time;
     if (row.took) time = Seconds(*row.took);
@@ -67,7 +68,7 @@ void StationTable::Draw(const StationCounts& counts, double unitsPerHour, std::c
     text.erase(text.find_last_not_of(' ') + 1);
     out_ << "\r" << text << "\x1b[K\n";
   }
-  out_ << "\r" << "done " << counts.done << ", failed " << counts.failed << ", "
+  out_ << "\r" << "done " << counts.done << ", failed " << counts.failed << ", refused " << counts.refused << ", "
        << static_cast<long>(std::lround(unitsPerHour)) << " units per hour" << "\x1b[K\n" << std::flush;
   drawn_ = static_cast<int>(lines.size()) + 1;
 }

@@ -27,9 +27,13 @@
 namespace krv {
 
 class TransmitterSession;
+class PausesCounted;
 
 // How often an idle slot asks its line whether a unit is on (or gone), and looks for its adapter.
 inline constexpr std::chrono::milliseconds kStationCalm{2000};
+// How long an idle slot's read waits for the first byte of a reply: a transmitter's reply is on the line
+// within a byte or two's time of its letter, so this is many times that.
+inline constexpr std::chrono::milliseconds kIdleSilence{300};
 
 enum class SlotState {
   NoAdapter,  // nothing plugged in the socket, or nothing that answers as an SB-7740R
@@ -51,9 +55,15 @@ enum class UnitResult {
   Pulled,      // the adapter was pulled out during the write
   NotLogged,   // verified, but the service log could not take its line
   LogRefused,  // the service log could not take a line: nothing written
+  Swapped,     // another unit answered in its place before its block or after it: nothing logged of it
+  TakenOff,    // it stopped answering before its block left: nothing written
+  Stopped,     // the station was stopped before its block left: nothing written
+  OnAnotherSlot,  // a unit of the same serial is being written on another slot: nothing written
 };
 // The results that count as a unit ended well.
 bool EndedWell(UnitResult r);
+// The results of a unit the station would not write, by the order's rules: nothing was written.
+bool RefusedUnit(UnitResult r);
 // In English words, as krvctl prints them and a line controller reads them.
 const char* StateWord(SlotState s);
 const char* ResultWord(UnitResult r);
@@ -73,6 +83,7 @@ struct StationOrder {
   std::string logPath;             // the service log
   std::string record;              // the central record's connection string, "" for none
   std::function<void()> lineLogged;  // told of each line the slots log (the record's forwarder), or empty
+  int retries = 0;  // a write that got no reply or read back otherwise is tried again so many times
 };
 
 // What a slot runs on, one of each per slot.
@@ -80,6 +91,8 @@ struct SlotTools {
   std::function<std::unique_ptr<Clock>(const std::string& slot)> clock;
   SerialLink::BackendFactory backend;
   std::function<std::time_t()> now;
+  // A request to stop from outside (a signal), looked at before each block leaves as Stop() is; or none.
+  std::function<bool()> stopAsked = {};
 };
 
 struct SlotView {
@@ -90,6 +103,7 @@ struct SlotView {
   UnitResult result = UnitResult::None;
   std::string detail;  // a failure's words (the log's error), or what the read found changed since the
                        // unit's last logged write
+  int tries = 0;  // the tries at writing the unit on it (or the last one), the one under way among them
 };
 
 struct StationEvent {
@@ -98,8 +112,10 @@ struct StationEvent {
 };
 
 struct StationCounts {
-  int done = 0;    // ended well
-  int failed = 0;  // refused or failed
+  int done = 0;     // ended well
+  int failed = 0;   // not ended well: failed, or left unwritten by a unit taken off or swapped
+  int refused = 0;  // refused by the order's rules, nothing written (RefusedUnit)
+  int retried = 0;  // writes tried again
 };
 
 class StationModel {
@@ -126,8 +142,14 @@ class StationModel {
  private:
   struct Slot;
   void Run(Slot& s);
-  void TakeUnit(Slot& s, TransmitterSession& session, const DeviceImage& image);
+  struct Try;
+  UnitResult TakeUnit(Slot& s, TransmitterSession& session, PausesCounted& clock, const DeviceImage& image);
+  // One try: the unit's identity read again, the block, the read back and the log's line.
+  Try WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock, int32_t serial,
+                const SettingsBlock& settings);
   void Show(Slot& s, SlotState state, UnitResult result = UnitResult::None, std::string detail = {});
+  // The unit's end: counted once, shown until it is taken off.
+  UnitResult Ended(Slot& s, UnitResult result, std::string detail);
   bool Stopping() const;
 
   const StationOrder order_;
@@ -141,6 +163,7 @@ class StationModel {
   std::thread watching_;
   std::vector<StationEvent> events_;
   std::set<int32_t> written_;  // units written and verified in this run
+  std::set<int32_t> claimed_;  // units a slot is writing now: a serial is written on one slot at a time
   StationCounts counts_;
   bool stopping_ = false;
 };

@@ -9,15 +9,10 @@ namespace krv {
 
 namespace {
 
-// Sockets differ at their ends ("...usb-0:2.3:1.0-port0").
-constexpr std::size_t kSlotNameKept = 40;
-
 std::string FileName(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
-
-bool Refused(UnitResult r) { return r == UnitResult::NotOnList || r == UnitResult::DoneBefore; }
 
 TileLook LookOf(const SlotView& v) {
   switch (v.state) {
@@ -28,12 +23,14 @@ TileLook LookOf(const SlotView& v) {
     case SlotState::Verifying: return TileLook::Busy;
     case SlotState::TakeOff: break;
   }
-  return EndedWell(v.result) ? TileLook::Good : Refused(v.result) ? TileLook::Refused : TileLook::Bad;
+  // A unit left unwritten because the station stops is no fault of it.
+  if (EndedWell(v.result)) return TileLook::Good;
+  return RefusedUnit(v.result) || v.result == UnitResult::Stopped ? TileLook::Refused : TileLook::Bad;
 }
 
-StationTile TileOf(const SlotView& v, bool en) {
+StationTile TileOf(const SlotView& v, bool en, std::size_t kept) {
   StationTile t;
-  t.slot = ShortSlotName(v.slot);
+  t.slot = ShortSlotName(v.slot, kept);
   t.look = LookOf(v);
   const char* result = txt::kUnitResults[static_cast<std::size_t>(v.result)](en);
   switch (v.state) {
@@ -63,9 +60,10 @@ StationTile TileOf(const SlotView& v, bool en) {
 
 }  // namespace
 
-std::string ShortSlotName(const std::string& slot) {
-  if (slot.size() <= kSlotNameKept) return slot;
-  std::size_t from = slot.size() - kSlotNameKept;
+std::string ShortSlotName(const std::string& slot, std::size_t kept) {
+  // Sockets differ at their ends ("...usb-0:2.3:1.0-port0").
+  if (slot.size() <= kept) return slot;
+  std::size_t from = slot.size() - kept;
   while (from < slot.size() && (static_cast<unsigned char>(slot[from]) & 0xC0) == 0x80) ++from;  // whole UTF-8
   return "..." + slot.substr(from);
 }
@@ -89,36 +87,57 @@ StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& 
   s.order = txt::kStationOrder(en) + FileName(orderPath);
   s.list = txt::kStationList(en) + (listPath.empty() ? std::string(txt::kStationNoList(en)) : FileName(listPath));
   if (slots.empty()) s.empty = txt::kStationNoAdapters(en);
-  for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en));
-  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + "     " + txt::kStationFailed(en) +
-             std::to_string(counts.failed) + "     " + txt::kStationRate(en) +
-             std::to_string(static_cast<long>(std::lround(unitsPerHour)));
+  const std::size_t kept = slots.size() > kLargeTilesUpTo ? kSmallSlotNameKept : kSlotNameKept;
+  for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en, kept));
+  const std::string gap = "   ";
+  s.counts = txt::kStationDone(en) + std::to_string(counts.done) + gap + txt::kStationFailed(en) +
+             std::to_string(counts.failed) + gap + txt::kStationRefused(en) + std::to_string(counts.refused) + gap +
+             txt::kStationRate(en) + std::to_string(static_cast<long>(std::lround(unitsPerHour)));
   return s;
 }
 
-StationLayout LayoutOf(std::size_t tileCount) {
+StationLayout LayoutOf(std::size_t tileCount, int screenWidth) {
   const int n = static_cast<int>(std::max<std::size_t>(tileCount, 1));
-  // Four tiles make a square, more go four to a row; never narrower than two, for the files' names.
-  const int columns = n <= 4 ? 2 : std::min(n, 4);
+  const bool large = tileCount <= kLargeTilesUpTo;
+  const int width = large ? kTileWidth : kSmallTileWidth;
+  const int height = large ? kTileHeight : kSmallTileHeight;
+  const int gap = large ? kStationMargin : kStationMargin / 2;
+  int columns = 0;
+  if (large) {
+    // Four tiles make a square, more go four to a row; never narrower than two, for the files' names.
+    columns = n <= 4 ? 2 : std::min(n, 4);
+  } else {
+    const int fit = screenWidth > 0 ? (screenWidth - 2 * kStationMargin + gap) / (width + gap) : 8;
+    columns = std::clamp(fit, 4, 8);
+  }
   const int rows = (n + columns - 1) / columns;
   StationLayout l;
-  l.width = kStationMargin + columns * (kTileWidth + kStationMargin);
+  l.width = 2 * kStationMargin + columns * width + (columns - 1) * gap;
   const int gridTop = kStationMargin + kStationHeaderHeight;
-  const int gridHeight = rows * (kTileHeight + kStationMargin);
+  const int gridHeight = rows * (height + gap);
   l.height = gridTop + gridHeight + kStationFooterHeight;
   l.header = {kStationMargin, kStationMargin, l.width - 2 * kStationMargin, kStationHeaderHeight - kStationMargin / 2};
   l.footer = {kStationMargin, gridTop + gridHeight, l.width - 2 * kStationMargin, kStationFooterHeight - kStationMargin};
   for (std::size_t i = 0; i < tileCount; ++i) {
     const int column = static_cast<int>(i) % columns;
     const int row = static_cast<int>(i) / columns;
-    l.tiles.push_back({kStationMargin + column * (kTileWidth + kStationMargin),
-                       gridTop + row * (kTileHeight + kStationMargin), kTileWidth, kTileHeight});
+    l.tiles.push_back({kStationMargin + column * (width + gap), gridTop + row * (height + gap), width, height});
+  }
+  if (large) {
+    const int w = kTileWidth - 20;
+    l.tile = {{10, 6, w, 18}, {10, 26, w, 56}, {10, 86, w, 28}, {10, 114, w, 22}, {10, 142, w, 10}, {10, 158, w, 50},
+              9, 15, 15, 11, 10};
+  } else {
+    // The same lines, smaller: a headline of two lines, the serial, the tag, the bar and two lines of hint.
+    const int w = kSmallTileWidth - 12;
+    l.tile = {{6, 3, w, 14}, {6, 17, w, 34}, {6, 51, w, 17}, {6, 68, w, 15}, {6, 85, w, 6}, {6, 93, w, 29},
+              7, 9, 9, 8, 7};
   }
   return l;
 }
 
 double UnitsPerHour(const StationCounts& counts, std::chrono::steady_clock::duration since) {
-  const int units = counts.done + counts.failed;
+  const int units = counts.done + counts.failed + counts.refused;
   const double hours = std::chrono::duration<double>(since).count() / 3600.0;
   return units == 0 || hours <= 0 ? 0.0 : units / hours;
 }

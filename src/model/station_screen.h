@@ -19,7 +19,7 @@ enum class TileLook {
   Idle,     // waiting for a unit: white
   Busy,     // reading, writing, verifying: blue
   Good,     // written and verified, or already set: green
-  Refused,  // nothing written: not on the list, done before: amber
+  Refused,  // nothing written: not on the list, done before, on another slot, the station stopped: amber
   Bad,      // the write failed: red
 };
 
@@ -47,42 +47,49 @@ struct StationScreen {
   std::string list;    // "List: FILE", or that there is none
   std::string empty;   // what to do while there is no slot at all; empty once there is one
   std::vector<StationTile> tiles;
-  std::string counts;  // done, failed, units per hour
+  std::string counts;  // done, failed, refused, units per hour
 };
 
-// A socket's name as a station shows it: a long one keeps its end, where sockets differ.
-std::string ShortSlotName(const std::string& slot);
+// A socket's name as a station shows it: a long one keeps its end, where sockets differ (`kept`
+// characters of it).
+inline constexpr std::size_t kSlotNameKept = 40;
+inline constexpr std::size_t kSmallSlotNameKept = 26;
+std::string ShortSlotName(const std::string& slot, std::size_t kept = kSlotNameKept);
 
 StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& counts, double unitsPerHour,
                        const std::string& orderPath, const std::string& listPath, bool english);
 
-// The window's layout in design pixels (96 per inch), scaled by the front end: the tiles in a grid of up
-// to four columns under the order and the list, the counts under the grid.
+// The window's layout in design pixels (96 per inch), scaled by the front end: the tiles in a grid under
+// the order and the list, the counts under the grid. Up to sixteen tiles are large, four to a row; more
+// are small, as many to a row as the screen's width takes (up to eight), and a window taller than the
+// screen scrolls.
 struct StationRect {
   int x, y, width, height;
 };
 inline constexpr int kTileWidth = 330;
 inline constexpr int kTileHeight = 214;
+inline constexpr int kSmallTileWidth = 200;
+inline constexpr int kSmallTileHeight = 124;
+inline constexpr std::size_t kLargeTilesUpTo = 16;
 inline constexpr int kStationMargin = 12;
 inline constexpr int kStationHeaderHeight = 48;
 inline constexpr int kStationFooterHeight = 40;
+// Inside a tile, from its top-left corner, and the texts' sizes in points in the window font's face (the
+// headline bold).
+struct TileLayout {
+  StationRect slot, headline, serial, tag, progress, hint;
+  int slotPoints, headlinePoints, serialPoints, tagPoints, hintPoints;
+};
 struct StationLayout {
   int width, height;  // the client area
   StationRect header, footer;
   std::vector<StationRect> tiles;
-  // Inside a tile, from its top-left corner.
-  static constexpr StationRect kSlot{10, 6, kTileWidth - 20, 18};
-  static constexpr StationRect kHeadline{10, 26, kTileWidth - 20, 56};
-  static constexpr StationRect kSerial{10, 86, kTileWidth - 20, 28};
-  static constexpr StationRect kTag{10, 114, kTileWidth - 20, 22};
-  static constexpr StationRect kProgress{10, 142, kTileWidth - 20, 10};
-  static constexpr StationRect kHint{10, 158, kTileWidth - 20, 50};
-  // The texts' sizes in points, in the window font's face; the bold ones are the order, the headline and
-  // the counts.
-  static constexpr int kSlotPoints = 9, kHeadlinePoints = 15, kSerialPoints = 15, kTagPoints = 11,
-                       kHintPoints = 10, kHeaderPoints = 10, kCountsPoints = 12, kEmptyPoints = 12;
+  TileLayout tile;
+  // The order, the list, the counts (bold) and what to do with no slot.
+  static constexpr int kHeaderPoints = 10, kCountsPoints = 11, kEmptyPoints = 12;
 };
-StationLayout LayoutOf(std::size_t tileCount);
+// `screenWidth`: the widest client area the screen takes, in design pixels (0: no limit).
+StationLayout LayoutOf(std::size_t tileCount, int screenWidth = 0);
 
 // A station run from a window: the model with its slots on every adapter the watch reports, and the time
 // it started, for the units per hour.

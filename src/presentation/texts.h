@@ -234,6 +234,7 @@ inline constexpr Text kStationNoAdapters{"Brak adapterów SB-7740R: podłącz je
                                          "No SB-7740R adapters: plug them into the PC's USB ports."};
 inline constexpr Text kStationDone{"Gotowe: ", "Done: "};
 inline constexpr Text kStationFailed{"Błędy: ", "Failed: "};
+inline constexpr Text kStationRefused{"Odrzucone: ", "Refused: "};
 inline constexpr Text kStationRate{"Sztuk na godzinę: ", "Units per hour: "};
 // A tile's headline: the slot's state, or once a unit is done with, what became of it.
 inline constexpr Text kSlotNoAdapter{"Brak adaptera", "No adapter"};
@@ -241,7 +242,7 @@ inline constexpr Text kSlotWaiting{"Czeka na przetwornik", "Waiting for a unit"}
 inline constexpr Text kSlotReading{"Odczyt", "Reading"};
 inline constexpr Text kSlotWriting{"Zapis", "Writing"};
 inline constexpr Text kSlotVerifying{"Weryfikacja", "Verifying"};
-inline constexpr std::array<Text, 10> kUnitResults{{
+inline constexpr std::array<Text, 14> kUnitResults{{
     {"", ""},
     {"Zapisano i sprawdzono", "Written and verified"},
     {"Już ustawiony", "Already set"},
@@ -252,6 +253,10 @@ inline constexpr std::array<Text, 10> kUnitResults{{
     {"Błąd: adapter odłączony", "Failed: adapter pulled out"},
     {"Błąd: brak wpisu w dzienniku", "Failed: not in the service log"},
     {"Nie zapisano: dziennik nie przyjmie wpisu", "Not written: the service log cannot take it"},
+    {"Błąd: przetwornik zamieniony", "Failed: another unit put on"},
+    {"Nie zapisano: zdjęty przed zapisem", "Not written: taken off first"},
+    {"Nie zapisano: stacja zatrzymana", "Not written: the station stopped"},
+    {"Odrzucony: ten numer na innym gnieździe", "Refused: the same serial on another slot"},
 }};
 inline constexpr Text kSlotTakeOff{"Zdejmij przetwornik", "Take the unit off"};
 inline constexpr Text kSlotLast{"Ostatni: ", "Last: "};

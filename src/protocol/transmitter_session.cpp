@@ -24,7 +24,7 @@ void TransmitterSession::RequestSettings() {
 
 bool TransmitterSession::TakeSettingsReply(DeviceImage& image) { return TakeDeviceImage(link_, image); }
 
-bool TransmitterSession::AwaitSettingsReply(DeviceImage& image) {
+bool TransmitterSession::AwaitSettingsReply(DeviceImage& image, std::chrono::milliseconds silence) {
   // The letter's own pause counts towards the wait. A count that has stopped growing at 128 is the whole
   // reply; more than 128 means junk came ahead of it, and TakeDeviceImage refuses that.
   int last = -1;
@@ -32,6 +32,7 @@ bool TransmitterSession::AwaitSettingsReply(DeviceImage& image) {
     const int waiting = link_.BytesWaiting();
     if (waiting < 0) return false;
     if (waiting >= static_cast<int>(kImageSize) && waiting == last) break;
+    if (waiting == 0 && waited >= silence) return false;
     last = waiting;
     clock_.Sleep(kReplyLook);
   }

@@ -49,8 +49,9 @@ class TransmitterSession {
   // The reply to RequestSettings when all of it, and nothing more, is waiting (see TakeDeviceImage).
   bool TakeSettingsReply(DeviceImage& image);
   // Waits until the reply is whole (its byte count reaches 128 and stays) or kReplyWait has passed since
-  // the request, then takes it.
-  bool AwaitSettingsReply(DeviceImage& image);
+  // the request, then takes it. With `silence`, gives up as soon as that has passed with not one byte in:
+  // a transmitter starts its reply at once, so a quiet line means nobody is there to answer.
+  bool AwaitSettingsReply(DeviceImage& image, std::chrono::milliseconds silence = kReplyWait);
   // The 1 s the transmitter needs after monitoring stops before a write.
   void PauseBeforeWrite();
   // 00 21 66, 1 s, the 64 bytes 20 ms apart; `afterByte(i)` runs once byte i is out. A termination

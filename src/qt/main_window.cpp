@@ -80,7 +80,6 @@ class MainWindow::ShowingHost final : public Host {
 
 MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) : QWidget(parent) {
   UseDesignFont();
-  BuildControls();
 
   host_ = std::make_unique<ShowingHost>(*this, deps.host);
   model_ = std::make_unique<WindowModel>(ModelDeps{
@@ -93,10 +92,10 @@ MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) :
       .now = deps.now,
   });
   setWindowTitle(Shown(model_->Caption()));
-  commands_ = std::make_unique<WindowCommands>(this, [this](ControlId id) { return widget(id); }, *model_,
-                                               [this] { ShowChanges(); });
+  commands_ = std::make_unique<WindowCommands>(this, *model_, [this] { ShowChanges(); });
+  // The controls seen at start are built here; the panels hidden at start, and the controls in them,
+  // when they are first shown.
   ShowChanges();
-  ConnectControls();
 
   completionTimer_ = new QTimer(this);
   completionTimer_->setInterval(kCompletionTickPeriod);
@@ -112,20 +111,41 @@ MainWindow::MainWindow(const ModelDeps& deps, bool runTimers, QWidget* parent) :
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::BuildControls() {
-  // The design lists panels before the controls inside them, so every parent exists when it is needed.
-  for (const ControlDesign& design : Design()) {
-    QWidget* parent = design.parent == ControlId::Window ? this : widget(design.parent);
-    widgets_[static_cast<std::size_t>(design.id)] = MakeControl(design, parent);
+QWidget* MainWindow::widget(ControlId id) const {
+  QWidget* w = widgets_[static_cast<std::size_t>(id)];
+  return w != nullptr ? w : const_cast<MainWindow*>(this)->Build(id);
+}
+
+void MainWindow::BuildAll() {
+  for (const ControlDesign& design : Design()) widget(design.id);
+}
+
+bool MainWindow::Seen(ControlId id) const {
+  for (; id != ControlId::Window; id = DesignOf(id).parent) {
+    if (!(*model_)[id].shown) return false;
   }
-  // Tab goes through the controls in the design's order.
-  std::vector<ControlId> tabbed;
-  for (const ControlDesign& design : Design()) {
-    if (design.tabOrder >= 0) tabbed.push_back(design.id);
+  return true;
+}
+
+QWidget* MainWindow::Build(ControlId id) {
+  const ControlDesign& design = DesignOf(id);
+  QWidget* parent = design.parent == ControlId::Window ? this : widget(design.parent);
+  QWidget* w = MakeControl(design, parent);
+  widgets_[static_cast<std::size_t>(id)] = w;
+  // Tab goes through the built controls in the design's order.
+  if (design.tabOrder >= 0) {
+    std::vector<ControlId> tabbed;
+    for (const ControlDesign& other : Design()) {
+      if (other.tabOrder >= 0 && Built(other.id)) tabbed.push_back(other.id);
+    }
+    std::sort(tabbed.begin(), tabbed.end(),
+              [](ControlId x, ControlId y) { return DesignOf(x).tabOrder < DesignOf(y).tabOrder; });
+    for (std::size_t i = 1; i < tabbed.size(); ++i) setTabOrder(widget(tabbed[i - 1]), widget(tabbed[i]));
   }
-  std::sort(tabbed.begin(), tabbed.end(),
-            [](ControlId a, ControlId b) { return DesignOf(a).tabOrder < DesignOf(b).tabOrder; });
-  for (std::size_t i = 1; i < tabbed.size(); ++i) setTabOrder(widget(tabbed[i - 1]), widget(tabbed[i]));
+  Connect(id, w);
+  if (commands_) commands_->ControlBuilt(id, w);
+  if (model_) ShowControl(id);
+  return w;
 }
 
 template <typename Event>
@@ -134,47 +154,43 @@ void MainWindow::Forward(Event&& event) {
   ShowChanges();
 }
 
-void MainWindow::ConnectControls() {
-  for (const ControlDesign& design : Design()) {
-    const ControlId id = design.id;
-    QWidget* w = widget(id);
-    switch (design.kind) {
-      case ControlKind::Button:
-        connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this,
-                [this, id] { Forward([id](WindowModel& m) { m.Click(id); }); });
-        break;
-      case ControlKind::CheckBox:
-        // toggled comes from the user alone here: the window's own updates are made with signals blocked.
-        connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
-                [this, id](bool ticked) { Forward([id, ticked](WindowModel& m) { m.Toggle(id, ticked); }); });
-        break;
-      case ControlKind::Image:
-        w->installEventFilter(this);
-        break;
-      case ControlKind::Field: {
-        auto* field = static_cast<QLineEdit*>(w);
-        field->installEventFilter(this);
-        connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+void MainWindow::Connect(ControlId id, QWidget* w) {
+  switch (DesignOf(id).kind) {
+    case ControlKind::Button:
+      connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this,
+              [this, id] { Forward([id](WindowModel& m) { m.Click(id); }); });
+      break;
+    case ControlKind::CheckBox:
+      // toggled comes from the user alone here: the window's own updates are made with signals blocked.
+      connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
+              [this, id](bool ticked) { Forward([id, ticked](WindowModel& m) { m.Toggle(id, ticked); }); });
+      break;
+    case ControlKind::Image:
+      w->installEventFilter(this);
+      break;
+    case ControlKind::Field: {
+      auto* field = static_cast<QLineEdit*>(w);
+      field->installEventFilter(this);
+      connect(field, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+        Forward([id, text](WindowModel& m) { m.Type(id, text.toStdString()); });
+      });
+      break;
+    }
+    case ControlKind::DropDownList:
+    case ControlKind::EditableList: {
+      auto* list = static_cast<QComboBox*>(w);
+      // activated comes from the user alone; the window's own selections do not raise it.
+      connect(list, &QComboBox::activated, this,
+              [this, id](int position) { Forward([id, position](WindowModel& m) { m.Pick(id, position); }); });
+      if (list->isEditable()) {
+        connect(list->lineEdit(), &QLineEdit::textEdited, this, [this, id](const QString& text) {
           Forward([id, text](WindowModel& m) { m.Type(id, text.toStdString()); });
         });
-        break;
       }
-      case ControlKind::DropDownList:
-      case ControlKind::EditableList: {
-        auto* list = static_cast<QComboBox*>(w);
-        // activated comes from the user alone; the window's own selections do not raise it.
-        connect(list, &QComboBox::activated, this,
-                [this, id](int position) { Forward([id, position](WindowModel& m) { m.Pick(id, position); }); });
-        if (list->isEditable()) {
-          connect(list->lineEdit(), &QLineEdit::textEdited, this, [this, id](const QString& text) {
-            Forward([id, text](WindowModel& m) { m.Type(id, text.toStdString()); });
-          });
-        }
-        break;
-      }
-      default:
-        break;
+      break;
     }
+    default:
+      break;
   }
 }
 
@@ -206,7 +222,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::ShowChanges() {
   if (!model_) return;
   const std::vector<ControlId> changed = model_->TakeChanges();
-  for (ControlId id : changed) ShowControl(id);
+  for (ControlId id : changed) {
+    if (Built(id)) ShowControl(id);
+  }
+  // What has come into view is built now, with all it shows (the design lists panels before their
+  // controls).
+  for (const ControlDesign& design : Design()) {
+    if (!Built(design.id) && Seen(design.id)) Build(design.id);
+  }
   if (commands_) commands_->ShowChanges();
   if (const QString title = Shown(model_->Caption()); windowTitle() != title) setWindowTitle(title);
   const QSize client(model_->ClientWidth(), model_->ClientHeight());

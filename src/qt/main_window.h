@@ -1,7 +1,8 @@
 #pragma once
 // The program's window on Qt: a thin front end on the window model. It builds a real control for each
-// control of the design (Design()), forwards the user's events and the two timer ticks to the model, and
-// shows what the model changed after each event and whenever the model lets messages through.
+// control of the design (Design()) when it is first shown (or first asked for), forwards the user's events
+// and the two timer ticks to the model, and shows what the model changed after each event and whenever the
+// model lets messages through.
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -23,7 +24,12 @@ class MainWindow : public QWidget {
 
   WindowModel& model() { return *model_; }
   WindowCommands& commands() { return *commands_; }
-  QWidget* widget(ControlId id) const { return widgets_[static_cast<std::size_t>(id)]; }
+  // The control, built now if it was not yet (a control hidden at start is built when first shown).
+  QWidget* widget(ControlId id) const;
+  // Whether `id` has been built.
+  bool Built(ControlId id) const { return widgets_[static_cast<std::size_t>(id)] != nullptr; }
+  // Builds every control not built yet.
+  void BuildAll();
   QTimer* completionTimer() const { return completionTimer_; }
   QTimer* liveTimer() const { return liveTimer_; }
   // Shows every control the model changed since the last call, and the commands' state.
@@ -37,8 +43,10 @@ class MainWindow : public QWidget {
  private:
   class ShowingHost;
 
-  void BuildControls();
-  void ConnectControls();
+  QWidget* Build(ControlId id);
+  void Connect(ControlId id, QWidget* w);
+  // Shown, inside panels that are all shown.
+  bool Seen(ControlId id) const;
   void ShowControl(ControlId id);
   // A device panel box that differs from the file it was compared with: an amber background.
   void ShowMarked(QWidget* box, bool marked);

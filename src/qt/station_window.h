@@ -1,5 +1,6 @@
 #pragma once
-// The production station's window on Qt: it paints the station model's screen, read on its own timer.
+// The production station's window on Qt: it paints the station model's screen, read on its own timer, and
+// scrolls where the screen is too short for it.
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -9,12 +10,14 @@
 #include "model/station_screen.h"
 
 class QPainter;
+class QScrollArea;
 
 namespace krv {
 
 // Paints `screen` laid out as LayoutOf gives it, in design pixels; returns the texts that did not fit their
 // place.
 std::vector<QString> PaintStation(QPainter& painter, const StationScreen& screen);
+std::vector<QString> PaintStation(QPainter& painter, const StationScreen& screen, const StationLayout& layout);
 
 class StationWindow : public QWidget {
  public:
@@ -26,12 +29,14 @@ class StationWindow : public QWidget {
   // Shows `screen` as it is; the timer's look does this with the running station's.
   void Show(StationScreen screen);
   const StationScreen& Screen() const { return screen_; }
+  // The layout for this screen's width.
+  StationLayout Layout() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  class Canvas;
   void Look();
   void End();
 
@@ -39,6 +44,8 @@ class StationWindow : public QWidget {
   std::unique_ptr<StationWindowModel> station_;
   StationScreen screen_;
   QTimer timer_;
+  QScrollArea* scroll_;
+  Canvas* canvas_;
 };
 
 }  // namespace krv

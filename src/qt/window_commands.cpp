@@ -10,25 +10,22 @@ namespace krv {
 
 namespace {
 
-// An entry of `menu`'s context menu, whose shortcut works wherever the focus is in the window.
-QAction* AddCommand(QWidget* window, QWidget* menu, const char* shortcut) {
+// A command whose shortcut works wherever the focus is in the window.
+QAction* AddCommand(QWidget* window, const char* shortcut) {
   auto* action = new QAction(window);
   action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
   action->setShortcutContext(Qt::WindowShortcut);
   window->addAction(action);
-  menu->setContextMenuPolicy(Qt::ActionsContextMenu);
-  menu->addAction(action);
   return action;
 }
 
 }  // namespace
 
-WindowCommands::WindowCommands(QWidget* window, const std::function<QWidget*(ControlId)>& control,
-                               WindowModel& model, std::function<void()> showChanges)
+WindowCommands::WindowCommands(QWidget* window, WindowModel& model, std::function<void()> showChanges)
     : window_(window), model_(model), showChanges_(std::move(showChanges)) {
   for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
     const FileCommandInfo info = kFileCommands[i];
-    QAction* action = AddCommand(window, control(info.panel), info.shortcut);
+    QAction* action = AddCommand(window, info.shortcut);
     QObject::connect(action, &QAction::triggered, window, [this, command = info.command] {
       model_.Run(command);
       showChanges_();
@@ -38,7 +35,7 @@ WindowCommands::WindowCommands(QWidget* window, const std::function<QWidget*(Con
 
   for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
     const WindowCommandInfo info = kWindowCommands[i];
-    QAction* action = AddCommand(window, control(ControlId::LiveValueBox), info.shortcut);
+    QAction* action = AddCommand(window, info.shortcut);
     QObject::connect(action, &QAction::triggered, window, [this, command = info.command] {
       if (!model_.Available(command)) return;
       if (command == WindowCommand::Trend) {
@@ -54,6 +51,17 @@ WindowCommands::WindowCommands(QWidget* window, const std::function<QWidget*(Con
     });
     actions_[i] = action;
   }
+}
+
+void WindowCommands::ControlBuilt(ControlId id, QWidget* control) {
+  // The panels' file commands in their menus, the window's own in the live value's.
+  for (std::size_t i = 0; i < kFileCommands.size(); ++i) {
+    if (kFileCommands[i].panel == id) control->addAction(fileActions_[i]);
+  }
+  if (id == ControlId::LiveValueBox) {
+    for (QAction* action : actions_) control->addAction(action);
+  }
+  if (!control->actions().isEmpty()) control->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void WindowCommands::OpenTrend() {

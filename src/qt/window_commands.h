@@ -17,10 +17,11 @@ class TrendWindow;
 
 class WindowCommands {
  public:
-  // `control` finds a control of the window (the panels, the live value); `showChanges` shows the window's
-  // state after a command ran.
-  WindowCommands(QWidget* window, const std::function<QWidget*(ControlId)>& control, WindowModel& model,
-                 std::function<void()> showChanges);
+  // `showChanges` shows the window's state after a command ran. The shortcuts work from the start; each
+  // context menu is filled when its control is built (ControlBuilt).
+  WindowCommands(QWidget* window, WindowModel& model, std::function<void()> showChanges);
+  // `id` has just been built as `control`: the entries of its context menu go on it.
+  void ControlBuilt(ControlId id, QWidget* control);
   // The entries' texts and availability, and the open trend window's contents.
   void ShowChanges();
   TrendWindow* Trend() { return trend_; }

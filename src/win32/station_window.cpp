@@ -41,7 +41,7 @@ bool StationWindow::Create(HWND owner) {
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
   RegisterWindowClass(instance, kStationWindowClass, WindowProc, nullptr, ClassIcon::Program);
   // Owned by the main window: above it, minimised and closed with it, a button of its own on the taskbar.
-  window_ = CreateWindowExW(WS_EX_APPWINDOW, kStationWindowClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+  window_ = CreateWindowExW(WS_EX_APPWINDOW, kStationWindowClass, L"", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VSCROLL,
                             CW_USEDEFAULT, CW_USEDEFAULT, Scale(400), Scale(300), owner, nullptr, instance, this);
   return window_ != nullptr;
 }
@@ -61,16 +61,51 @@ void StationWindow::Look() {
   screen_ = station_->Screen(english_());
   const std::wstring caption = Widen(screen_.caption);
   if (WindowText(window_) != caption) SetWindowTextW(window_, caption.c_str());
-  const StationLayout l = LayoutOf(screen_.tiles.size());
-  RECT client{};
-  GetClientRect(window_, &client);
-  if (client.right != Scale(l.width) || client.bottom != Scale(l.height)) {
-    RECT outer{0, 0, Scale(l.width), Scale(l.height)};
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+  int work = 0;
+  const StationLayout l = Layout(&work);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+  // As tall as the work area takes, and the scroll bar for the rest.
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style & ~WS_VSCROLL, FALSE, exStyle);
+  const int room = work - (frame.bottom - frame.top);
+  const int page = std::min(Scale(l.height), room);
+  if (fullHeight_ != Scale(l.height) || pageHeight_ != page) {
+    fullHeight_ = Scale(l.height);
+    pageHeight_ = page;
+    const int bar = fullHeight_ > page ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    RECT outer{0, 0, Scale(l.width) + bar, page};
+    AdjustWindowRectEx(&outer, style & ~WS_VSCROLL, FALSE, exStyle);
     SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMax = fullHeight_ - 1;
+    info.nPage = static_cast<UINT>(page);
+    SetScrollInfo(window_, SB_VERT, &info, TRUE);
+    ScrollTo(scrollY_);
   }
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+StationLayout StationWindow::Layout(int* workHeight) const {
+  RECT work{0, 0, 1024, 768};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  if (workHeight) *workHeight = work.bottom - work.top;
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_APPWINDOW);
+  const int width = (work.right - work.left) - (frame.right - frame.left) - GetSystemMetrics(SM_CXVSCROLL);
+  return LayoutOf(screen_.tiles.size(), std::max(0, MulDiv(width, 96, dpi_)));
+}
+
+void StationWindow::ScrollTo(int y) {
+  scrollY_ = std::clamp(y, 0, std::max(0, fullHeight_ - pageHeight_));
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
+  info.nPos = scrollY_;
+  SetScrollInfo(window_, SB_VERT, &info, TRUE);
   InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -85,11 +120,12 @@ void StationWindow::End() {
 }
 
 void StationWindow::Paint(HDC dc) {
-  const StationLayout l = LayoutOf(screen_.tiles.size());
+  const StationLayout l = Layout();
+  const TileLayout& in = l.tile;
   const auto rect = [this](int x, int y, int width, int height) {
     return RECT{Scale(x), Scale(y), Scale(x + width), Scale(y + height)};
   };
-  const auto in = [&](const StationRect& tile, const StationRect& r) {
+  const auto at = [&](const StationRect& tile, const StationRect& r) {
     return rect(tile.x + r.x, tile.y + r.y, r.width, r.height);
   };
   const auto text = [&](HFONT font, COLORREF colour, RECT place, UINT format, const std::string& t) {
@@ -103,9 +139,9 @@ void StationWindow::Paint(HDC dc) {
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &place, format | DT_NOPREFIX);
   };
   using L = StationLayout;
-  HFONT slotFont = FontOf(L::kSlotPoints, false, dpi_), headlineFont = FontOf(L::kHeadlinePoints, true, dpi_),
-        serialFont = FontOf(L::kSerialPoints, false, dpi_), tagFont = FontOf(L::kTagPoints, false, dpi_),
-        hintFont = FontOf(L::kHintPoints, false, dpi_), orderFont = FontOf(L::kHeaderPoints, true, dpi_),
+  HFONT slotFont = FontOf(in.slotPoints, false, dpi_), headlineFont = FontOf(in.headlinePoints, true, dpi_),
+        serialFont = FontOf(in.serialPoints, false, dpi_), tagFont = FontOf(in.tagPoints, false, dpi_),
+        hintFont = FontOf(in.hintPoints, false, dpi_), orderFont = FontOf(L::kHeaderPoints, true, dpi_),
         listFont = FontOf(L::kHeaderPoints, false, dpi_), countsFont = FontOf(L::kCountsPoints, true, dpi_),
         emptyFont = FontOf(L::kEmptyPoints, false, dpi_);
   HGDIOBJ previousFont = SelectObject(dc, slotFont);
@@ -131,18 +167,18 @@ void StationWindow::Paint(HDC dc) {
     HGDIOBJ previousPen = SelectObject(dc, pen);
     HGDIOBJ previousBrush = SelectObject(dc, fill);
     Rectangle(dc, Scale(r.x) + 1, Scale(r.y) + 1, Scale(r.x + r.width), Scale(r.y + r.height));
-    text(slotFont, RGB(70, 70, 70), in(r, StationLayout::kSlot), DT_LEFT | DT_VCENTER | DT_SINGLELINE, t.slot);
+    text(slotFont, RGB(70, 70, 70), at(r, in.slot), DT_LEFT | DT_VCENTER | DT_SINGLELINE, t.slot);
     // The headline takes two lines where it needs them, centred in its place as on Qt.
-    RECT headline = in(r, StationLayout::kHeadline);
+    RECT headline = at(r, in.headline);
     RECT needed = headline;
     const std::wstring wideHeadline = Widen(t.headline);
     SelectObject(dc, headlineFont);
     DrawTextW(dc, wideHeadline.c_str(), -1, &needed, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
     headline.top += std::max<LONG>(0, ((headline.bottom - headline.top) - (needed.bottom - needed.top)) / 2);
     text(headlineFont, Rgb(c.text), headline, DT_LEFT | DT_WORDBREAK, t.headline);
-    text(serialFont, Rgb(c.text), in(r, StationLayout::kSerial), DT_LEFT | DT_VCENTER | DT_SINGLELINE, t.serial);
-    text(tagFont, Rgb(c.text), in(r, StationLayout::kTag), DT_LEFT | DT_VCENTER | DT_SINGLELINE, t.tag);
-    RECT bar = in(r, StationLayout::kProgress);
+    text(serialFont, Rgb(c.text), at(r, in.serial), DT_LEFT | DT_VCENTER | DT_SINGLELINE, t.serial);
+    text(tagFont, Rgb(c.text), at(r, in.tag), DT_LEFT | DT_VCENTER | DT_SINGLELINE, t.tag);
+    RECT bar = at(r, in.progress);
     HPEN barPen = CreatePen(PS_SOLID, 1, RGB(110, 110, 110));
     SelectObject(dc, barPen);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -152,7 +188,7 @@ void StationWindow::Paint(HDC dc) {
     FillRect(dc, &filled, done);
     DeleteObject(done);
     const std::string hint = t.detail.empty() ? t.hint : t.hint.empty() ? t.detail : t.hint + "\r" + t.detail;
-    text(hintFont, Rgb(c.text), in(r, StationLayout::kHint), DT_LEFT | DT_WORDBREAK, hint);
+    text(hintFont, Rgb(c.text), at(r, in.hint), DT_LEFT | DT_WORDBREAK, hint);
     SelectObject(dc, previousPen);
     SelectObject(dc, previousBrush);
     DeleteObject(barPen);
@@ -178,6 +214,28 @@ LRESULT StationWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kLookTimer) Look();
       return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_VSCROLL: {
+      SCROLLINFO info{};
+      info.cbSize = sizeof info;
+      info.fMask = SIF_TRACKPOS;
+      GetScrollInfo(window_, SB_VERT, &info);
+      const int line = Scale(kSmallTileHeight / 2);
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollTo(scrollY_ - line); break;
+        case SB_LINEDOWN: ScrollTo(scrollY_ + line); break;
+        case SB_PAGEUP: ScrollTo(scrollY_ - pageHeight_); break;
+        case SB_PAGEDOWN: ScrollTo(scrollY_ + pageHeight_); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollTo(info.nTrackPos); break;
+        case SB_TOP: ScrollTo(0); break;
+        case SB_BOTTOM: ScrollTo(fullHeight_); break;
+        default: break;
+      }
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      ScrollTo(scrollY_ - GET_WHEEL_DELTA_WPARAM(wParam) * Scale(kSmallTileHeight / 2) / WHEEL_DELTA);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window_, &ps);
@@ -187,7 +245,9 @@ LRESULT StationWindow::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC memory = CreateCompatibleDC(dc);
       HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
       HGDIOBJ previous = SelectObject(memory, bitmap);
+      SetViewportOrgEx(memory, 0, -scrollY_, nullptr);
       Paint(memory);
+      SetViewportOrgEx(memory, 0, 0, nullptr);
       BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
       SelectObject(memory, previous);
       DeleteObject(bitmap);

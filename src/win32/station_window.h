@@ -1,6 +1,6 @@
 #pragma once
 // The production station's window on the plain Win32 API: it paints the station model's screen through a
-// memory DC, read on its own timer.
+// memory DC, read on its own timer, and scrolls where the screen is too short for it.
 #include <windows.h>
 
 #include <functional>
@@ -31,6 +31,9 @@ class StationWindow {
   void Look();
   void End();
   void Paint(HDC dc);
+  // The layout for the screen's work area, and that area's height in pixels.
+  StationLayout Layout(int* workHeight = nullptr) const;
+  void ScrollTo(int y);
   int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
   std::function<bool()> english_;
@@ -38,6 +41,9 @@ class StationWindow {
   StationScreen screen_;
   HWND window_ = nullptr;
   int dpi_ = 96;
+  int scrollY_ = 0;  // pixels of the screen scrolled off the top
+  int pageHeight_ = 0;
+  int fullHeight_ = 0;
 };
 
 }  // namespace krv

@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -16,6 +18,7 @@
 
 #include "cli/krvctl.h"
 #include "cli/stop_signals.h"
+#include "line.h"
 #include "pty.h"
 #include "serial/serial_backend.h"
 #include "platform/workstation.h"
@@ -121,6 +124,7 @@ class Krvctl : public ::testing::Test {
     CliWorld world{in, out, err, terminal, clock, [] { return MakeSystemSerialBackend(); }, listPorts, iniFile};
     world.interrupted = [this] { return interruptWhen && interruptWhen(); };
     world.now = [] { return std::time_t{1797322987}; };
+    world.slotClock = slotClock;
     return RunKrvctl(args, world);
   }
   int Run(const std::vector<std::string>& args, const std::string& input = "") {
@@ -176,6 +180,7 @@ class Krvctl : public ::testing::Test {
   bool terminal = false;
   std::function<bool(std::vector<std::string>&)> listPorts;
   std::function<bool()> interruptWhen;
+  std::function<std::unique_ptr<Clock>(const std::string&)> slotClock;  // station: each slot's
 
  private:
   std::unique_ptr<sim::SimServer> sim_;
@@ -1070,6 +1075,101 @@ TEST_F(KrvctlHistory, OutputsNeverReplaceWhatIsNotTheirs) {
 
 // A prepared service log whose exceptions `review` lists, each once, and nothing else: the span and the
 // station choose among them, a break in the chain or a line cut off is listed whatever they are.
+// krvctl station on the virtual clock: each --port a simulated adapter with a line of units, each slot's
+// clock its own.
+class KrvctlStation : public Krvctl {
+ protected:
+  struct Socket {
+    std::unique_ptr<sim::SimServer> server;
+    std::unique_ptr<sim::Line> line;
+  };
+  void SetUp() override {
+    slotClock = [this](const std::string& slot) {
+      auto clock = std::make_unique<VirtualClock>();
+      Socket* s = &sockets.at(slot);
+      clock->onSleep = [s, c = clock.get()] {
+        c->pauses.clear();  // a slot runs for hours of virtual time
+        s->server->Pump();
+        std::vector<sim::Device*> devices{&s->server->Dev()};
+        s->line->Advance(devices, c->now);
+      };
+      return clock;
+    };
+  }
+  // A unit after another, each on for 20 s (long enough for a write and its tries again).
+  std::string AddSocket(std::vector<int32_t> serials, sim::Options o = {}) {
+    const std::string path = folder.File("socket" + std::to_string(sockets.size() + 1));
+    Socket& s = sockets[path];
+    s.server = std::make_unique<sim::SimServer>(o);
+    std::filesystem::create_symlink(s.server->SlavePath(), path);
+    s.line = std::make_unique<sim::Line>(sim::Schedule{std::move(serials), std::chrono::milliseconds(0), std::chrono::milliseconds(20000), std::nullopt}, o.block);
+    std::vector<sim::Device*> devices{&s.server->Dev()};
+    s.line->Start(devices);
+    return path;
+  }
+  std::vector<std::string> StationArgs(std::vector<std::string> more) {
+    std::vector<std::string> args{"station", SettingsFileWith(Prepared())};
+    for (const auto& [path, s] : sockets) args.insert(args.end(), {"--port", path});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::map<std::string, Socket> sockets;
+};
+
+// The summary counts units refused apart from those that failed, and a run where none failed ends well; a
+// write tried again says so.
+TEST_F(KrvctlStation, TheSummaryCountsDoneFailedAndRefusedAndTheExitCodeFollowsTheFailed) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int32_t>> lines;  // a socket each
+    int alteredWrites;                        // the first socket's first writes read back otherwise
+    std::vector<std::string> args;
+    const char* summary;
+    int code;
+  };
+  TempFolder::Write(folder.File("units.csv"), "serial,tag\n61001,A\n61002,B\n");
+  const std::string list = folder.File("units.csv");
+  const Case cases[] = {
+      {"refused", {{61999, 61001}, {61002}}, 0, {"--serials", list, "--units", "2"},
+       "station: 2 done, 0 failed, 1 refused\n", code::kOk},
+      {"failed", {{61001}}, 9, {"--units", "1"}, "station: 0 done, 1 failed, 0 refused\n", code::kFailed},
+      {"tried again", {{61001}}, 1, {"--units", "1", "--retries", "2", "--json"},
+       "station: 1 done, 0 failed, 0 refused, 1 writes tried again\n", code::kOk},
+  };
+  for (const Case& c : cases) {
+    sockets.clear();
+    std::filesystem::remove(ServiceLogPath(settings));
+    for (const auto& line : c.lines) AddSocket(line);
+    if (c.alteredWrites > 0) {
+      Socket& first = sockets.begin()->second;
+      first.server->Dev().MutableOptions().alterVerification = true;
+      first.server->OnBlockWritten([&first, n = c.alteredWrites](const SettingsBlock&) {
+        if (static_cast<int>(first.server->Dev().WritesReceived()) > n) {
+          first.server->Dev().MutableOptions().alterVerification = false;
+        }
+      });
+    }
+    EXPECT_EQ(Run(StationArgs(c.args)), c.code) << c.name << ": " << err.str();
+    EXPECT_EQ(err.str(), c.summary) << c.name;
+    for (const auto& [path, s] : sockets) std::filesystem::remove(path);
+  }
+  // The last run's write, in JSON, with its tries.
+  EXPECT_NE(out.str().find("\"result\":\"written\",\"tries\":2"), std::string::npos) << out.str();
+}
+
+// A station whose output cannot be written (> /dev/full) stops taking units, as a stop would, and says so.
+TEST_F(KrvctlStation, OutputThatCannotBeWrittenStopsTheStation) {
+  AddSocket({61001, 61002, 61003});
+  AddSocket({62001, 62002, 62003});
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(Run(StationArgs({"--units", "6"})), code::kOutputFailed);
+  EXPECT_NE(err.str().find("standard output could not be written"), std::string::npos) << err.str();
+  // At most the writes already begun, each finished, verified and logged.
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_LT(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_NE(line.find(",verified\r"), std::string::npos) << line;
+}
+
 class KrvctlReview : public Krvctl {
  protected:
   static constexpr std::time_t kStart = 1797322987;

@@ -35,6 +35,12 @@ TEST(StationScreen, EachSlotInWordsAndColour) {
        TileLook::Refused, kTileSteps},
       {View(SlotState::TakeOff, UnitResult::Pulled), "Failed: adapter pulled out", "No. 61004", "Take the unit off",
        TileLook::Bad, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::Swapped), "Failed: another unit put on", "No. 61004", "Take the unit off",
+       TileLook::Bad, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::OnAnotherSlot), "Refused: the same serial on another slot", "No. 61004",
+       "Take the unit off", TileLook::Refused, kTileSteps},
+      {View(SlotState::TakeOff, UnitResult::Stopped), "Not written: the station stopped", "No. 61004",
+       "Take the unit off", TileLook::Refused, kTileSteps},
       // Between units the last one stays in view, small; the serial and tag belong to a unit on the slot.
       {View(SlotState::Waiting, UnitResult::Differed), "Waiting for a unit", "", "Last: 61004 - Failed: read-back differs",
        TileLook::Idle, 0},
@@ -56,11 +62,11 @@ TEST(StationScreen, EachSlotInWordsAndColour) {
 
 TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   const SlotView failed = View(SlotState::TakeOff, UnitResult::NotLogged, "disk full");
-  const StationScreen pl = ScreenOf({failed}, {40, 2}, 117.6, "/o/order-2417.krv", "C:\\o\\units.csv", false);
+  const StationScreen pl = ScreenOf({failed}, {40, 2, 3}, 117.6, "/o/order-2417.krv", "C:\\o\\units.csv", false);
   EXPECT_EQ(pl.caption, "Stacja produkcyjna - KRV-config");
   EXPECT_EQ(pl.order, "Zamówienie: order-2417.krv");
   EXPECT_EQ(pl.list, "Lista: units.csv");
-  EXPECT_EQ(pl.counts, "Gotowe: 40     Błędy: 2     Sztuk na godzinę: 118");
+  EXPECT_EQ(pl.counts, "Gotowe: 40   Błędy: 2   Odrzucone: 3   Sztuk na godzinę: 118");
   EXPECT_EQ(pl.tiles[0].headline, "Błąd: brak wpisu w dzienniku");
   EXPECT_EQ(pl.tiles[0].detail, "disk full");
   // A socket's name keeps its end, where sockets differ.
@@ -68,12 +74,49 @@ TEST(StationScreen, HeaderCountsAndSlotNamesInBothLanguages) {
   const StationScreen en = ScreenOf({}, {}, 0, "order.krv", "", true);
   EXPECT_EQ(en.list, "List: none, every unit");
   EXPECT_EQ(en.empty, "No SB-7740R adapters: plug them into the PC's USB ports.");
-  EXPECT_EQ(en.counts, "Done: 0     Failed: 0     Units per hour: 0");
+  EXPECT_EQ(en.counts, "Done: 0   Failed: 0   Refused: 0   Units per hour: 0");
+}
+
+// Up to sixteen large tiles four to a row; more are small, as many to a row as the screen is wide (four
+// to eight), with the sockets' names shorter; the grid never overlaps and the counts come under it.
+TEST(StationScreen, LayoutFromFourToSixtyFourSlots) {
+  struct Case {
+    std::size_t tiles;
+    int screenWidth;
+    int tileWidth, columns;
+  };
+  for (const Case& c : {Case{4, 1280, kTileWidth, 2}, Case{16, 1280, kTileWidth, 4}, Case{17, 1280, kSmallTileWidth, 6},
+                        Case{64, 1920, kSmallTileWidth, 8}, Case{64, 1280, kSmallTileWidth, 6},
+                        Case{64, 640, kSmallTileWidth, 4}, Case{64, 0, kSmallTileWidth, 8}}) {
+    SCOPED_TRACE(std::to_string(c.tiles) + " tiles, " + std::to_string(c.screenWidth) + " px");
+    const StationLayout l = LayoutOf(c.tiles, c.screenWidth);
+    ASSERT_EQ(l.tiles.size(), c.tiles);
+    int columns = 0;
+    for (const StationRect& t : l.tiles) columns += t.y == l.tiles.front().y;
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(l.tiles.front().width, c.tileWidth);
+    if (c.tileWidth == kSmallTileWidth && c.screenWidth >= 1280) EXPECT_LE(l.width, c.screenWidth);
+    for (std::size_t i = 0; i < l.tiles.size(); ++i) {
+      const StationRect& a = l.tiles[i];
+      EXPECT_LE(a.x + a.width, l.width - kStationMargin);
+      EXPECT_LE(a.y + a.height, l.footer.y);
+      for (std::size_t j = i + 1; j < l.tiles.size(); ++j) {
+        const StationRect& b = l.tiles[j];
+        EXPECT_FALSE(a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+            << i << " and " << j;
+      }
+    }
+    const StationRect& hint = l.tile.hint;
+    EXPECT_LE(hint.y + hint.height, l.tiles.front().height);
+  }
+  std::vector<SlotView> many(17, View(SlotState::Waiting));
+  EXPECT_EQ(ScreenOf(many, {}, 0, "o.krv", "", true).tiles[0].slot, "...0-usb-0:2.10.4.3:1.0-port0");
 }
 
 TEST(StationScreen, UnitsPerHourFromTheStart) {
   EXPECT_EQ(UnitsPerHour({0, 0}, std::chrono::minutes(5)), 0.0);
   EXPECT_DOUBLE_EQ(UnitsPerHour({9, 1}, std::chrono::minutes(5)), 120.0);
+  EXPECT_DOUBLE_EQ(UnitsPerHour({7, 1, 2}, std::chrono::minutes(5)), 120.0) << "a unit refused is a unit handled";
 }
 
 }  // namespace

@@ -16,13 +16,24 @@
 namespace krv::test {
 namespace {
 
-using Binding = SimWindowFixture;
+class Binding : public SimWindowFixture {
+ protected:
+  // Start to disconnect on the window's own buttons, every control compared with the model at each step.
+  void WholeJob();
+};
 
-// Every difference between a control on the screen and the model's state of it.
+// Every difference between a control on the screen and the model's state of it; a control not built yet
+// differs only when it should be seen.
 std::vector<std::string> Differences(MainWindow& window) {
   std::vector<std::string> found;
   for (const ControlDesign& design : Design()) {
     const Control& c = window.model()[design.id];
+    if (!window.Built(design.id)) {
+      bool seen = true;
+      for (ControlId id = design.id; id != ControlId::Window; id = DesignOf(id).parent) seen &= window.model()[id].shown;
+      if (seen) found.push_back(NameOf(design.id) + " not built");
+      continue;
+    }
     QWidget* w = window.widget(design.id);
     const auto differ = [&](const char* what) { found.push_back(NameOf(design.id) + " " + what); };
     const QString text = Shown(c.text);
@@ -68,7 +79,15 @@ std::vector<std::string> Differences(MainWindow& window) {
   return found;
 }
 
-TEST_F(Binding, EveryControlShowsTheModelThroughTheWholeJob) {
+TEST_F(Binding, EveryControlShowsTheModelThroughTheWholeJob) { WholeJob(); }
+
+// The window as the program builds it, each control when it is first seen.
+TEST_F(Binding, ControlsBuiltWhenFirstSeenShowTheModelThroughTheWholeJob) {
+  buildAll = false;
+  WholeJob();
+}
+
+void Binding::WholeJob() {
   StartSim();
   EXPECT_EQ(Differences(window()), std::vector<std::string>{}) << "start-up";
   FindAdapter();

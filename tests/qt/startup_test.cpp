@@ -36,6 +36,21 @@ TEST_F(StartUp, OnlyTheMainButtonTheStatusLinesAndTheFlagsAreVisible) {
   EXPECT_EQ(Label(ControlId::TransferStatus)->text(), "");
 }
 
+// Only what is seen at start is built before the window shows; a control hidden at start is built when
+// first wanted, inside its panel, with what the model holds for it.
+TEST_F(StartUp, ControlsHiddenAtStartAreBuiltWhenFirstWanted) {
+  using enum ControlId;
+  buildAll = false;
+  const std::set<ControlId> seen{MainButton, SearchStatus, TransferStatus, PolishFlagLarge, EnglishFlagSmall};
+  for (const ControlDesign& design : Design()) EXPECT_EQ(window().Built(design.id), seen.count(design.id) != 0) << NameOf(design.id);
+  QLineEdit* tag = Edit(TagField);
+  EXPECT_TRUE(window().Built(EditorPanel));
+  EXPECT_EQ(tag->parentWidget(), window().widget(EditorPanel));
+  EXPECT_EQ(tag->text().toStdString(), model()[TagField].text);
+  EXPECT_FALSE(window().widget(EditorPanel)->isVisibleTo(&window()));
+  EXPECT_FALSE(window().Built(DevicePanel));
+}
+
 TEST_F(StartUp, FlagsAreDrawnFromTheResources) {
   // The pictures are compiled into the window's library; a resource that was not registered would
   // leave a blank picture of the right size.

@@ -32,6 +32,7 @@ MainWindow& WindowFixture::window() {
 
 WindowModel& WindowFixture::BuildModel(const ModelDeps& deps) {
   window_ = std::make_unique<MainWindow>(deps, runTimers);
+  if (buildAll) window_->BuildAll();
   return window_->model();
 }
 

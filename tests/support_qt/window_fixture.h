@@ -72,8 +72,9 @@ class WindowFixture : public virtual ModelFixture {
     Run([](WindowModel& m) { m.CompletionTick(); });
   }
 
-  // A seam besides the model's; change it before the first window().
+  // Seams besides the model's; change them before the first window().
   bool runTimers = false;
+  bool buildAll = true;  // every control built at once, as the tests walk them all
 
  private:
   std::unique_ptr<MainWindow> window_;
