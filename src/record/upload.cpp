@@ -44,20 +44,37 @@ bool ParseOne(const std::string& line, LoggedWrite& write) {
 
 const char* kInsert =
     "INSERT INTO krv_record.service_line (station_id, station_name, line_number, logged_at, serial_number, "
-    "device_type, result, previous_fingerprint, fingerprint, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "device_type, result, previous_fingerprint, fingerprint, line) VALUES ";
+const char* kRow = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// Rows sent in one statement: a backlog goes in a round trip for each of these, not for each line.
+constexpr std::size_t kRowsAtOnce = 10;
+
+void AddRow(const RecordSetup& setup, const WaitingLine& l, std::vector<OdbcValue>& values) {
+  const LoggedWrite& w = l.write;
+  values.insert(values.end(),
+                {setup.station.id, setup.station.name, static_cast<std::int64_t>(l.line), w.time,
+                 static_cast<std::int64_t>(w.entry.serialNumber), static_cast<std::int64_t>(w.entry.deviceType),
+                 std::string(OutcomeText(w.entry.outcome)), w.previousFingerprint, w.fingerprint, l.text});
+}
+
+// Several lines in one statement, all or none.
+bool SendLines(OdbcConnection& db, const RecordSetup& setup, const WaitingLine* lines, std::size_t count,
+               OdbcError& e) {
+  std::string sql = kInsert;
+  std::vector<OdbcValue> values;
+  for (std::size_t i = 0; i < count; ++i) {
+    sql += (i == 0 ? "" : ", ") + std::string(kRow);
+    AddRow(setup, lines[i], values);
+  }
+  return db.Run(sql, values, e);
+}
 
 enum class Sent { Taken, AlreadyThere, Refused, Unreachable };
 
 Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l, std::string& error) {
   const LoggedWrite& w = l.write;
   OdbcError e;
-  if (db.Run(kInsert,
-             {setup.station.id, setup.station.name, static_cast<std::int64_t>(l.line), w.time,
-              static_cast<std::int64_t>(w.entry.serialNumber), static_cast<std::int64_t>(w.entry.deviceType),
-              std::string(OutcomeText(w.entry.outcome)), w.previousFingerprint, w.fingerprint, l.text},
-             e)) {
-    return Sent::Taken;
-  }
+  if (SendLines(db, setup, &l, 1, e)) return Sent::Taken;
   if (e.Constraint()) {
     // Refused by a key: the line sent before (by a run that stopped before keeping its position), or
     // another line in its place.
@@ -273,9 +290,27 @@ void RecordUploader::Send(const SyncOptions& options, SyncOutcome& out) {
     }
     UploadPosition reached = cursor_;
     SyncState stopped = SyncState::Done;
-    for (const WaitingLine& l : lines) {
+    std::size_t together = 0;  // lines after this one that went with it in one statement
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const WaitingLine& l = lines[i];
+      Sent sent = Sent::Taken;
       std::string why;
-      const Sent sent = SendLine(db_, setup_, l, why);
+      if (together > 0) {
+        --together;
+      } else if (const std::size_t n = std::min(kRowsAtOnce, lines.size() - i); n > 1) {
+        // A refusal among them is told line by line.
+        OdbcError e;
+        if (SendLines(db_, setup_, &l, n, e)) {
+          together = n - 1;
+        } else if (e.Unreachable()) {
+          sent = Sent::Unreachable;
+          why = e.message;
+        } else {
+          sent = SendLine(db_, setup_, l, why);
+        }
+      } else {
+        sent = SendLine(db_, setup_, l, why);
+      }
       if (sent == Sent::Refused || sent == Sent::Unreachable) {
         stopped = sent == Sent::Refused ? SyncState::Refused : SyncState::Unreachable;
         if (sent == Sent::Unreachable) db_.Close();

@@ -236,19 +236,19 @@ TEST_F(CentralRecord, AnEditedPositionNeverGivesALineNumber) {
 
 TEST_F(CentralRecord, AServerStoppedMidUploadIsUnreachableAndTheRestWaits) {
   const RecordSetup a = MakeStation(a_, "station_a");
-  for (int i = 0; i < 5; ++i) Log(a, i);
+  for (int i = 0; i < 15; ++i) Log(a, i);
   SyncOptions options;
   options.afterLine = [this](std::size_t n) {
-    if (n == 2) server_.Stop();
+    if (n == 10) server_.Stop();  // after the first ten, which go in one statement
   };
   const SyncOutcome cut = SyncRecord(a, options);
   EXPECT_EQ(cut.state, SyncState::Unreachable) << cut.error;
-  EXPECT_EQ(cut.sent, 2u);
-  EXPECT_EQ(cut.waiting, 3u);
+  EXPECT_EQ(cut.sent, 10u);
+  EXPECT_EQ(cut.waiting, 5u);
   EXPECT_EQ(cut.error.find('\n'), std::string::npos) << cut.error;
   server_.Start();
-  EXPECT_EQ(SyncRecord(a).sent, 3u);
-  EXPECT_EQ(Rows("SELECT COUNT(DISTINCT line_number) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"5"}}));
+  EXPECT_EQ(SyncRecord(a).sent, 5u);
+  EXPECT_EQ(Rows("SELECT COUNT(DISTINCT line_number) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"15"}}));
 }
 
 // A server that takes the connection and never answers, and one that refuses the login: the lines wait, and
