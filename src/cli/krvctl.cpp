@@ -544,6 +544,7 @@ class Krvctl {
     const std::string log = ServiceLogPath(w_.settings);
     std::string error;
     std::optional<LoggedWrite> write;
+    std::string station;  // the central record's name of the station that made the line
     LogPass pass;
     LineList newerDamaged;
     if (o_.central) {
@@ -560,6 +561,7 @@ class Krvctl {
         return Fail(kNotLogged, "the central record holds no write to the transmitter " + std::to_string(*serial));
       }
       write = writes.front().write;
+      station = writes.front().stationName;
     } else if (!LastWriteTo(log, serial, write, pass, newerDamaged, error)) {
       return Fail(kFailed, error);
     }
@@ -574,7 +576,7 @@ class Krvctl {
       return Fail(kNotLogged, "the service log " + log + " holds no write" +
                                   (serial ? " to the transmitter " + std::to_string(*serial) : std::string()));
     }
-    const std::string page = RecordPage(*write, o_.english);
+    const std::string page = RecordPage(*write, o_.english, station);
     if (!o_.output || *o_.output == "-") {
       w_.out << page << std::flush;
       return kOk;
@@ -868,6 +870,7 @@ class Krvctl {
       }
     }
     if (o_.json) w_.out << (i == 0 ? "]\n" : "\n]\n");
+    else if (i == 0 && o_.central) w_.out << "The central record holds no writes to transmitter " << serial << ".\n";
     else if (i == 0) w_.out << txt::kHistoryEmpty.en << serial << ".\n";
     if (pass.skipped.count > 0) w_.err << "krvctl: " << SkippedText(path, pass.skipped) << "\n";
     return kOk;
@@ -928,6 +931,7 @@ class Krvctl {
     RecordSetup setup;
     if (!Record(setup)) return kFailed;
     const SyncOutcome sync = SyncRecord(setup);
+    if (!sync.notice.empty()) w_.out << Printable(sync.notice) << "\n";
     const std::string waiting = "; " + std::to_string(sync.waiting) + (sync.waiting == 1 ? " line waits" : " lines wait");
     switch (sync.state) {
       case SyncState::Done:
@@ -1043,9 +1047,10 @@ class Krvctl {
       return Fail(unreachable ? kUnreachable : kFailed, error);
     }
     if (check.stations.empty()) w_.out << "The central record holds no lines yet.\n";
+    // The verdict goes to stdout whole or broken, so `record verify > file` keeps it either way.
     for (const StationCheck& station : check.stations) {
       // Names and identities as the server holds them, whoever wrote them there.
-      (station.fault == ChainFault::None ? w_.out : w_.err) << Printable(station.finding) << "\n";
+      w_.out << Printable(station.finding) << "\n";
     }
     return check.Whole() ? kOk : kFailed;
   }
@@ -1058,8 +1063,11 @@ class Krvctl {
     if (!file.Open(path, error)) return Fail(kFailed, "cannot read the service log " + path + ": " + error);
     const ChainCheck check = VerifyServiceLog(file, o_.head);
     const std::string finding = path + ": " + DescribeChainCheck(check);
-    if (check.fault != ChainFault::None) return Fail(kFailed, finding);
+    // A log that could not be read was not checked: an error. Any other finding is the verdict, whole or
+    // broken, and goes to stdout.
+    if (check.fault == ChainFault::CannotRead) return Fail(kFailed, finding);
     w_.out << finding << "\n";
+    if (check.fault != ChainFault::None) return kFailed;
     // The chain proves nothing against a log rewritten whole: its last fingerprint, kept elsewhere, does.
     if (!check.lastFingerprint.empty()) {
       w_.out << "Last fingerprint: " << check.lastFingerprint << " (line " << check.lastLine << ")\n";

@@ -24,7 +24,6 @@ struct StationModel::Slot {
 // How one try of a write ended.
 struct StationModel::Try {
   UnitResult result = UnitResult::None;
-  int32_t other = 0;     // Swapped: the unit that answered in its place
   std::string logError;  // why its line is not in the log
 };
 
@@ -373,9 +372,8 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
       s.view.tries = tries;
     }
     Show(s, SlotState::Writing, UnitResult::None, found);
-    const Try t = WriteOnce(s, session, clock, serial, settings);
+    const Try t = WriteOnce(s, session, clock, image, settings);
     std::string detail = t.logError.empty() ? found : t.logError;
-    if (t.result == UnitResult::Swapped) detail = std::to_string(t.other) + " answered in its place";
     // A try again that sent nothing leaves the unit as the last one did.
     if (tries > 1 && (t.result == UnitResult::TakenOff || t.result == UnitResult::Stopped)) return Ended(s, last, detail);
     const bool again = (t.result == UnitResult::Differed || t.result == UnitResult::NoReply) && tries <= order_.retries;
@@ -387,9 +385,14 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
   }
 }
 
-StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock, int32_t serial,
-                                          const SettingsBlock& settings) {
+StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock,
+                                          const DeviceImage& read, const SettingsBlock& settings) {
   Try t;
+  const int32_t serial = read.SerialNumber();
+  // The unit as its reply names it: its serial and its device type.
+  auto same = [&](const DeviceImage& other) {
+    return other.SerialNumber() == serial && other.DeviceType() == read.DeviceType();
+  };
   LineNotice record(order_.lineLogged);
   session.StopMonitoring();
   // Whether the unit on the line is still the one read: a transmitter tells its serial only in the reply
@@ -403,9 +406,8 @@ StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, 
     t.result = session.PortFailed() ? UnitResult::Pulled : UnitResult::TakenOff;
     return t;
   }
-  if (current.SerialNumber() != serial) {
+  if (!same(current)) {
     t.result = UnitResult::Swapped;
-    t.other = current.SerialNumber();
     return t;
   }
   const WriteTransaction write(current, settings);
@@ -444,11 +446,10 @@ StationModel::Try StationModel::WriteOnce(Slot& s, TransmitterSession& session, 
   DeviceImage after;
   session.RequestSettings();
   const bool replied = session.AwaitSettingsReply(after);
-  if (replied && after.SerialNumber() != serial) {
+  if (replied && !same(after)) {
     // Another unit took this one's place while the block went out: which of them took it is not known,
     // and neither is logged as written. The other is read and taken as it comes.
     t.result = UnitResult::Swapped;
-    t.other = after.SerialNumber();
     return t;
   }
   const bool pulled = !replied && session.PortFailed();

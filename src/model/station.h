@@ -144,8 +144,8 @@ class StationModel {
   void Run(Slot& s);
   struct Try;
   UnitResult TakeUnit(Slot& s, TransmitterSession& session, PausesCounted& clock, const DeviceImage& image);
-  // One try: the unit's identity read again, the block, the read back and the log's line.
-  Try WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock, int32_t serial,
+  // One try at the unit `read`: who is on read again, the block, the read back and the log's line.
+  Try WriteOnce(Slot& s, TransmitterSession& session, PausesCounted& clock, const DeviceImage& read,
                 const SettingsBlock& settings);
   void Show(Slot& s, SlotState state, UnitResult result = UnitResult::None, std::string detail = {});
   // The unit's end: counted once, shown until it is taken off.

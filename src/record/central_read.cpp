@@ -1,6 +1,8 @@
 #include "record/central_read.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 #include "record/central_check.h"
 #include "record/odbc.h"
@@ -28,20 +30,28 @@ namespace {
 // `record verify`, which names it.
 using TimedWrites = std::vector<std::pair<std::time_t, CentralWrite>>;
 
+// `serial`: only the writes whose line names that transmitter (the line, never the column beside it, which
+// may have been changed on the server: `record verify` names such a row).
 bool ReadCentralWrites(const std::string& connection, const std::string& where,
-                       const std::vector<OdbcValue>& parameters, TimedWrites& found, std::string& error,
-                       bool& unreachable) {
+                       const std::vector<OdbcValue>& parameters, std::optional<int32_t> serial, TimedWrites& found,
+                       std::string& error, bool& unreachable) {
   std::vector<OdbcRow> rows;
   if (!QueryCentral(connection,
-                    "SELECT station_id, station_name, line_number, line FROM krv_record.service_line" + where,
+                    "SELECT station_id, station_name, line_number, line, fingerprint FROM krv_record.service_line" +
+                        where + " ORDER BY received_at",
                     parameters, rows, error, unreachable)) {
     return false;
   }
+  // A log that went on as a new station sends its lines again under the new identity: a line is one write
+  // however many stations hold it, listed at the first that sent it.
+  std::set<std::string> seen;
   for (const OdbcRow& row : rows) {
+    if (!seen.insert(row[4]).second) continue;
     ServiceLogContent content;
     if (!ParseServiceLog(std::string(kServiceLogHeader) + row[3] + "\r\n", content) || content.writes.size() != 1) {
       continue;
     }
+    if (serial && content.writes.front().entry.serialNumber != *serial) continue;
     CentralWrite w{row[0], row[1], std::move(content.writes.front())};
     w.write.line = static_cast<std::size_t>(std::stoll(row[2]));
     const std::time_t when = ParseIso8601(w.write.time).value_or(0);
@@ -66,8 +76,10 @@ bool CentralWritesTo(const std::string& connection, int32_t serial, std::vector<
                      std::string& error, bool& unreachable) {
   writes.clear();
   TimedWrites found;
-  if (!ReadCentralWrites(connection, " WHERE serial_number = ?", {static_cast<std::int64_t>(serial)}, found, error,
-                         unreachable)) {
+  // The column finds the row quickly; the line's own field finds it when the column was changed.
+  const std::string field = "%," + std::to_string(serial) + ",%";
+  if (!ReadCentralWrites(connection, " WHERE serial_number = ? OR line LIKE ?", {static_cast<std::int64_t>(serial), field},
+                         serial, found, error, unreachable)) {
     return false;
   }
   SortByTime(found, true);
@@ -89,7 +101,7 @@ bool ReviewCentral(const std::string& connection, const ReviewSpan& span, const 
   }
   // Every write, for each unit's last before the span, oldest first.
   TimedWrites found;
-  if (!ReadCentralWrites(connection, "", {}, found, error, unreachable)) return false;
+  if (!ReadCentralWrites(connection, "", {}, std::nullopt, found, error, unreachable)) return false;
   SortByTime(found, false);
   for (const auto& [when, w] : found) review.Take(w.write, w.stationName);
   review.Finish();

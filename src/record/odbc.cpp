@@ -7,63 +7,33 @@
 #include <sqlext.h>
 
 #include <memory>
+#include <optional>
+
+#include "platform/utf16.h"
 
 namespace krv {
 
 namespace {
 
-using Wide = std::basic_string<SQLWCHAR>;
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC's wide characters are UTF-16 code units");
 
-// UTF-8 to UTF-16 and back: SQLWCHAR is two bytes on both systems (unixODBC's default).
-Wide Widen(const std::string& text) {
-  Wide out;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0 || (extra > 0 && i + static_cast<std::size_t>(extra) >= text.size())) {
-      out += static_cast<SQLWCHAR>(0xFFFD);  // a stray or cut byte
-      ++i;
-      continue;
-    }
-    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(extra) + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<SQLWCHAR>(0xD800 + (cp >> 10));
-      out += static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<SQLWCHAR>(cp);
-    }
-  }
-  return out;
-}
+const SQLWCHAR* Units(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); }
+SQLWCHAR* Units(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
 
 std::string Narrow(const SQLWCHAR* text, std::size_t size) {
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < size && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+  return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
+}
+
+// A text for the driver, refused whole when it is not UTF-8 (never passed on with a byte replaced or
+// skipped: a skipped byte may hide a brace or a ";" from the connection string's check).
+bool Widen(const std::string& text, const char* what, std::u16string& out, OdbcError& error) {
+  if (std::optional<std::u16string> wide = Utf16FromUtf8(text)) {
+    out = std::move(*wide);
+    return true;
   }
-  return out;
+  error = {"22021", std::string(what) + " is not valid UTF-8 (byte " + std::to_string(*FirstBadUtf8Byte(text) + 1) +
+                        "): not sent"};
+  return false;
 }
 
 OdbcError Diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
@@ -102,10 +72,12 @@ struct StatementDeleter {
 }  // namespace
 
 bool OdbcError::Unreachable() const {
-  // 08: the connection could not be made or was lost; HYT: the server did not answer in time; 25006: a
-  // standby, which takes no writes; 57P01-57P03: the server is shutting down or starting. A server that
-  // went away in the middle of a statement is one the driver tells of with words alone.
-  static constexpr const char* kStates[] = {"08", "HYT", "25006", "57P01", "57P02", "57P03"};
+  // 08: the connection could not be made or was lost; HYT: the server did not answer in time; 57014: the
+  // statement was cancelled at its time limit (PostgreSQL's driver keeps the limit on the server), 55P03: a
+  // lock it waited for was not had in time; 25006: a standby, which takes no writes; 57P01-57P03: the server
+  // is shutting down or starting. A server that went away in the middle of a statement is one the driver
+  // tells of with words alone.
+  static constexpr const char* kStates[] = {"08", "HYT", "57014", "55P03", "25006", "57P01", "57P02", "57P03"};
   for (const char* prefix : kStates) {
     if (state.rfind(prefix, 0) == 0) return true;
   }
@@ -148,18 +120,27 @@ bool OdbcConnection::Open(const std::string& connection, std::chrono::seconds ti
   const auto seconds = reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count()));
   SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, seconds, 0);
   SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT, seconds, 0);
-  Wide text = Widen(connection);
-  SQLWCHAR out[1024];
-  SQLSMALLINT outLength = 0;
-  const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size()), out,
-                                        static_cast<SQLSMALLINT>(sizeof out / sizeof out[0]), &outLength,
-                                        SQL_DRIVER_NOPROMPT);
+  std::u16string text;
+  if (!Widen(connection, "the connection string", text, error)) {
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    return false;
+  }
+  // ODBC takes the string's length in 16 bits: a longer one would be cut, silently, where it wraps.
+  if (text.size() > kMaxConnectionUnits) {
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    error = {"22001", "the connection string is longer than " + std::to_string(kMaxConnectionUnits) +
+                          " characters: not used"};
+    return false;
+  }
+  const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, Units(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
+                                        nullptr, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(r)) {
     error = Diagnose(SQL_HANDLE_DBC, dbc, "connecting");
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     return false;
   }
   dbc_ = dbc;
+  timeout_ = timeout;
   return true;
 }
 
@@ -175,8 +156,11 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcValue>& p
     return false;
   }
   const std::unique_ptr<void, StatementDeleter> statement(raw);
+  // Every statement is bounded like the connection: a table locked by another session, or a server too
+  // busy to answer, ends it with the time-out's SQLSTATE instead of holding the caller.
+  SQLSetStmtAttrW(raw, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout_.count())), 0);
   // Bound buffers stay where they are until the statement has run.
-  std::vector<Wide> texts;
+  std::vector<std::u16string> texts;
   std::vector<SQLBIGINT> numbers;
   std::vector<SQLLEN> lengths(parameters.size());
   texts.reserve(parameters.size());
@@ -185,10 +169,11 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcValue>& p
     const auto n = static_cast<SQLUSMALLINT>(i + 1);
     SQLRETURN r;
     if (const auto* text = std::get_if<std::string>(&parameters[i])) {
-      Wide& w = texts.emplace_back(Widen(*text));
+      std::u16string& w = texts.emplace_back();
+      if (!Widen(*text, "a parameter", w, error)) return false;
       lengths[i] = static_cast<SQLLEN>(w.size() * sizeof(SQLWCHAR));
       r = SQLBindParameter(raw, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(w.size(), 1), 0,
-                           w.data(), lengths[i], &lengths[i]);
+                           Units(w), lengths[i], &lengths[i]);
     } else {
       SQLBIGINT& v = numbers.emplace_back(std::get<std::int64_t>(parameters[i]));
       lengths[i] = 0;
@@ -199,8 +184,9 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcValue>& p
       return false;
     }
   }
-  Wide text = Widen(sql);
-  const SQLRETURN r = SQLExecDirectW(raw, text.data(), static_cast<SQLINTEGER>(text.size()));
+  std::u16string text;
+  if (!Widen(sql, "the statement", text, error)) return false;
+  const SQLRETURN r = SQLExecDirectW(raw, Units(text), static_cast<SQLINTEGER>(text.size()));
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
     error = Diagnose(SQL_HANDLE_STMT, raw, "the statement");
     return false;
@@ -218,7 +204,7 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcValue>& p
     }
     OdbcRow& row = rows->emplace_back();
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
-      Wide value;
+      std::u16string value;
       SQLWCHAR chunk[512];
       for (;;) {
         SQLLEN got = 0;
@@ -232,10 +218,10 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcValue>& p
         const std::size_t have = got == SQL_NO_TOTAL || static_cast<std::size_t>(got) / sizeof(SQLWCHAR) > room
                                      ? room
                                      : static_cast<std::size_t>(got) / sizeof(SQLWCHAR);
-        value.append(chunk, have);
+        value.append(reinterpret_cast<const char16_t*>(chunk), have);
         if (g == SQL_SUCCESS) break;
       }
-      row.push_back(Narrow(value.data(), value.size()));
+      row.push_back(Utf8FromUtf16(value));
     }
   }
   return true;

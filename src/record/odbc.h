@@ -20,6 +20,9 @@ struct OdbcError {
   bool Constraint() const { return state.rfind("23", 0) == 0; }
 };
 
+// The longest connection string ODBC takes whole (its length is a signed 16-bit count).
+inline constexpr std::size_t kMaxConnectionUnits = 32767;
+
 using OdbcValue = std::variant<std::string, std::int64_t>;
 using OdbcRow = std::vector<std::string>;  // a NULL column reads as ""
 
@@ -30,7 +33,9 @@ class OdbcConnection {
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
 
-  // Connects without ever prompting; a server that does not answer within `timeout` is given up.
+  // Connects without ever prompting; a server that does not answer within `timeout` is given up, and so is
+  // each statement that runs longer. A connection string that is not UTF-8 or is longer than ODBC can take
+  // whole is refused, never cut or mended.
   bool Open(const std::string& connection, std::chrono::seconds timeout, OdbcError& error);
   bool IsOpen() const { return dbc_ != nullptr; }
   // Drops the connection (one that broke is given up, and the next Open makes a new one).
@@ -42,6 +47,7 @@ class OdbcConnection {
  private:
   void* env_ = nullptr;
   void* dbc_ = nullptr;
+  std::chrono::seconds timeout_{0};
 };
 
 }  // namespace krv

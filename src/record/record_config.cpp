@@ -3,9 +3,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "platform/utf16.h"
 #include "platform/workstation.h"
 #include "storage/files.h"
 #include "storage/ini_settings_file.h"
@@ -140,15 +142,75 @@ std::string WithSessionAttribute(const std::string& connection, const std::strin
 }  // namespace
 
 bool CheckConnectionString(const std::string& connection, std::string& error) {
-  for (const ConnectionPair& pair : ConnectionPairs(connection)) {
-    const std::string key = Lower(pair.key);
-    if (key == "pwd" || key == "password") {
-      error = "the record's connection string holds a password (" + pair.key +
-              "=), which is never kept in K-config.ini or " + kRecordVariable +
-              ": leave it out, and keep it where the driver finds it, in the ODBC data source (DSN) or in the "
-              "server's own password file (for PostgreSQL: pgpass.conf on Windows, ~/.pgpass on Linux)";
-      return false;
+  const std::string refused = "the record's connection string ";
+  if (const std::optional<std::size_t> bad = FirstBadUtf8Byte(connection)) {
+    error = refused + "is not valid UTF-8 (byte " + std::to_string(*bad + 1) + "): it is never used";
+    return false;
+  }
+  if (connection.size() > kMaxConnectionLength) {
+    error = refused + "is longer than " + std::to_string(kMaxConnectionLength) + " bytes: it is never used";
+    return false;
+  }
+  const auto unreadable = [&](std::size_t at, const char* what) {
+    error = refused + "cannot be read whole (" + what + " at byte " + std::to_string(at + 1) +
+            "): it is never used";
+    return false;
+  };
+  const auto password = [&](const std::string& where) {
+    error = refused + "holds a password (" + where +
+            "), which is never kept in K-config.ini or " + kRecordVariable +
+            ": leave it out, and keep it where the driver finds it, in the ODBC data source (DSN) or in the "
+            "server's own password file (for PostgreSQL: pgpass.conf on Windows, ~/.pgpass on Linux)";
+    return false;
+  };
+  // key=value pairs apart by ";"; a value in braces may hold ";", and "}}" for a brace. Anything else the
+  // driver might read otherwise than this check does is refused.
+  for (std::size_t i = 0; i < connection.size();) {
+    const std::size_t stop = connection.find_first_of("=;{}", i);
+    if (stop == std::string::npos || connection[stop] != '=') {
+      if (Trimmed(connection.substr(i, stop - i)).empty() && (stop == std::string::npos || connection[stop] == ';')) {
+        if (stop == std::string::npos) break;
+        i = stop + 1;  // an empty pair
+        continue;
+      }
+      return unreadable(stop == std::string::npos ? i : stop, "a key without its value");
     }
+    const std::string keyText = Trimmed(connection.substr(i, stop - i));
+    if (keyText.empty()) return unreadable(i, "a value without its key");
+    const std::string key = Lower(keyText);
+    std::size_t end = stop + 1;
+    while (end < connection.size() && connection[end] == ' ') ++end;
+    std::string value;
+    if (end < connection.size() && connection[end] == '{') {
+      const std::size_t open = end;
+      for (++end;; ++end) {
+        if (end == connection.size()) return unreadable(open, "a brace never closed");
+        if (connection[end] != '}') {
+          value += connection[end];
+        } else if (end + 1 < connection.size() && connection[end + 1] == '}') {
+          value += '}';
+          ++end;
+        } else {
+          break;
+        }
+      }
+      ++end;
+      while (end < connection.size() && connection[end] == ' ') ++end;
+      if (end < connection.size() && connection[end] != ';') return unreadable(end, "text after a closing brace");
+    } else {
+      const std::size_t next = std::min(connection.find(';', end), connection.size());
+      value = connection.substr(end, next - end);
+      if (value.find_first_of("{}") != std::string::npos) return unreadable(end, "a brace inside a value");
+      end = next;
+    }
+    if (key == "pwd" || key == "password" || key == "passwd") return password(keyText + "=");
+    // PostgreSQL's driver hands pqopt on to its client library, which takes a password there too, as a
+    // key or inside a URI's user.
+    const std::string options = Lower(value);
+    if (key == "pqopt" && (options.find("password") != std::string::npos || options.find("://") != std::string::npos)) {
+      return password("in " + keyText + "=");
+    }
+    i = end + 1;
   }
   return true;
 }
@@ -189,11 +251,52 @@ bool LoadStation(const std::string& logPath, Station& station, std::string& erro
   if (station.name.empty()) station.name = ComputerName();
   if (!station.id.empty()) return true;
   station.id = NewStationId();
+  // Made with its name's key in place, empty, and what each key is for: the name is what a person edits.
+  if (text.empty()) {
+    text = "; This installation's station on the central record.\n"
+           "; Id= is its identity: never change it. Name= is the name shown for it (empty: the computer's name).\n"
+           "[Station]\nName=\n";
+  } else if (IniValue(text, kStationSection, "Name").empty()) {
+    text = IniWithValue(text, kStationSection, "Name", "");
+  }
   std::string why;
   if (!ReplaceFileAtomically(path, IniWithValue(text, kStationSection, "Id", station.id), why)) {
     error = "cannot keep the station's identity in " + path + ": " + why;
     return false;
   }
+  return true;
+}
+
+void FollowStationFile(const std::string& logPath, Station& station) {
+  std::string text, ignored;
+  if (!ReadStationText(StationPath(logPath), text, ignored)) return;
+  const std::string id = Trimmed(IniValue(text, kStationSection, "Id"));
+  if (!id.empty()) station.id = id;
+}
+
+bool NewChain(const std::string& logPath, Station& station, std::int64_t line, std::string& notice,
+              std::string& error) {
+  const std::string path = StationPath(logPath);
+  std::string text;
+  if (!ReadStationText(path, text, error)) return false;
+  const std::string given = station.id;
+  const std::string onFile = Trimmed(IniValue(text, kStationSection, "Id"));
+  if (onFile.empty() || onFile == given) {
+    station.id = NewStationId();
+    const std::string previous = Trimmed(IniValue(text, kStationSection, "Previous"));
+    text = IniWithValue(text, kStationSection, "Previous", previous.empty() ? given : previous + " " + given);
+    std::string why;
+    if (!ReplaceFileAtomically(path, IniWithValue(text, kStationSection, "Id", station.id), why)) {
+      error = "cannot keep the station's new identity in " + path + ": " + why;
+      return false;
+    }
+  } else {
+    station.id = onFile;
+  }
+  notice = "the central record holds another line " + std::to_string(line) + " under this station's identity " +
+           given + ": this service log is another chain (the log was replaced, or the station's folder copied from "
+           "another bench). It goes on as a new station, " + station.id + " (the identity given up is kept as "
+           "Previous= in " + path + "), and its lines are sent again under it";
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Where the central record is and who this station is. A record is never required: with no connection
 // string configured, nothing is sent anywhere.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,12 @@ inline constexpr const char* kStationFileName = "KRV-station.ini";
 // `settingsPath`; "" when there is none.
 std::string RecordConnection(const std::string& settingsPath);
 
-// A connection string is refused when it holds a password (PWD= or Password=): false, with a message
-// that says where the password belongs.
+// The longest connection string taken: longer than any a record needs, and short of every driver's limit.
+inline constexpr std::size_t kMaxConnectionLength = 4096;
+
+// A connection string is refused when it holds a password, however spelled (PWD=, Password=, in any case,
+// or inside PostgreSQL's pqopt=), with a message that says where the password belongs; and when it cannot
+// be read whole: not UTF-8, longer than kMaxConnectionLength, a brace never closed or text beside one.
 bool CheckConnectionString(const std::string& connection, std::string& error);
 
 // The servers a connection string names (Server=HOST1,HOST2: a server and its standbys); none for a DSN.
@@ -41,6 +47,14 @@ struct Station {
 // The station beside the log at `logPath`, made and kept there the first time; false with the reason
 // when it can be neither read nor made.
 bool LoadStation(const std::string& logPath, Station& station, std::string& error);
+// The station's identity as kept beside the log now, when another process here has changed it.
+void FollowStationFile(const std::string& logPath, Station& station);
+// The server holds, at the log's line `line`, another line under this station's identity: the log is
+// another chain than the one it holds (the log was replaced, or the station's folder copied from another
+// bench). The log goes on as a new station: a new identity, the one given up kept in `Previous=`; or the
+// one another process here made for the same reason. `notice` says so, plainly.
+bool NewChain(const std::string& logPath, Station& station, std::int64_t line, std::string& notice,
+              std::string& error);
 // Gives the station a new name to show (an empty name goes back to the computer's).
 bool RenameStation(const std::string& logPath, const std::string& name, std::string& error);
 

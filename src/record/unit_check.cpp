@@ -74,8 +74,13 @@ std::optional<ChangedSince> ChangedSinceLogged(const std::string& logPath, Centr
   LineList newerDamaged;
   if (LastWriteTo(logPath, serial, last, pass, newerDamaged, error) && last) station = WriteStation(*last, english);
   else last.reset();
+  // With a record, the local log's lines are this station's: named as the record names it, not by the
+  // computer, which two installations share.
+  Station here;
+  const bool configured = central != nullptr && central->Configured();
+  if (last && configured && LoadStation(logPath, here, error)) station = here.name;
   std::vector<CentralWrite> centralWrites;
-  if (central != nullptr && central->WritesTo(serial, centralWrites) && !centralWrites.empty() &&
+  if (configured && central->WritesTo(serial, centralWrites) && !centralWrites.empty() &&
       (!last || centralWrites.front().write.entry.when >= last->entry.when)) {
     last = centralWrites.front().write;
     station = centralWrites.front().stationName;

@@ -38,6 +38,7 @@ class CentralReads {
   bool WritesTo(int32_t serial, std::vector<CentralWrite>& writes);
   // How many times the server was asked.
   std::size_t Tries() const;
+  bool Configured() const { return !connection_.empty(); }
 
  private:
   std::string connection_;

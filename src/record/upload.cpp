@@ -69,7 +69,7 @@ bool SendLines(OdbcConnection& db, const RecordSetup& setup, const WaitingLine* 
   return db.Run(sql, values, e);
 }
 
-enum class Sent { Taken, AlreadyThere, Refused, Unreachable };
+enum class Sent { Taken, AlreadyThere, OtherChain, Refused, Unreachable };
 
 Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l, std::string& error) {
   const LoggedWrite& w = l.write;
@@ -85,7 +85,7 @@ Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l
       if (!rows.empty()) return Sent::AlreadyThere;
       error = "the server refused line " + std::to_string(l.line) +
               " of the service log: it holds another line of this station in its place (" + e.message + ")";
-      return Sent::Refused;
+      return Sent::OtherChain;
     }
     e = again;
   }
@@ -251,6 +251,12 @@ void RecordUploader::Send(const SyncOptions& options, SyncOutcome& out) {
     std::string ignored;
     CountWaiting(setup_.logPath, out.waiting, ignored);
   };
+  // The identity as kept beside the log now: another process here may have started a new chain, and what
+  // the server holds is asked again for it.
+  const std::string before = setup_.station.id;
+  FollowStationFile(setup_.logPath, setup_.station);
+  if (setup_.station.id != before) db_.Close();
+  bool newChain = false;
   if (!db_.IsOpen()) {
     OdbcError e;
     if (!db_.Open(ConnectionForWrites(setup_.connection), setup_.timeout, e)) {
@@ -311,6 +317,21 @@ void RecordUploader::Send(const SyncOptions& options, SyncOutcome& out) {
       } else {
         sent = SendLine(db_, setup_, l, why);
       }
+      // The server holds another chain under this identity (the log replaced, the folder copied): the log
+      // goes on as a new station, from its first line; once, so nothing loops.
+      if (sent == Sent::OtherChain && !newChain) {
+        newChain = true;
+        if (!NewChain(setup_.logPath, setup_.station, l.line, out.notice, out.error)) {
+          out.state = SyncState::Failed;
+          return;
+        }
+        out.sent = out.alreadyThere = 0;
+        reached = {};
+        reached.lastUpload = hint.lastUpload;
+        consumed = reached;
+        break;
+      }
+      if (sent == Sent::OtherChain) sent = Sent::Refused;
       if (sent == Sent::Refused || sent == Sent::Unreachable) {
         stopped = sent == Sent::Refused ? SyncState::Refused : SyncState::Unreachable;
         if (sent == Sent::Unreachable) db_.Close();

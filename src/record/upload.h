@@ -71,6 +71,7 @@ struct SyncOutcome {
   std::size_t alreadyThere = 0;  // lines it already held
   std::size_t waiting = 0;       // lines still waiting
   std::string error;
+  std::string notice;            // said plainly when the log went on as a new station ("" otherwise)
 };
 
 struct SyncOptions {

@@ -76,7 +76,7 @@ std::string HtmlEscape(const std::string& text) {
   return out;
 }
 
-std::string RecordPage(const LoggedWrite& w, bool en) {
+std::string RecordPage(const LoggedWrite& w, bool en, const std::string& station) {
   const char separator = en ? '.' : ',';
   const ServiceLogEntry& e = w.entry;
   const std::string model = ModelName(e.deviceType);
@@ -95,7 +95,11 @@ std::string RecordPage(const LoggedWrite& w, bool en) {
   page += Row(txt::kRecordModel, Optional(model, txt::kRecordNotLogged, en), en);
   page += Row(txt::kRecordResult, Cell(ResultText(e.outcome, en), e.outcome == WriteOutcome::Verified || e.outcome == WriteOutcome::AlreadySet ? "verified" : "failed"), en);
   page += Row(txt::kRecordWhen, Cell(w.time), en);
-  page += Row(txt::kRecordWhere, Optional(e.computer, txt::kRecordNotLogged, en), en);
+  // Two installations on one computer are two stations: the station names the place, the computer follows.
+  const std::string where = station.empty() || station == e.computer ? e.computer
+                            : e.computer.empty()                     ? station
+                                                                     : station + " (" + e.computer + ")";
+  page += Row(txt::kRecordWhere, Optional(where, txt::kRecordNotLogged, en), en);
   page += Row(txt::kRecordWho, Optional(e.user, txt::kRecordNotLogged, en), en);
   page += Row(txt::kRecordVersion, Optional(e.programVersion, txt::kRecordNotLogged, en), en);
   page += Row(txt::kRecordFingerprint, Optional(w.fingerprint, txt::kRecordBeforeChain, en, "mono"), en);

@@ -9,9 +9,10 @@
 
 namespace krv {
 
-// The page, with the log line's computer, user, program version and fingerprint (a line before the chain
-// has none). Every text from the log is HTML-escaped.
-std::string RecordPage(const LoggedWrite& write, bool english);
+// The page, with the log line's computer (after `station`, the central record's name of the station that
+// made the line, when given), user, program version and fingerprint (a line before the chain has none).
+// Every text from the log is HTML-escaped.
+std::string RecordPage(const LoggedWrite& write, bool english, const std::string& station = "");
 
 // Writes the page to a file the user named: never over something that is not such a page. False with the
 // reason.

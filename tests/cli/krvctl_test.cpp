@@ -696,7 +696,7 @@ TEST_F(KrvctlHistory, LogVerifySaysWholeOrNamesTheLine) {
   ASSERT_EQ(Run({"log", "verify", "--head", line3}), code::kOk) << err.str();
   EXPECT_NE(out.str().find("The fingerprint given is line 3's; 2 lines follow it\n"), std::string::npos) << out.str();
   EXPECT_EQ(Run({"log", "verify", "--head", std::string(64, 'a')}), code::kFailed);
-  EXPECT_NE(err.str().find("No line of the chain has the fingerprint " + std::string(64, 'a')), std::string::npos);
+  EXPECT_NE(out.str().find("No line of the chain has the fingerprint " + std::string(64, 'a')), std::string::npos);
   EXPECT_EQ(Run({"log", "verify", "--head", "abc"}), code::kUsage);
   // An empty log is no log: it has no header.
   TempFolder::Write(folder.File("empty.csv"), "");
@@ -707,9 +707,12 @@ TEST_F(KrvctlHistory, LogVerifySaysWholeOrNamesTheLine) {
   text.erase(third, text.find("\r\n", third) + 2 - third);
   const std::string copy = folder.File("copy.csv");
   TempFolder::Write(copy, text);
+  // The verdict goes to stdout, whole or broken, so a log verified into a file keeps it; stderr is for a
+  // check that could not run.
   EXPECT_EQ(Run({"log", "verify", copy}), code::kFailed);
-  EXPECT_EQ(err.str(), "krvctl: " + copy + ": A line was removed before line 4: line 4 does not follow the line before "
+  EXPECT_EQ(out.str(), copy + ": A line was removed before line 4: line 4 does not follow the line before "
                        "it (or that line was replaced whole).\n");
+  EXPECT_EQ(err.str(), "");
   EXPECT_EQ(Run({"log", "verify", folder.File("none.csv")}), code::kFailed);
   EXPECT_EQ(err.str(), "krvctl: there is no service log at " + folder.File("none.csv") + "\n");
   EXPECT_EQ(Run({"log"}), code::kUsage);

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <filesystem>
 #include <sstream>
 
 #include "cli/krvctl.h"
@@ -31,6 +33,24 @@
 
 namespace krv {
 namespace {
+
+// After every test of the record: the driver, registered as the docs tell IT, left no log of this
+// process's connections in /tmp (Debian registers it with CommLog=1, and a log for each run).
+class NoDriverLogLeft : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    // The driver names its logs ..._USERPID.log.
+    const passwd* user = ::getpwuid(::geteuid());
+    const std::string pid = "_" + std::string(user ? user->pw_name : "") + std::to_string(::getpid()) + ".log";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE((name.starts_with("psqlodbc_") || name.starts_with("mylog_")) && name.ends_with(pid))
+          << entry.path();
+    }
+  }
+};
+const auto* const kNoDriverLogLeft = ::testing::AddGlobalTestEnvironment(new NoDriverLogLeft);
 
 class CentralRecord : public ::testing::Test {
  protected:
@@ -310,6 +330,86 @@ TEST_F(CentralRecord, ALineCutInTheLogIsPassedByAndOneBeingWrittenWaits) {
             (std::vector<OdbcRow>{{"2"}, {"4"}}));
 }
 
+// A log that starts another chain under a known identity goes on as a new station, said plainly, never
+// refused at the same line for ever; the old identity's rows stay as they were, and both chains are whole.
+TEST_F(CentralRecord, ALogReplacedOrAFolderCopiedGoesOnAsANewStation) {
+  struct Case {
+    const char* name;
+    bool copied;  // the folder copied to another bench, which logs on after it; else the log moved away
+  };
+  for (const Case c : {Case{"log moved away", false}, Case{"folder copied", true}}) {
+    SCOPED_TRACE(c.name);
+    server_.Clear();
+    test::TempFolder first, second;
+    const RecordSetup a = MakeStation(first, "station_a");
+    Log(a, 0);
+    Log(a, 1);
+    ASSERT_EQ(SyncRecord(a).sent, 2u);
+    RecordSetup other = a;
+    if (c.copied) {
+      for (const auto& file : std::filesystem::directory_iterator(first.Path())) {
+        std::filesystem::copy_file(file.path(), std::filesystem::path(second.Path()) / file.path().filename());
+      }
+      other = MakeStation(second, "station_a");
+      Log(a, 2);
+      ASSERT_EQ(SyncRecord(a).sent, 1u);
+      Log(other, 3);
+    } else {
+      std::filesystem::rename(a.logPath, a.logPath + ".damaged");
+      Log(other, 5);
+    }
+    const SyncOutcome moved = SyncRecord(other);
+    EXPECT_EQ(moved.state, SyncState::Done) << moved.error;
+    EXPECT_NE(moved.notice.find("this service log is another chain"), std::string::npos) << moved.notice;
+    Station now;
+    std::string error;
+    ASSERT_TRUE(LoadStation(other.logPath, now, error)) << error;
+    EXPECT_NE(now.id, a.station.id);
+    EXPECT_NE(moved.notice.find("goes on as a new station, " + now.id), std::string::npos) << moved.notice;
+    EXPECT_NE(test::TempFolder::Read((c.copied ? second : first).File(kStationFileName)).find("Previous=" + a.station.id),
+              std::string::npos);
+    // Once: the next upload goes on under the new identity, with nothing to say.
+    Log(other, 6);
+    const SyncOutcome next = SyncRecord(other);
+    EXPECT_EQ(next.state, SyncState::Done) << next.error;
+    EXPECT_EQ(next.sent, 1u);
+    EXPECT_EQ(next.notice, "");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = '" + a.station.id + "'"),
+              (std::vector<OdbcRow>{{c.copied ? "3" : "2"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = '" + now.id + "'"),
+              (std::vector<OdbcRow>{{c.copied ? "4" : "2"}}));
+    CentralCheck check;
+    bool unreachable = false;
+    ASSERT_TRUE(VerifyCentral(a.connection, check, error, unreachable)) << error;
+    EXPECT_EQ(check.stations.size(), 2u);
+    EXPECT_TRUE(check.Whole()) << check.stations[0].finding;
+    // A write the copy holds too is one write.
+    std::vector<CentralWrite> writes;
+    ASSERT_TRUE(CentralWritesTo(a.connection, 61001, writes, error, unreachable)) << error;
+    EXPECT_EQ(writes.size(), c.copied ? 5u : 4u);
+  }
+}
+
+TEST_F(CentralRecord, AConnectionStringReachesTheDriverWholeOrNotAtAll) {
+  const std::string base = server_.Connection("station_a");
+  struct Case {
+    std::string connection;
+    const char* state;  // "" when it connects
+  };
+  const Case cases[] = {
+      {base, ""},
+      {base + ";Description={x\xC3}}", "22021"},  // a bad byte was mended and the rest taken as it came
+      {base + ";Description=" + std::string(70000, 'a'), "22001"},  // cut where its 16-bit length wrapped
+  };
+  for (const Case& c : cases) {
+    OdbcConnection db;
+    OdbcError e;
+    EXPECT_EQ(db.Open(c.connection, kRecordTimeout, e), *c.state == '\0') << e.message;
+    EXPECT_EQ(e.state, c.state) << e.message;
+    EXPECT_FALSE(e.Unreachable() && *c.state != '\0') << "a string refused is no server down";
+  }
+}
+
 TEST_F(CentralRecord, AStationMayAddAndReadButNeverChangeOrRemove) {
   const RecordSetup a = MakeStation(a_, "station_a");
   Log(a, 0);
@@ -432,8 +532,10 @@ TEST_F(KrvctlRecord, StatusSyncAndVerifyWithTheirExitCodes) {
   ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
   ASSERT_TRUE(Run("krv_it", "UPDATE krv_record.service_line SET result = 'verified ' WHERE line_number = 2"));
   ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+  // The verdict goes to stdout either way, so `record verify > file` keeps a broken chain too.
   EXPECT_EQ(Krvctl({"record", "verify"}), exit_code::kFailed);
-  EXPECT_NE(err_.str().find("the row of its log's line 2 was changed"), std::string::npos) << err_.str();
+  EXPECT_NE(out_.str().find("the row of its log's line 2 was changed"), std::string::npos) << out_.str();
+  EXPECT_EQ(err_.str(), "");
 
   server_.Stop();
   Log(a, 2);
@@ -445,6 +547,49 @@ TEST_F(KrvctlRecord, StatusSyncAndVerifyWithTheirExitCodes) {
   server_.Start();
   EXPECT_EQ(Krvctl({"record", "sync"}), 0);
   EXPECT_EQ(out_.str(), "sent 1 line; nothing waits\n");
+}
+
+TEST_F(KrvctlRecord, ATableLockedByAnotherSessionEndsStatusAndSyncAsUnreachable) {
+  Configure(server_.Connection("station_a"));
+  const RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0);
+  server_.Lock();
+  struct Unlock {
+    test::RecordServer& server;
+    ~Unlock() { server.Unlock(); }
+  } unlock{server_};
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // on stdout or stderr
+  };
+  const Case cases[] = {
+      {{"record", "status"}, "server: cannot be reached: "},
+      {{"record", "sync"}, "krvctl: the central record's server cannot be reached: "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Krvctl(c.args), exit_code::kUnreachable) << c.args[1];
+    EXPECT_NE((out_.str() + err_.str()).find(c.says), std::string::npos) << out_.str() << err_.str();
+  }
+  server_.Unlock();
+  EXPECT_EQ(Krvctl({"record", "sync"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "sent 1 line; nothing waits\n");
+}
+
+TEST_F(KrvctlRecord, HistoryCentralGoesByTheLineNotTheColumnBesideIt) {
+  Configure(server_.Connection("station_a"));
+  const RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0, 61001);
+  Log(a, 1, 61002);
+  ASSERT_EQ(SyncRecord(a).sent, 2u);
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
+  ASSERT_TRUE(Run("krv_it", "UPDATE krv_record.service_line SET serial_number = 61002 WHERE line_number = 2"));
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+  for (const char* serial : {"61001", "61002"}) {
+    ASSERT_EQ(Krvctl({"history", serial, "--central"}), 0) << err_.str();
+    EXPECT_TRUE(out_.str().starts_with(std::string("History of transmitter ") + serial + ": 1 write,")) << out_.str();
+  }
+  ASSERT_EQ(Krvctl({"history", "61009", "--central"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "The central record holds no writes to transmitter 61009.\n");
 }
 
 TEST_F(KrvctlRecord, HistoryCentralShowsEveryStationsWritesNewestFirst) {
@@ -480,6 +625,7 @@ TEST_F(KrvctlRecord, HistoryCentralShowsEveryStationsWritesNewestFirst) {
   const std::string newest = Rows("SELECT fingerprint FROM krv_record.service_line WHERE serial_number = 61001 "
                                   "AND line_number = 3 AND station_name = 'station_a'")[0][0];
   EXPECT_NE(out_.str().find(newest), std::string::npos);
+  EXPECT_NE(out_.str().find("station_a (bench-3)"), std::string::npos) << "the station, then its computer";
   EXPECT_EQ(Krvctl({"report", "61009", "--central"}), exit_code::kNotLogged);
 
   server_.Stop();
@@ -573,6 +719,11 @@ TEST_F(KrvctlRecord, AReadAtOneStationIsToldOfAChangeSinceAWriteAtAnother) {
   server_.Stop();
   EXPECT_EQ(read(), 0) << err_.str();
   EXPECT_EQ(out_.str().find("changed since"), std::string::npos);
+  // Its own log's write is told of, named by the station, not by the computer two installations share.
+  ASSERT_TRUE(RenameStation(b_.File(kServiceLogName), "bench-b", error)) << error;
+  ASSERT_TRUE(AppendServiceLog(b_.File(kServiceLogName), written, error)) << error;
+  EXPECT_EQ(read(), 0) << err_.str();
+  EXPECT_NE(out_.str().find(" at bench-b:\n  Tag: \"A-WROTE\" -> \"KRV-TEST\"\n"), std::string::npos) << out_.str();
   server_.Start();
 }
 

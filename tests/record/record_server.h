@@ -2,9 +2,13 @@
 // The private PostgreSQL server that record_server.sh started for the record's tests (a CTest fixture):
 // where it listens, the logins it made, and a way to stop it, start it again and empty it; for a pair, its
 // standby and a failover. The logins' passwords reach the driver through PGPASSFILE, never through a
-// connection string.
+// connection string; the driver's registration, with its connection logs off, through ODBCSYSINI.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -28,6 +32,8 @@ class RecordServer {
     }
     if (!values_.count("pgpassfile")) return;
     ::setenv("PGPASSFILE", values_["pgpassfile"].c_str(), 1);
+    // The driver registered as the docs tell IT to (its own connection logs off).
+    if (values_.count("odbcsysini")) ::setenv("ODBCSYSINI", values_["odbcsysini"].c_str(), 1);
   }
 
   bool Ready() const { return values_.count("port") != 0; }
@@ -48,13 +54,53 @@ class RecordServer {
   void ResumeStandby() const { Script("resume-standby"); }
   void Promote() const { Script("promote"); }
 
+  // The record's table held by an administrator's session in ACCESS EXCLUSIVE mode (as a maintenance
+  // holds it) from when this returns until Unlock(): every statement on it waits.
+  void Lock() {
+    const std::string sql = "BEGIN; LOCK TABLE krv_record.service_line IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(300)";
+    locker_ = ::fork();
+    ASSERT_GE(locker_, 0);
+    if (locker_ == 0) {
+      ::setenv("PGAPPNAME", "krv-test-lock", 1);
+      ::execl(script_.c_str(), script_.c_str(), "sql", state_.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Taken once the server grants it (each look is a statement of its own, no pause between).
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (Sql("SELECT COUNT(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid) WHERE a.application_name = "
+              "'krv-test-lock' AND l.mode = 'AccessExclusiveLock' AND l.granted") == "1\n") {
+        return;
+      }
+    }
+    FAIL() << "the table was never locked";
+  }
+  void Unlock() {
+    if (locker_ <= 0) return;
+    Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'krv-test-lock'");
+    ::waitpid(locker_, nullptr, 0);
+    locker_ = 0;
+  }
+
  private:
+  // A statement as the server's administrator; what it printed.
+  std::string Sql(const std::string& sql) const {
+    const std::string line = "'" + script_ + "' sql '" + state_ + "' \"" + sql + "\"";
+    std::string out;
+    if (FILE* pipe = ::popen(line.c_str(), "r")) {
+      char buffer[256];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      ::pclose(pipe);
+    }
+    return out;
+  }
+
   void Script(const std::string& command) const {
     const std::string line = "'" + script_ + "' " + command + " '" + state_ + "'";
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
 
   std::string state_, script_;
+  pid_t locker_ = 0;
   std::map<std::string, std::string> values_;
 };
 

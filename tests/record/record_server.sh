@@ -80,6 +80,12 @@ case "$cmd" in
     printf 'base=%s\n' "$base" >"$state"
     trap 'stop_server' ERR
     mkdir -m 700 "$base/data" "$base/data-socket"
+    # The driver's registration as IT leaves it (docs/central-record.md): the system's, with the driver's
+    # own logs off, so no test leaves a log of its connections in /tmp. The tests take it through ODBCSYSINI.
+    mkdir -m 755 "$base/odbc"
+    sed -e 's/^[[:space:]]*CommLog[[:space:]]*=.*/CommLog=0/I' -e 's/^[[:space:]]*Debug[[:space:]]*=.*/Debug=0/I' \
+      "$(odbcinst -j | sed -n 's/^DRIVERS\.*: //p')" >"$base/odbc/odbcinst.ini"
+    : >"$base/odbc/odbc.ini"
     touch "$base/data.log"
     as_owner "$base/data" "$base/data-socket" "$base/data.log"
     # Trust only on the cluster's own socket, in a folder only its user (and root) may enter; a password
@@ -107,8 +113,8 @@ case "$cmd" in
       done
     done
     [ ${#as_server[@]} -eq 0 ] || chown "$(id -u)" "$base/pgpass"
-    printf 'port=%s\ndatabase=krv_record\npgpassfile=%s\nstations=station_a station_b\nowner=krv_it\n' \
-      "$port" "$base/pgpass" >>"$state"
+    printf 'port=%s\ndatabase=krv_record\npgpassfile=%s\nodbcsysini=%s\nstations=station_a station_b\nowner=krv_it\n' \
+      "$port" "$base/pgpass" "$base/odbc" >>"$state"
     if [ "$cmd" = start-pair ]; then
       # The standby streams from the server as a login of the replication role, its password in a file of
       # the server's user.
