@@ -67,7 +67,7 @@ struct Adapters {
   std::vector<std::unique_ptr<krv::sim::SimServer>> servers;
   std::vector<krv::sim::Device*> devices;
   std::unique_ptr<krv::sim::Line> line;
-  std::atomic<bool> stop{false};
+  krv::sim::StopFlag stop;
   std::thread serving;
   Clock::time_point start = Clock::now();
 
@@ -93,7 +93,7 @@ struct Adapters {
     });
   }
   ~Adapters() {
-    stop = true;
+    stop.Set();
     if (serving.joinable()) serving.join();
   }
 };
@@ -300,7 +300,7 @@ Idle IdleSlot(const std::string& log, int putOns) {
     station.TakeEvents(milliseconds(100));
   }
   station.Stop();
-  adapters.stop = true;
+  adapters.stop.Set();
   adapters.serving.join();
 
   Idle idle;
