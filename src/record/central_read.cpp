@@ -36,9 +36,10 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where,
                        const std::vector<OdbcValue>& parameters, std::optional<int32_t> serial, TimedWrites& found,
                        std::string& error, bool& unreachable) {
   std::vector<OdbcRow> rows;
+  // Lines sent in one statement share their time of arrival: a station's own order breaks the tie.
   if (!QueryCentral(connection,
                     "SELECT station_id, station_name, line_number, line, fingerprint FROM krv_record.service_line" +
-                        where + " ORDER BY received_at",
+                        where + " ORDER BY received_at, station_id, line_number",
                     parameters, rows, error, unreachable)) {
     return false;
   }

@@ -662,9 +662,10 @@ TEST_F(KrvctlRecord, ReviewCentralFindsAUnitChangedAfterAnotherStationWroteIt) {
     return found;
   };
   ASSERT_EQ(Krvctl({"review", "--central"}), 0) << err_.str();
+  // In the order of their times: both of line 2's before line 3's.
   EXPECT_EQ(heads(), (std::vector<std::string>{" | 61001 | changed since its last write | station_b | line 2",
-                                               " | 61002 | verification differed | station_b | line 3",
-                                               " | 61001 | written more than once | station_b | line 2"}))
+                                               " | 61001 | written more than once | station_b | line 2",
+                                               " | 61002 | verification differed | station_b | line 3"}))
       << out_.str();
   EXPECT_NE(out_.str().find("  found changed since its last write on " +
                             HistoryTime(Iso8601Local(test::BenchWrite(0, 61001).when)) + " at station_a:\n"),
