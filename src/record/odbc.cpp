@@ -17,8 +17,9 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC's wide characters are UTF-16 code units");
 
-const SQLWCHAR* Units(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); }
-SQLWCHAR* Units(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+// Where the driver manager's headers take only mutable or only const wide text, one of these goes unused.
+[[maybe_unused]] const SQLWCHAR* Units(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); }
+[[maybe_unused]] SQLWCHAR* Units(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
 
 std::string Narrow(const SQLWCHAR* text, std::size_t size) {
   return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
