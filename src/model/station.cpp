@@ -256,7 +256,7 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
   // Changed behind our back since its last logged write: said with every step of this unit.
   std::string logError;  // the finding not logged: the unit goes on, told of all the same
   LineNotice record(order_.lineLogged);
-  Found(s, CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), &record, logError));
+  Found(s, CheckUnitRead(order_.logPath, &central_, image, tools_.now(), &record, logError));
   const UnitRow* row = nullptr;
   if (order_.units) {
     auto listed = order_.units->find(serial);
