@@ -10,7 +10,7 @@
 -- never into K-config.ini.
 --
 -- The SQL is kept plain (standard types, a table, a view, grants) so that another server can follow it;
--- only the trigger below is written in PostgreSQL's own language, and another server needs its own.
+-- only the triggers below are written in PostgreSQL's own language, and another server needs its own.
 
 -- Owns the tables; nobody logs in as it. Its members (the plant's IT) may change what they own, and a
 -- change they make is what `krvctl record verify` finds.
@@ -61,3 +61,6 @@ CREATE TRIGGER service_line_append_only
 CREATE TRIGGER service_line_no_truncate
   BEFORE TRUNCATE ON krv_record.service_line
   FOR EACH STATEMENT EXECUTE FUNCTION krv_record.refuse_change();
+
+-- Who sent each line and when, as the server knows it; also what an earlier record is upgraded with.
+\ir postgresql-upgrade-1.sql

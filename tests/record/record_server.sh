@@ -6,7 +6,8 @@
 #   record_server.sh stop STATE        stops the server and removes its folder and STATE
 #   record_server.sh pause STATE       stops the server, keeping its data (a server that went down)
 #   record_server.sh resume STATE      starts it again on the same port
-#   record_server.sh clear STATE       removes every row (past the append-only trigger), for the next test
+#   record_server.sh clear STATE       removes every row and station's login (past the append-only trigger), for
+#                                      the next test
 #   record_server.sh sql STATE SQL     runs SQL in the record's database as its administrator, prints the rows
 # The logins' passwords are made here and kept in a password file in the cluster's folder (readable by its
 # owner alone), which the tests hand to the driver through PGPASSFILE: no password is ever in a
@@ -98,7 +99,7 @@ case "$cmd" in
   clear)
     "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$(value base)/socket" -p "$(value port)" -U krv_admin -d krv_record \
       -c "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER" \
-      -c "TRUNCATE krv_record.service_line" \
+      -c "TRUNCATE krv_record.service_line, krv_record.station_login" \
       -c "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"
     ;;
   sql)
