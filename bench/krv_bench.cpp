@@ -655,7 +655,7 @@ int main(int argc, char** argv) {
 
   krv::sim::SimServer sim{krv::sim::Options{}};
   if (!tracePath.empty()) sim.SetTrace(tracePath);
-  volatile bool stop = false;
+  krv::sim::StopFlag stop;
   QTemporaryDir cliDir;
   const std::string settingsFile = cliDir.filePath(QStringLiteral("settings.krv")).toStdString();
   std::string fileError;
@@ -691,7 +691,7 @@ int main(int argc, char** argv) {
   cliSettings.WritePort(sim.SlavePath());
   const CliRun cliRead = RunKrvctl({"read"}, cliSettings);
   const CliRun cliWrite = RunKrvctl({"write", settingsFile, "--yes"}, cliSettings);
-  stop = true;
+  stop.Set();
   serving.join();
 
   const LineLog line(sim.Log());

@@ -42,6 +42,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The central record's schema, where the docs send IT for it.
+dpkg -c "$deb" | grep -q ' \./usr/share/krv-config/postgresql\.sql$' || fail "the schema is not in $deb"
+
 echo "-- apt install ./$deb"
 if dpkg-query -W -f='${Status}' krv-config 2>/dev/null | grep -q "ok installed"; then
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq krv-config >/dev/null
@@ -58,6 +61,7 @@ if [ -x /usr/bin/krvctl ]; then
   pages+=(krvctl)
 fi
 for page in "${pages[@]}"; do man -w "$page" >/dev/null || fail "no man page for $page"; done
+cmp -s /usr/share/krv-config/postgresql.sql packaging/record/postgresql.sql || fail "the installed schema differs"
 
 echo "-- as root and as a user: the installed window finds the adapter and remembers it, krvctl writes a"
 echo "   transmitter through it and logs the write, both in that user's configuration folder"

@@ -85,8 +85,9 @@ wine_lines() {
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$com" /t REG_SZ /d "$tty" /f >/dev/null
     com=$((com + 1))
   done
-  # The prefix is shared: ports an earlier run added beyond these are taken away again.
-  for ((; com <= 10; com++)); do
+  # The prefix is shared: ports an earlier run added beyond these (up to COM20, the most a scenario uses)
+  # are taken away again.
+  for ((; com <= 20; com++)); do
     wine reg delete 'HKLM\Software\Wine\Ports' /v "COM$com" /f >/dev/null 2>&1 || true
   done
   wineserver -k >/dev/null 2>&1 || true

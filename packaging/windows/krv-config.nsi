@@ -1,5 +1,5 @@
 ; The KRV-config installer. makensis is given VERSION, EXE (the Conf_KRV.exe to install), CLI (the krvctl.exe
-; of the same build), ICON (the program's .ico, built beside it), OUTFILE and, for the 64-bit installer, WIN64.
+; of the same build), SCHEMA (the central record's schema, for the server's IT), ICON (the program's .ico, built beside it), OUTFILE and, for the 64-bit installer, WIN64.
 ; The program keeps K-config.ini beside itself, so it installs for the user, in a folder the user may
 ; write to, with no administrator rights. krvctl.exe lies beside it and shares that file and the service log.
 Unicode true
@@ -34,6 +34,7 @@ Section "KRV-config"
   SetOutPath "$INSTDIR"
   File "/oname=Conf_KRV.exe" "${EXE}"
   File "/oname=krvctl.exe" "${CLI}"
+  File "/oname=postgresql.sql" "${SCHEMA}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateDirectory "$SMPROGRAMS\KRV-config"
   CreateShortcut "$SMPROGRAMS\KRV-config\KRV-config.lnk" "$INSTDIR\Conf_KRV.exe"
@@ -78,6 +79,7 @@ FunctionEnd
 Section "Uninstall"
   Delete "$INSTDIR\Conf_KRV.exe"
   Delete "$INSTDIR\krvctl.exe"
+  Delete "$INSTDIR\postgresql.sql"
   ; The settings file the program wrote beside itself goes with it. The service log, the record of what
   ; was written to which transmitter, stays, and with it the folder.
   Delete "$INSTDIR\K-config.ini"

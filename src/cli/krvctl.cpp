@@ -257,7 +257,8 @@ class Krvctl {
  private:
   int Fail(int code, const std::string& message) {
     bar_.End();
-    w_.err << "krvctl: " << message << "\n" << std::flush;
+    // Its words may come from a file, a transmitter or the server: shown, never obeyed by the terminal.
+    w_.err << "krvctl: " << PrintableLines(message) << "\n" << std::flush;
     return code;
   }
 
@@ -439,7 +440,7 @@ class Krvctl {
     ForwarderOnDemand record(*this);
     const std::optional<ChangedSince> changed =
         CheckUnitRead(ServiceLogPath(w_.settings), connection, image, w_.now(), &record, true, '.', logError);
-    if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << logError << "\n";
+    if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << Printable(logError) << "\n";
     if (o_.json) {
       w_.out << "{";
       const char* comma = "";
@@ -635,10 +636,9 @@ class Krvctl {
     // Each unit's line goes on to the central record while the station runs.
     if (RecordForwarder* forwarder = Forwarder()) order.lineLogged = forwarder->Waker();
     if (o_.serials) {
-      std::string text, error;
-      if (!ReadWholeFile(*o_.serials, text, error)) return Fail(kBadFile, error);
-      order.units = ParseUnitList(text, error);
-      if (!order.units) return Fail(kBadFile, *o_.serials + ": " + error);
+      std::string error;
+      order.units = ReadUnitList(*o_.serials, error);
+      if (!order.units) return Fail(kBadFile, error);
     }
     order.retries = o_.retries;
     SystemClock watchClock;
@@ -659,8 +659,8 @@ class Krvctl {
                << ",\"result\":" << Json(ResultWord(v.result)) << ",\"tries\":" << v.tries
                << ",\"detail\":" << Json(v.detail) << "}\n";
       } else {
-        w_.out << v.slot << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
-               << ResultWord(v.result) << (v.detail.empty() ? "" : "\t" + v.detail) << "\n";
+        w_.out << Printable(v.slot) << "\t" << StateWord(v.state) << "\t" << serial << "\t" << Printable(v.tag) << "\t"
+               << ResultWord(v.result) << (v.detail.empty() ? "" : "\t" + Printable(v.detail)) << "\n";
       }
       w_.out << std::flush;
     };
@@ -897,6 +897,17 @@ class Krvctl {
     return record_.get();
   }
 
+  // Lines of this run left waiting for the central record are said in one line, as the window's title says
+  // them; the upload is given as long as a server has to answer.
+  void SayWhatWaits() {
+    if (!record_) return;
+    record_->WaitIdle(kRecordTimeout);
+    const ForwarderState state = record_->State();
+    if (state.waiting == 0) return;
+    w_.err << "krvctl: " << txt::kRecordLinesWaiting.en << state.waiting
+           << (state.unreachable ? std::string(" (") + txt::kRecordUnreachable.en + ")" : "") << "\n";
+  }
+
   // Hands a finding's line on, the record started only then: a read that logs nothing sends nothing, and
   // never waits for a server at its end.
   class ForwarderOnDemand final : public LoggedLineSink {
@@ -956,7 +967,7 @@ class Krvctl {
   }
 
   // Reads the service log (or the central record) only: nothing goes on the line. The exceptions are
-  // printed as they are found, the log a line at a time.
+  // printed in the order of their time once the log (read a line at a time) is through.
   int ReviewCommand() {
     const std::string log = ServiceLogPath(w_.settings);
     std::string span;
@@ -1073,7 +1084,7 @@ class Krvctl {
     // A log that could not be read was not checked: an error. Any other finding is the verdict, whole or
     // broken, and goes to stdout.
     if (check.fault == ChainFault::CannotRead) return Fail(kFailed, finding);
-    w_.out << finding << "\n";
+    w_.out << Printable(finding) << "\n";
     if (check.fault != ChainFault::None) return kFailed;
     // The chain proves nothing against a log rewritten whole: its last fingerprint, kept elsewhere, does.
     if (!check.lastFingerprint.empty()) {
@@ -1213,7 +1224,11 @@ const std::vector<CommandRow>& CommandTable() {
   return table;
 }
 
-int Krvctl::Run() { return (this->*o_.command->run)(); }
+int Krvctl::Run() {
+  const int code = (this->*o_.command->run)();
+  SayWhatWaits();
+  return code;
+}
 
 // The command named by the first word (and, in a family, the first operand, which it takes away); an
 // error text, or empty.

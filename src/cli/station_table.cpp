@@ -53,7 +53,7 @@ void StationTable::Draw(const StationCounts& counts, double unitsPerHour, std::c
     std::string time;
     if (row.took) time = Seconds(*row.took);
     else if (row.begun) time = Seconds(now - *row.begun);
-    lines.push_back({ShortSlotName(name), StateWord(v.state), v.serial ? std::to_string(*v.serial) : "",
+    lines.push_back({Printable(ShortSlotName(name)), StateWord(v.state), v.serial ? std::to_string(*v.serial) : "",
                      Printable(v.tag), Printable(result), time});
   }
   std::vector<std::size_t> widths(lines.front().size(), 0);

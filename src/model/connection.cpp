@@ -31,6 +31,7 @@ void WindowModel::OnMainButton() {
   session_.Close();
   SetMainPhase(MainPhase::Connect);
   state_.connected = false;
+  ShowStationButton();
   ClearMarks();
   foundChanged_.reset();
   SetShown(ControlId::MainButton, true);
@@ -129,6 +130,7 @@ void WindowModel::CompletionTick() {
     ShowResult(Result::Read);
     if (!state_.connected) {
       state_.connected = true;
+      ShowStationButton();
       SetMainPhase(MainPhase::Disconnect);
       SetShown(ControlId::EditorPanel, true);
       SetShown(ControlId::DevicePanel, true);

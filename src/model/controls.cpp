@@ -96,6 +96,8 @@ const std::array<ControlDesign, kControlCount>& Design() {
     {ControlId::DeviceModeBox, "Edit22", ControlKind::Field, ControlId::DevicePanel, {170, 420, 151, 24}, true, 20, FontRole::DevicePanel},
     {ControlId::DeviceCompensationBox, "Edit23", ControlKind::Field, ControlId::DevicePanel, {168, 450, 89, 24}, true, 21, FontRole::DevicePanel},
     {ControlId::ModelLabel, "Label39", ControlKind::Label, ControlId::DevicePanel, {168, 30, 110, 24}, false, -1, FontRole::ModelName},
+    // Where the send button is while linked: the station is offered while no transmitter is.
+    {ControlId::StationButton, "StationButton", ControlKind::Button, ControlId::Window, {365, 268, 109, 45}, true, 22, FontRole::Window},
   }};
   // clang-format on
   return design;

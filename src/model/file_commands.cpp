@@ -137,10 +137,10 @@ void WindowModel::PrintRecord() {
 }
 
 std::string WindowModel::ChooseFile(FileDialog kind, FileType type, const std::string& title,
-                                    const std::string& suggestedName) {
+                                    const std::string& suggestedName, const std::string& folder) {
   const char* key = type == FileType::Settings ? "Settings" : type == FileType::Recording ? "Recordings" : "Records";
-  const std::string path =
-      deps_.host.ChooseFile({kind, type, title, suggestedName, deps_.settingsFile.Read(kFoldersSection, key)});
+  const std::string path = deps_.host.ChooseFile(
+      {kind, type, title, suggestedName, folder.empty() ? deps_.settingsFile.Read(kFoldersSection, key) : folder});
   // The next dialog of the kind opens here. A file that cannot be written loses only that convenience.
   const auto slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return path;

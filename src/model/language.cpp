@@ -65,6 +65,7 @@ void WindowModel::ApplyLanguage() {
   SetText(ControlId::MainButton, MainCaption());
   SetText(ControlId::CopyButton, txt::kCopyButton(en));
   SetText(ControlId::SendButton, txt::kSendButton(en));
+  SetText(ControlId::StationButton, txt::kStationButton(en));
 
   // The large flag marks the current language, the small one beside it offers the other.
   SetShown(ControlId::PolishFlagLarge, !en);

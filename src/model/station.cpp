@@ -1,9 +1,6 @@
 #include "model/station.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <sstream>
 
 #include "platform/termination_hold.h"
 #include "presentation/fields.h"
@@ -57,23 +54,6 @@ class LineNotice final : public LoggedLineSink {
   const std::function<void()>& listener_;
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::stringstream in(line);
-  for (std::string cell; std::getline(in, cell, ',');) {
-    const auto first = cell.find_first_not_of(" \t\r");
-    const auto last = cell.find_last_not_of(" \t\r");
-    cells.push_back(first == std::string::npos ? std::string() : cell.substr(first, last - first + 1));
-  }
-  if (!line.empty() && line.back() == ',') cells.emplace_back();
-  return cells;
-}
-
 std::string TagOf(const SettingsBlock& block) {
   return ShownText(FieldOf(FieldId::Tag), block, true, '.').value_or("");
 }
@@ -97,60 +77,6 @@ const char* ResultWord(UnitResult r) {
                                        "not logged", "log refused",    "unit swapped", "taken off",
                                        "stopped",    "on another slot"};
   return kWords[static_cast<int>(r)];
-}
-
-std::optional<UnitList> ParseUnitList(const std::string& text, std::string& error) {
-  std::stringstream in(text);
-  std::string line;
-  std::size_t number = 0;
-  std::vector<std::size_t> columns;  // field table index of each column after the serial
-  UnitList list;
-  auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(number) + ": " + why;
-    return std::nullopt;
-  };
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    const std::vector<std::string> cells = Cells(line);
-    if (columns.empty() && list.empty()) {
-      if (Lower(cells[0]) != "serial") return fail("the first column must be \"serial\"");
-      for (std::size_t c = 1; c < cells.size(); ++c) {
-        const auto& fields = Fields();
-        auto f = std::find_if(fields.begin(), fields.end(), [&](const Field& field) {
-          return field.parse && ((field.fileKey && Lower(field.fileKey) == Lower(cells[c])) ||
-                                 (field.jsonKey && Lower(field.jsonKey) == Lower(cells[c])));
-        });
-        if (f == fields.end()) return fail("\"" + cells[c] + "\" names no field of the settings");
-        columns.push_back(static_cast<std::size_t>(f - fields.begin()));
-      }
-      if (columns.empty()) return fail("no field after the serial");
-      continue;
-    }
-    if (cells.size() != columns.size() + 1) return fail("a row needs " + std::to_string(columns.size() + 1) + " values");
-    char* end = nullptr;
-    const long long serial = std::strtoll(cells[0].c_str(), &end, 10);
-    if (cells[0].empty() || *end != '\0' || serial < INT32_MIN || serial > INT32_MAX) {
-      return fail("\"" + cells[0] + "\" is no serial number");
-    }
-    if (list.count(static_cast<int32_t>(serial))) return fail(cells[0] + " is listed twice");
-    UnitRow row;
-    SettingsBlock check;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      // A tag is a plain cell here; the field's parser takes it as the settings file writes it, quoted.
-      const Field& f = Fields()[columns[c]];
-      const std::string value = f.kind == FieldKind::Tag ? "\"" + cells[c + 1] + "\"" : cells[c + 1];
-      std::string why;
-      if (!f.parse(value, check, why)) return fail(cells[c + 1] + ": " + why);
-      row.fields.emplace_back(columns[c], value);
-    }
-    list.emplace(static_cast<int32_t>(serial), std::move(row));
-  }
-  if (columns.empty()) {
-    error = "no header \"serial,tag,...\"";
-    return std::nullopt;
-  }
-  return list;
 }
 
 StationModel::StationModel(StationOrder order, SlotTools tools) : order_(std::move(order)), tools_(std::move(tools)) {}

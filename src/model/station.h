@@ -22,6 +22,7 @@
 #include "serial/adapter_watch.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
+#include "storage/unit_list.h"
 
 namespace krv {
 
@@ -66,15 +67,6 @@ bool RefusedUnit(UnitResult r);
 // In English words, as krvctl prints them and a line controller reads them.
 const char* StateWord(SlotState s);
 const char* ResultWord(UnitResult r);
-
-// The units of an order, from --serials: a row per serial with the fields it gets besides the order's.
-struct UnitRow {
-  std::vector<std::pair<std::size_t, std::string>> fields;  // the field table's index, the value's text
-};
-using UnitList = std::map<int32_t, UnitRow>;
-// "serial,tag[,field...]" and a row per unit; a column names a field by its file key or JSON key, in any
-// case. nullopt with `error` (the line and what is wrong) when it does not parse, or a value would not.
-std::optional<UnitList> ParseUnitList(const std::string& text, std::string& error);
 
 struct StationOrder {
   SettingsBlock settings;          // the order's settings

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "presentation/texts.h"
+#include "serial/port_names.h"
 
 namespace krv {
 
@@ -88,7 +89,12 @@ StationScreen ScreenOf(const std::vector<SlotView>& slots, const StationCounts& 
   s.list = txt::kStationList(en) + (listPath.empty() ? std::string(txt::kStationNoList(en)) : FileName(listPath));
   if (slots.empty()) s.empty = txt::kStationNoAdapters(en);
   const std::size_t kept = slots.size() > kLargeTilesUpTo ? kSmallSlotNameKept : kSlotNameKept;
-  for (const SlotView& v : slots) s.tiles.push_back(TileOf(v, en, kept));
+  // In the sockets' natural order: COM3 before COM10, hub port 2 before port 10.
+  std::vector<const SlotView*> ordered;
+  for (const SlotView& v : slots) ordered.push_back(&v);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const SlotView* a, const SlotView* b) { return NaturalLess(a->slot, b->slot); });
+  for (const SlotView* v : ordered) s.tiles.push_back(TileOf(*v, en, kept));
   const std::string gap = "   ";
   s.counts = txt::kStationDone(en) + std::to_string(counts.done) + gap + txt::kStationFailed(en) +
              std::to_string(counts.failed) + gap + txt::kStationRefused(en) + std::to_string(counts.refused) + gap +

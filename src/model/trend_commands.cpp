@@ -59,12 +59,13 @@ std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
     deps_.host.Ask(txt::kSettingsFileCaption(en), text, Buttons::Ok);
     return nullptr;
   }
-  const std::string listPath = ChooseFile(FileDialog::Open, FileType::Recording, txt::kStationChooseList(en), "");
+  // The list of the order's units lies with the order, as a rule.
+  const std::string listPath =
+      ChooseFile(FileDialog::Open, FileType::Recording, txt::kStationChooseList(en), "", FolderOf(orderPath));
   if (!listPath.empty()) {
-    std::string text;
-    if (ReadWholeFile(listPath, text, error)) order.units = ParseUnitList(text, error);
+    order.units = ReadUnitList(listPath, error);
     if (!order.units) {
-      deps_.host.Ask(txt::kStationCaption(en), listPath + ": " + error, Buttons::Ok);
+      deps_.host.Ask(txt::kStationCaption(en), error, Buttons::Ok);
       return nullptr;
     }
   }
@@ -77,8 +78,10 @@ std::unique_ptr<StationWindowModel> WindowModel::OpenStation() {
     return nullptr;
   }
   SlotTools tools{[](const std::string&) { return std::make_unique<SystemClock>(); }, deps_.backendFactory, deps_.now};
+  // Ports named in K-config.ini (a simulator's lines) stand in for the machine's adapters.
+  const std::vector<std::string> ports = deps_.settingsFile.ReadStationPorts();
   return std::make_unique<StationWindowModel>(std::move(order), orderPath, listPath, std::move(tools),
-                                              deps_.adapterWatch());
+                                              ports.empty() ? deps_.adapterWatch() : MakeFixedSlotWatch(ports));
 }
 
 void WindowModel::Run(WindowCommand command) {

@@ -63,6 +63,13 @@ void WindowModel::SetText(ControlId id, const std::string& text) {
 
 void WindowModel::SetShown(ControlId id, bool shown) {
   if (controls_[Index(id)].shown != shown) Mut(id).shown = shown;
+  if (id == ControlId::MainButton) ShowStationButton();
+}
+
+void WindowModel::ShowStationButton() {
+  // Beside the main button whenever it waits for the user and no transmitter is linked.
+  SetShown(ControlId::StationButton,
+           controls_[Index(ControlId::MainButton)].shown && Available(WindowCommand::Station));
 }
 
 void WindowModel::SetEnabled(ControlId id, bool enabled) {

@@ -93,6 +93,12 @@ inline constexpr std::array<WindowCommandInfo, 3> kWindowCommands{{
     {WindowCommand::ServiceRows, "Ctrl+L"},
     {WindowCommand::Station, "Ctrl+U"},
 }};
+constexpr std::size_t IndexOf(WindowCommand command) {
+  for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
+    if (kWindowCommands[i].command == command) return i;
+  }
+  return kWindowCommands.size();
+}
 
 // The trend window's commands: a recording to a file started or stopped, one opened, back to live.
 enum class TrendCommand { Record, OpenRecording, ShowLive };
@@ -149,6 +155,12 @@ class WindowModel {
   // on every adapter plugged in now or later. nullptr when no order was chosen or it cannot be used (a box
   // says why).
   std::unique_ptr<StationWindowModel> OpenStation();
+  // The window command a button runs (the station's button), which a front end runs as it runs the
+  // command's shortcut; nullopt for a button of the model's own (Click).
+  static std::optional<WindowCommand> CommandOf(ControlId id) {
+    if (id == ControlId::StationButton) return WindowCommand::Station;
+    return std::nullopt;
+  }
   // The full layout of the design, with every service row, or the compact one start-up chooses.
   void SetServiceRows(bool full);
   bool FullLayout() const { return serviceRows_; }
@@ -173,7 +185,8 @@ class WindowModel {
   SerialLink& Link() { return link_; }
 
   // Operations the handlers share, public so tests can drive them one by one.
-  void SetActionButtons(bool visible);  // main, copy and send buttons together
+  void SetActionButtons(bool visible);
+  void ShowStationButton();  // main, copy and send buttons together
   void SetMainPhase(MainPhase phase);    // the phase and the caption that tells it
   // The design's full layout, which start-up makes compact: the client area and both panels at their
   // designed heights, the service rows shown.
@@ -235,7 +248,9 @@ class WindowModel {
   void CompareWithFile();
   void PrintRecord();  // the record of the last write to the linked transmitter, in the browser
   // The host's file dialog, opened in the folder the last one of its type was used in (K-config.ini).
-  std::string ChooseFile(FileDialog kind, FileType type, const std::string& title, const std::string& suggestedName);
+  // The dialog opens in `folder`, else where the last of its type was used.
+  std::string ChooseFile(FileDialog kind, FileType type, const std::string& title, const std::string& suggestedName,
+                         const std::string& folder = "");
   void SetMarked(ControlId id, bool marked);
   void ClearMarks();  // a new read or the disconnect ends a comparison
 

@@ -96,6 +96,7 @@ enum class ControlId {
   DeviceModeBox,
   DeviceCompensationBox,
   ModelLabel,
+  StationButton,
   Window,  // no control: the parent of the top-level controls
 };
 inline constexpr std::size_t kControlCount = static_cast<std::size_t>(ControlId::Window);

@@ -83,7 +83,7 @@ inline constexpr Box kPlugAdapter{
     {"Podłącz interfejs SB-7740R do USB komputera.\rJeżeli jest już podłączony, to go odłącz i podłącz "
      "ponownie.\rPotem wciśnij OK.",
      "Connect SB-7740R interface to PC USB port.\rIf it is already connected, disconnect it and connect "
-     "again .\rThen press OK."}};
+     "again.\rThen press OK."}};
 inline constexpr Box kAdapterNotFound{
     {"Problem z komunikacją", "Communication problem"},
     {"Nie nawiązano połączenia z SB-7740R !!!\rPonów próbę lub anuluj.",
@@ -222,6 +222,8 @@ inline constexpr Text kRecordSaveTitle{"Zapisz protokół", "Save record"};
 
 // The production station's window: a tile per slot, the order and the list above, the counts below.
 inline constexpr Text kStationCommand{"Stacja produkcyjna...", "Production station..."};
+// The same on the button, in two lines.
+inline constexpr Text kStationButton{"Stacja\rprodukcyjna...", "Production\rstation..."};
 inline constexpr Text kStationCaption{"Stacja produkcyjna", "Production station"};
 inline constexpr Text kStationChooseOrder{"Ustawienia zamówienia", "The order's settings"};
 inline constexpr Text kStationChooseList{"Lista przetworników (Anuluj: bez listy)", "List of units (Cancel: no list)"};

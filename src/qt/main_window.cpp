@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "qt/control_factory.h"
@@ -157,8 +158,13 @@ void MainWindow::Forward(Event&& event) {
 void MainWindow::Connect(ControlId id, QWidget* w) {
   switch (DesignOf(id).kind) {
     case ControlKind::Button:
-      connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this,
-              [this, id] { Forward([id](WindowModel& m) { m.Click(id); }); });
+      connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, id] {
+        if (const std::optional<WindowCommand> command = WindowModel::CommandOf(id)) {
+          commands_->Run(*command);
+          return;
+        }
+        Forward([id](WindowModel& m) { m.Click(id); });
+      });
       break;
     case ControlKind::CheckBox:
       // toggled comes from the user alone here: the window's own updates are made with signals blocked.

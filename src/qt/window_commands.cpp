@@ -36,21 +36,23 @@ WindowCommands::WindowCommands(QWidget* window, WindowModel& model, std::functio
   for (std::size_t i = 0; i < kWindowCommands.size(); ++i) {
     const WindowCommandInfo info = kWindowCommands[i];
     QAction* action = AddCommand(window, info.shortcut);
-    QObject::connect(action, &QAction::triggered, window, [this, command = info.command] {
-      if (!model_.Available(command)) return;
-      if (command == WindowCommand::Trend) {
-        OpenTrend();
-        return;
-      }
-      if (command == WindowCommand::Station) {
-        OpenStation();
-        return;
-      }
-      model_.Run(command);
-      showChanges_();
-    });
+    QObject::connect(action, &QAction::triggered, window, [this, command = info.command] { Run(command); });
     actions_[i] = action;
   }
+}
+
+void WindowCommands::Run(WindowCommand command) {
+  if (!model_.Available(command)) return;
+  if (command == WindowCommand::Trend) {
+    OpenTrend();
+    return;
+  }
+  if (command == WindowCommand::Station) {
+    OpenStation();
+    return;
+  }
+  model_.Run(command);
+  showChanges_();
 }
 
 void WindowCommands::ControlBuilt(ControlId id, QWidget* control) {

@@ -28,6 +28,8 @@ class WindowCommands {
   void OpenTrend();
   // The station's order and list chosen, and its window opened on the running station.
   void OpenStation();
+  // A window command, from its shortcut, its menu entry or its button, when it is available.
+  void Run(WindowCommand command);
   StationWindow* Station() { return station_; }
 
  private:

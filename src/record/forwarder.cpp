@@ -64,15 +64,23 @@ RecordForwarder::RecordForwarder(RecordSetup setup, std::chrono::seconds retry, 
   shared_->grace = grace;
   // Lines left from before are sent at the start.
   shared_->asked = true;
-  std::thread([shared = shared_] { shared->Run(); }).detach();
+  thread_ = std::thread([shared = shared_] { shared->Run(); });
 }
 
 RecordForwarder::~RecordForwarder() {
   std::unique_lock lock(shared_->mutex);
   shared_->stopping = true;
   shared_->changed.notify_all();
-  // The thread holds its own share of the state, so leaving it running past this point is safe.
-  shared_->changed.wait_for(lock, shared_->grace, [&] { return shared_->finished; });
+  const bool finished = shared_->changed.wait_for(lock, shared_->grace, [&] { return shared_->finished; });
+  lock.unlock();
+  // An upload that ended is waited for to its thread's very end (its libraries' per-thread state freed), so
+  // no thread of it outlives the program. One still waiting on a server past the grace is left to end by
+  // itself, within the record's time limit of each statement: it holds its own share of the state.
+  if (finished) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
 }
 
 void RecordForwarder::LineLogged() { shared_->Ask(); }
@@ -91,6 +99,11 @@ ForwarderState RecordForwarder::State() const {
 void RecordForwarder::WaitIdle() const {
   std::unique_lock lock(shared_->mutex);
   shared_->changed.wait(lock, [&] { return (!shared_->asked && !shared_->busy) || shared_->finished; });
+}
+
+bool RecordForwarder::WaitIdle(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(shared_->mutex);
+  return shared_->changed.wait_for(lock, bound, [&] { return (!shared_->asked && !shared_->busy) || shared_->finished; });
 }
 
 bool ConfiguredRecord(const std::string& settingsPath, RecordSetup& setup, std::string& error) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "record/upload.h"
 #include "storage/settings_file.h"
@@ -39,11 +40,14 @@ class RecordForwarder final : public LoggedLineSink {
   ForwarderState State() const;
   // Blocks until no upload is asked for or under way (tests and a program about to end).
   void WaitIdle() const;
+  // The same for at most `bound`; false when it passed first.
+  bool WaitIdle(std::chrono::milliseconds bound) const;
 
   struct Shared;
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::thread thread_;
 };
 
 // The record as the settings file at `settingsPath` configures it, its log beside that file: false with

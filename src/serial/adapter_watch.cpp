@@ -14,8 +14,9 @@ namespace {
 
 class FixedSlotWatch final : public AdapterWatch {
  public:
-  FixedSlotWatch(std::vector<std::string> entries, Clock& clock, std::chrono::milliseconds look)
-      : entries_(std::move(entries)), clock_(clock), look_(look) {
+  FixedSlotWatch(std::vector<std::string> entries, Clock& clock, std::chrono::milliseconds look,
+                 std::unique_ptr<Clock> own = nullptr)
+      : own_(std::move(own)), entries_(std::move(entries)), clock_(clock), look_(look) {
     std::sort(entries_.begin(), entries_.end(), NaturalLess);
     seen_ = Ports();
   }
@@ -44,6 +45,7 @@ class FixedSlotWatch final : public AdapterWatch {
   }
 
  private:
+  std::unique_ptr<Clock> own_;  // the clock, where the watch has one of its own
   std::vector<std::string> entries_;
   Clock& clock_;
   std::chrono::milliseconds look_;
@@ -55,6 +57,12 @@ class FixedSlotWatch final : public AdapterWatch {
 std::unique_ptr<AdapterWatch> MakeFixedSlotWatch(std::vector<std::string> entries, Clock& clock,
                                                  std::chrono::milliseconds look) {
   return std::make_unique<FixedSlotWatch>(std::move(entries), clock, look);
+}
+
+std::unique_ptr<AdapterWatch> MakeFixedSlotWatch(std::vector<std::string> entries) {
+  auto clock = std::make_unique<SystemClock>();
+  Clock& looks = *clock;
+  return std::make_unique<FixedSlotWatch>(std::move(entries), looks, std::chrono::milliseconds(500), std::move(clock));
 }
 
 std::string SlotOfNode(const std::string& node, const std::string& byPathDir) {

@@ -33,6 +33,8 @@ inline constexpr std::chrono::milliseconds kAdapterRescan{5000};
 // adapter's link comes and goes so). Looks every `look` on `clock`.
 std::unique_ptr<AdapterWatch> MakeFixedSlotWatch(std::vector<std::string> entries, Clock& clock,
                                                  std::chrono::milliseconds look = std::chrono::milliseconds(500));
+// The same on a clock of its own, the system's: a watch that outlives whoever made it.
+std::unique_ptr<AdapterWatch> MakeFixedSlotWatch(std::vector<std::string> entries);
 
 // The machine's USB serial ports by socket; plugging from the system's device notifications (libudev on
 // Linux, device-change messages on Windows), a wait of the whole bound where there are none.

@@ -14,7 +14,7 @@ std::string CsvField(std::string_view text) {
   return quoted + "\"";
 }
 
-bool SplitCsv(std::string_view line, std::vector<std::string>& fields) {
+bool SplitCsv(std::string_view line, std::vector<std::string>& fields, char separator) {
   fields.assign(1, "");
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -30,7 +30,7 @@ bool SplitCsv(std::string_view line, std::vector<std::string>& fields) {
       }
     } else if (c == '"' && fields.back().empty()) {
       quoted = true;
-    } else if (c == ',') {
+    } else if (c == separator) {
       fields.emplace_back();
     } else {
       fields.back() += c;

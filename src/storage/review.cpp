@@ -1,6 +1,10 @@
 #include "storage/review.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "storage/changed_since.h"
+#include "storage/history.h"
 #include "storage/iso_time.h"
 
 namespace krv {
@@ -24,10 +28,7 @@ const char* ExceptionWord(ExceptionKind kind) {
   return "";
 }
 
-void Review::Emit(const ReviewException& e) {
-  ++count_;
-  sink_(e);
-}
+void Review::Emit(const ReviewException& e, std::time_t when) { held_.emplace_back(when, e); }
 
 void Review::Take(const LoggedWrite& w, const std::string& station) {
   Unit& u = units_[w.entry.serialNumber];
@@ -53,7 +54,7 @@ void Review::Take(const LoggedWrite& w, const std::string& station) {
       e.kind = ExceptionKind::FoundChanged;
       e.detail = "found " + changed->heading;
       e.lines = std::move(changed->fields);
-      Emit(e);
+      Emit(e, w.entry.when);
       e.lines.clear();
     }
   }
@@ -69,11 +70,12 @@ void Review::Take(const LoggedWrite& w, const std::string& station) {
       e.kind = differed ? ExceptionKind::VerificationDiffered : ExceptionKind::NoReply;
       e.detail = differed ? "the settings read back differed from those written"
                           : "nothing came back to the read that verifies the write";
-      Emit(e);
+      Emit(e, w.entry.when);
     }
     ++u.inSpan;
-    if (u.times.size() < kTimesListed) u.times.push_back(w.time + " at " + station);
+    if (u.times.size() < kTimesListed) u.times.push_back(HistoryTime(w.time) + " at " + station);
     u.time = w.time;
+    u.when = w.entry.when;
     u.station = station;
     u.line = w.line;
   }
@@ -94,8 +96,13 @@ void Review::Finish() {
     e.detail = "written " + std::to_string(u.inSpan) + " times in the span:";
     e.lines = u.times;
     if (u.inSpan > u.times.size()) e.lines.push_back("and " + std::to_string(u.inSpan - u.times.size()) + " more");
-    Emit(e);
+    Emit(e, u.when);
   }
+  // In the order of time, whoever found them; a break, which has no time, first.
+  std::stable_sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  count_ += held_.size();
+  for (const auto& [when, e] : held_) sink_(e);
+  held_.clear();
 }
 
 void Review::Break(ExceptionKind kind, const std::string& station, std::size_t line, const std::string& detail) {
@@ -104,7 +111,7 @@ void Review::Break(ExceptionKind kind, const std::string& station, std::size_t l
   e.station = station;
   e.line = line;
   e.detail = detail;
-  Emit(e);
+  Emit(e, std::numeric_limits<std::time_t>::min());
 }
 
 bool ReviewServiceLog(const std::string& path, const ReviewSpan& span, const ExceptionSink& sink,

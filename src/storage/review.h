@@ -47,8 +47,9 @@ const char* ExceptionWord(ExceptionKind kind);
 
 using ExceptionSink = std::function<void(const ReviewException&)>;
 
-// Goes through writes in the order they were made and hands on each exception as it is found (a unit
-// written more than once at Finish). Holds each unit's last write, never the log's writes.
+// Goes through writes in the order they were made and hands on the exceptions at Finish, in the order of
+// their time (a break in a chain first). Holds each unit's last write and the exceptions, never the log's
+// writes.
 class Review {
  public:
   Review(ReviewSpan span, ExceptionSink sink) : span_(std::move(span)), sink_(std::move(sink)) {}
@@ -69,14 +70,16 @@ class Review {
     std::size_t inSpan = 0;   // its writes in the span (of the station asked for)
     std::vector<std::string> times;  // their times, the first few
     std::string time;         // the last of them: its time,
+    std::time_t when = 0;
     std::string station;      // station
     std::size_t line = 0;     // and its line
   };
-  void Emit(const ReviewException& e);
+  void Emit(const ReviewException& e, std::time_t when);
 
   ReviewSpan span_;
   ExceptionSink sink_;
   std::map<int32_t, Unit> units_;
+  std::vector<std::pair<std::time_t, ReviewException>> held_;  // until Finish, with their times
   std::size_t count_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "presentation/printable.h"
 #include "presentation/settings_compare.h"
 #include "presentation/texts.h"
 #include "storage/files.h"
@@ -62,8 +63,11 @@ std::string Optional(const std::string& text, const Text& missing, bool en, cons
 }  // namespace
 
 std::string HtmlEscape(const std::string& text) {
+  // Made printable first: a control character or a bidirectional one from a name would reorder the page's
+  // own sentences in the browser. A line end is only white space in a page.
+  const std::string printable = PrintableLines(text);
   std::string out;
-  for (char c : text) {
+  for (char c : printable) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

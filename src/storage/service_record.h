@@ -22,7 +22,7 @@ bool WriteRecordPage(const std::string& path, const std::string& page, std::stri
 // it opens in the browser.
 std::string TemporaryRecordPath(int32_t serial);
 
-// Text made safe inside HTML elements and attribute values.
+// Text made safe inside HTML elements and attribute values, printable as on a terminal (printable.h).
 std::string HtmlEscape(const std::string& text);
 
 }  // namespace krv

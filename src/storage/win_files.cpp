@@ -204,8 +204,10 @@ std::optional<std::uint64_t> FreeBytes(const std::string& path) {
 }
 
 std::string CannotCreateIn(const std::string& folder) {
-  // Windows tells only by trying: a file that goes again as it is closed.
-  const std::wstring probe = Widen(JoinPath(folder, ".krv-probe-" + std::to_string(GetCurrentProcessId())));
+  // Windows tells only by trying: a file that goes again as it is closed. Named for the thread too: a
+  // station's slots may try at the same moment.
+  const std::wstring probe = Widen(JoinPath(
+      folder, ".krv-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetCurrentThreadId())));
   HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Reason();

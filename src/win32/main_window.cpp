@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -405,7 +406,12 @@ void MainWindow::OnCommand(int controlId, int code, HWND control) {
   const auto id = static_cast<ControlId>(index);
   switch (DesignOf(id).kind) {
     case ControlKind::Button:
-      if (code == BN_CLICKED) model_.Click(id);
+      if (code != BN_CLICKED) break;
+      if (const std::optional<WindowCommand> command = WindowModel::CommandOf(id)) {
+        RunWindowCommand(IndexOf(*command));
+        return;
+      }
+      model_.Click(id);
       break;
     case ControlKind::CheckBox:
       if (code == BN_CLICKED) model_.Toggle(id, SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);

@@ -1233,7 +1233,8 @@ TEST_F(KrvctlReview, ListsExactlyTheExceptionsOfTheSpanAndTheStation) {
     std::vector<std::string> heads;
   };
   const Case cases[] = {
-      {{}, {cut, noReply, differed, changed, again1, again2}},
+      // In the order of time, whoever found them; what has no time first.
+      {{}, {cut, noReply, again1, differed, changed, again2}},
       // Line 7's unit is found changed against its write before the span.
       {{"--since", middle}, {cut, differed, changed}},
       {{"--until", middle}, {cut, noReply}},
@@ -1256,7 +1257,9 @@ TEST_F(KrvctlReview, ListsExactlyTheExceptionsOfTheSpanAndTheStation) {
                            " at bench-3:\n    Tag: \"LINIA-2\" -> \"<b>X</b>\"\n"),
             std::string::npos)
       << out.str();
-  EXPECT_NE(out.str().find(again1 + "\n  written 2 times in the span:\n    " + Iso8601Local(kStart) + " at bench-3\n"),
+  // The times written as the review shows every time.
+  EXPECT_NE(out.str().find(again1 + "\n  written 2 times in the span:\n    " + When(0) + " at bench-3\n    " + When(3) +
+                           " at bench-3\n"),
             std::string::npos)
       << out.str();
 }
@@ -1286,6 +1289,36 @@ TEST_F(KrvctlReview, ABreakInTheChainAsHtmlAndJsonWithEveryTextFromTheLogEscaped
             std::string::npos)
       << out.str();
   EXPECT_TRUE(out.str().ends_with("\n ], \"count\": 2}\n")) << out.str();
+}
+
+// With the central record's server down a write goes on as ever, and says on stderr, in one line, that its
+// line waits, as the window's title does.
+TEST_F(Krvctl, AWriteWhoseLineWaitsForTheCentralRecordSaysSo) {
+  StartSim();
+  settings.Write("Record", "Connection", "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=krv_record;Uid=bench");
+  ASSERT_EQ(Run({"write", SettingsFileWith(Prepared()), "--yes"}), code::kOk) << err.str();
+  EXPECT_EQ(err.str(), "krvctl: lines waiting for the central record: 1 (server unreachable)\n");
+}
+
+// A station's unit list that cannot be read or parsed is named, and what it holds is shown, never obeyed.
+TEST_F(Krvctl, AStationsUnitListIsNamedInItsErrorsAndShownPrintably) {
+  const std::string order = SettingsFileWith(Prepared());
+  const std::string hostile = folder.File("units\x1B]0;owned\x07.csv");
+  TempFolder::Write(hostile, "serial,tag\n61001,\u202Eevil\x1B[2J\n");
+  SpecialFiles special;
+  struct Case {
+    std::string list, says;
+  } cases[] = {
+      {hostile, "krvctl: " + folder.File("units\\x1B]0;owned\\x07.csv") +
+                    ": line 2: column \"tag\": the tag \"\\u202Eevil\\x1B[2J\" holds a control character"},
+      {special.All()[0].path, "krvctl: " + special.All()[0].path + ": " + special.All()[0].says},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run({"station", order, "--serials", c.list}), code::kBadFile) << c.list;
+    EXPECT_TRUE(err.str().starts_with(c.says)) << err.str();
+    EXPECT_EQ(err.str().find_first_of("\x1B\x07"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("\u202E"), std::string::npos) << err.str();
+  }
 }
 
 TEST_F(KrvctlReview, OptionsThatMakeNoSenseAreRefused) {

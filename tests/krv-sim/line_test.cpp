@@ -168,7 +168,7 @@ TEST(SimAdapters, PulledAdapterComesBackOnANewDeviceWithItsUnit) {
 
 TEST(SimAdapters, OneThreadServesSeveralAdaptersSideBySideEachAtTheLinePace) {
   SimServer a{Options{}}, b{Options{}};
-  std::atomic<bool> stop{false};
+  StopFlag stop;
   std::atomic<int> betweens{0};
   std::thread serving([&] { Serve({&a, &b}, stop, true, [&] { ++betweens; }); });
   Tool toolA(a.SlavePath()), toolB(b.SlavePath());
@@ -176,7 +176,7 @@ TEST(SimAdapters, OneThreadServesSeveralAdaptersSideBySideEachAtTheLinePace) {
   toolB.Send(Frame('T'));
   EXPECT_EQ(toolA.Receive(kImageSize).size(), kImageSize);
   EXPECT_EQ(toolB.Receive(kImageSize).size(), kImageSize);
-  stop = true;
+  stop.Set();
   serving.join();
   EXPECT_GT(betweens.load(), 1);
   for (SimServer* s : {&a, &b}) {

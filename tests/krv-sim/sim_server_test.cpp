@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/records.h"
@@ -210,8 +211,14 @@ TEST(SimServerDrop, DropAfterCountHangsTheLineUpMidWrite) {
 
 // ---- Serving in real time ----
 
+// A flag of any other kind would bind a temporary copy that nobody sets: the build refuses it.
+static_assert(!std::is_invocable_v<decltype(&SimServer::Run), SimServer&, volatile bool&, bool>);
+static_assert(!std::is_invocable_v<decltype(&SimServer::Run), SimServer&, bool&, bool>);
+static_assert(!std::is_invocable_v<decltype(&SimServer::Run), SimServer&, std::atomic<bool>&, bool>);
+static_assert(std::is_invocable_v<decltype(&SimServer::Run), SimServer&, StopFlag&, bool>);
+
 TEST_F(SimServerTest, RunPacesRepliesAtTheLineSpeed) {
-  std::atomic<bool> stop{false};
+  StopFlag stop;
   std::thread serving([&] { server.Run(stop, true); });
   ToolEnd tool(server.SlavePath());
   Bytes sent = Frame('M');
@@ -220,7 +227,7 @@ TEST_F(SimServerTest, RunPacesRepliesAtTheLineSpeed) {
   tool.Send(sent);
   Bytes got = tool.Receive(kSampleSize);
   auto asked = std::chrono::steady_clock::now();
-  stop = true;
+  stop.Set();
   serving.join();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms) << "stop was not honoured promptly";
   ASSERT_EQ(got.size(), kSampleSize);

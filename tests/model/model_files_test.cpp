@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "presentation/texts.h"
 #include "platform/workstation.h"
 #include "presentation/settings_compare.h"
+#include "storage/ini_settings_file.h"
 #include "storage/service_log.h"
 #include "storage/transmitter_settings_file.h"
 #include "support/sim_model_fixture.h"
@@ -349,11 +351,49 @@ TEST_F(Files, StationOpensOnAnOrderAndAListOrSaysWhyNot) {
   EXPECT_EQ(station->Screen(false).list, "Lista: brak, każdy przetwornik");
   EXPECT_EQ(host.boxes.size(), 2u);
 
+  // Its button, where the send button is while linked, runs the same command in either language.
+  EXPECT_TRUE(Visible(C::StationButton));
+  EXPECT_EQ(WindowModel::CommandOf(C::StationButton), WindowCommand::Station);
+  EXPECT_EQ(WindowModel::CommandOf(C::SendButton), std::nullopt);
+  EXPECT_EQ(Text(C::StationButton), "Stacja\rprodukcyjna...");
+  Click(C::EnglishFlagSmall);
+  EXPECT_EQ(Text(C::StationButton), "Production\rstation...");
+  Click(C::PolishFlagSmall);
   Linked();
   EXPECT_FALSE(model().Available(WindowCommand::Station));
+  EXPECT_FALSE(Visible(C::StationButton));
+  EXPECT_TRUE(Visible(C::SendButton));
   host.files = {Path("order.krv")};
   EXPECT_EQ(model().OpenStation(), nullptr);
   EXPECT_EQ(host.files.size(), 1u) << "no dialog while linked";
+  Click(C::MainButton);  // the link ended: offered again
+  EXPECT_TRUE(Visible(C::StationButton));
+}
+
+// Ports named in K-config.ini (a simulator's lines) are the station's slots, those that exist plugged in;
+// the list's dialog opens where the order lies.
+TEST_F(Files, StationTakesThePortsTheSettingsFileNamesAndLooksForTheListBesideTheOrder) {
+  std::filesystem::create_directory(Path("orders"));
+  SettingsBlock order;
+  ResetEditBlock(order);
+  std::string error;
+  const std::string orderPath = (Folder() / "orders" / "order.krv").string();
+  ASSERT_TRUE(WriteTransmitterSettingsFile(orderPath, order, error)) << error;
+  std::ofstream(Path("slot1")) << "";
+  std::ofstream(Path("slot2")) << "";
+  model();
+  IniSettingsFile(SettingsPath()).Write("Station", "Ports", Path("slot2") + " ; " + Path("slot1") + ";;" + Path("slot3"));
+
+  host.files = {orderPath};  // no list: every unit
+  std::unique_ptr<StationWindowModel> station = model().OpenStation();
+  ASSERT_NE(station, nullptr);
+  ASSERT_EQ(host.dialogs.size(), 2u);
+  EXPECT_EQ(host.dialogs[1].folder, Path("orders"));
+  const StationScreen screen = station->Screen(true);
+  ASSERT_EQ(screen.tiles.size(), 2u);
+  EXPECT_TRUE(screen.tiles[0].slot.ends_with("slot1")) << screen.tiles[0].slot;
+  EXPECT_TRUE(screen.tiles[1].slot.ends_with("slot2")) << screen.tiles[1].slot;
+  station->Stop();
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ std::set<ControlId> ShownIn(WindowModel& model, ControlId parent) {
   return shown;
 }
 
-TEST_F(StartUp, onlyTheMainButtonTheStatusLinesAndTheFlagsAreVisible) {
-  EXPECT_EQ(ShownIn(model(), C::Window),
-            (std::set<C>{C::MainButton, C::SearchStatus, C::TransferStatus, C::PolishFlagLarge, C::EnglishFlagSmall}));
+TEST_F(StartUp, onlyTheMainButtonTheStationsTheStatusLinesAndTheFlagsAreVisible) {
+  EXPECT_EQ(ShownIn(model(), C::Window), (std::set<C>{C::MainButton, C::StationButton, C::SearchStatus,
+                                                      C::TransferStatus, C::PolishFlagLarge, C::EnglishFlagSmall}));
   EXPECT_EQ(Text(C::MainButton), "Start");
   EXPECT_EQ(Text(C::SearchStatus), "");
   EXPECT_EQ(Text(C::TransferStatus), "");

@@ -113,6 +113,16 @@ TEST(StationScreen, LayoutFromFourToSixtyFourSlots) {
   }
   std::vector<SlotView> many(17, View(SlotState::Waiting));
   EXPECT_EQ(ScreenOf(many, {}, 0, "o.krv", "", true).tiles[0].slot, "...0-usb-0:2.10.4.3:1.0-port0");
+  // The tiles in the ports' natural order, whatever order the slots come in.
+  std::vector<SlotView> ports;
+  for (const char* name : {"VCP0:COM3", "VCP10:COM13", "VCP7:COM10", "VCP1:COM4", "VCP17:COM20", "VCP6:COM9"}) {
+    ports.push_back(View(SlotState::Waiting));
+    ports.back().slot = name;
+  }
+  std::vector<std::string> shown;
+  for (const StationTile& t : ScreenOf(ports, {}, 0, "o.krv", "", true).tiles) shown.push_back(t.slot);
+  EXPECT_EQ(shown, (std::vector<std::string>{"VCP0:COM3", "VCP1:COM4", "VCP6:COM9", "VCP7:COM10", "VCP10:COM13",
+                                             "VCP17:COM20"}));
 }
 
 TEST(StationScreen, UnitsPerHourFromTheStart) {

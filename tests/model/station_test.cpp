@@ -674,30 +674,5 @@ TEST_F(StationTest, AnAdapterPluggedInAgainComesBackToItsOwnSlot) {
   EXPECT_EQ(pulls, 100);
 }
 
-struct BadList {
-  const char* name;
-  const char* text;
-};
-
-TEST(UnitListText, FieldsByFileOrJsonKeyAndErrorsByLine) {
-  std::string error;
-  auto list = ParseUnitList("Serial, Tag, Lower Range Value\n\n62001,A-1,-70\n62002,B,-50\n", error);
-  ASSERT_TRUE(list) << error;
-  ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ(list->at(62001).fields.size(), 2u);
-
-  for (const BadList& bad : {BadList{"NoHeader", "62001,A\n"}, BadList{"UnknownColumn", "serial,colour\n1,red\n"},
-                             BadList{"ShortRow", "serial,tag\n1\n"}, BadList{"NotASerial", "serial,tag\nx,A\n"},
-                             BadList{"Twice", "serial,tag\n1,A\n1,B\n"},
-                             BadList{"BadValue", "serial,Lower Range Value\n1,cold\n"},
-                             BadList{"Empty", ""}}) {
-    error.clear();
-    EXPECT_FALSE(ParseUnitList(bad.text, error).has_value()) << bad.name;
-    EXPECT_FALSE(error.empty()) << bad.name;
-  }
-  ParseUnitList("serial,tag\n1,A\n1,B\n", error);
-  EXPECT_EQ(error, "line 3: 1 is listed twice");
-}
-
 }  // namespace
 }  // namespace krv

@@ -26,11 +26,12 @@ std::set<ControlId> VisibleControls(const MainWindow& window, ControlId containe
   return visible;
 }
 
-TEST_F(StartUp, OnlyTheMainButtonTheStatusLinesAndTheFlagsAreVisible) {
+TEST_F(StartUp, OnlyTheMainButtonTheStationsTheStatusLinesAndTheFlagsAreVisible) {
   using enum ControlId;
   window().show();
   EXPECT_EQ(VisibleControls(window(), ControlId::Window),
-            (std::set<ControlId>{MainButton, SearchStatus, TransferStatus, PolishFlagLarge, EnglishFlagSmall}));
+            (std::set<ControlId>{MainButton, StationButton, SearchStatus, TransferStatus, PolishFlagLarge,
+                                 EnglishFlagSmall}));
   EXPECT_EQ(Button(ControlId::MainButton)->text(), "Start");
   EXPECT_EQ(Label(ControlId::SearchStatus)->text(), "");
   EXPECT_EQ(Label(ControlId::TransferStatus)->text(), "");
@@ -41,7 +42,8 @@ TEST_F(StartUp, OnlyTheMainButtonTheStatusLinesAndTheFlagsAreVisible) {
 TEST_F(StartUp, ControlsHiddenAtStartAreBuiltWhenFirstWanted) {
   using enum ControlId;
   buildAll = false;
-  const std::set<ControlId> seen{MainButton, SearchStatus, TransferStatus, PolishFlagLarge, EnglishFlagSmall};
+  const std::set<ControlId> seen{MainButton, StationButton, SearchStatus, TransferStatus, PolishFlagLarge,
+                                 EnglishFlagSmall};
   for (const ControlDesign& design : Design()) EXPECT_EQ(window().Built(design.id), seen.count(design.id) != 0) << NameOf(design.id);
   QLineEdit* tag = Edit(TagField);
   EXPECT_TRUE(window().Built(EditorPanel));

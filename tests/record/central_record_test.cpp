@@ -162,11 +162,19 @@ TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBa
 
 TEST_F(CentralRecord, ALineLoggedJustBeforeTheProgramEndsIsStillSent) {
   const RecordSetup a = MakeStation(a_, "station_a");
+  const auto threads = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  const std::size_t before = threads();
   {
     RecordForwarder forwarder(a);
     Log(a, 0);
     forwarder.LineLogged();
   }
+  // And no thread of the upload outlives it (a program ending then would end it mid-way).
+  EXPECT_EQ(threads(), before);
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"1"}}));
 }
 

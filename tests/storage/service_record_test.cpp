@@ -140,5 +140,20 @@ TEST(RecordPage, oneSelfContainedPageInEitherLanguageWithTheChangedFieldsMarked)
             std::string::npos);
 }
 
+// A name on a page is text: never markup, never a control that turns the page's own sentence around.
+TEST(HtmlEscape, NamesBecomeTextThatKeepsItsDirection) {
+  struct Case {
+    std::string text, html;
+  } cases[] = {
+      {"<b>\"O'Brien\" & co</b>", "&lt;b&gt;&quot;O&#39;Brien&quot; &amp; co&lt;/b&gt;"},
+      {"bench \u202E4-enil", "bench \\u202E4-enil"},
+      {"\u2067a\u2069\u200F", "\\u2067a\\u2069\\u200F"},
+      {"A\x1B[2J\xC2\x9B", "A\\x1B[2J\\x9B"},
+      {"two\nlines", "two\nlines"},
+      {"Sprężarka", "Sprężarka"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlEscape(c.text), c.html) << c.html;
+}
+
 }  // namespace
 }  // namespace krv::test

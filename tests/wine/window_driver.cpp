@@ -137,6 +137,7 @@ bool ControlByName(const std::string& name, krv::ControlId& id, HWND& control) {
     {"EditorPanel", krv::ControlId::EditorPanel},
     {"QuantityList", krv::ControlId::QuantityList},
     {"SendButton", krv::ControlId::SendButton},
+    {"StationButton", krv::ControlId::StationButton},
     {"DeviceUpperBox", krv::ControlId::DeviceUpperBox},
     {"MonitorBox", krv::ControlId::MonitorBox},
     {"LiveValueBox", krv::ControlId::LiveValueBox},

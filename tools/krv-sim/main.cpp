@@ -33,15 +33,15 @@
 namespace {
 
 // Lock-free, so the signal handlers may set it; the serving loop reads it from its thread.
-std::atomic<bool> g_stop{false};
+krv::sim::StopFlag g_stop;
 volatile pid_t g_watchPid = 0;
 
-void OnStopSignal(int) { g_stop = true; }
+void OnStopSignal(int) { g_stop.Set(); }
 
 // Runs on a timer: the program that asked us to serve it is gone, so stop.
 void OnWatchTick(int) {
   int saved = errno;
-  if (g_watchPid > 0 && kill(g_watchPid, 0) != 0 && errno == ESRCH) g_stop = true;
+  if (g_watchPid > 0 && kill(g_watchPid, 0) != 0 && errno == ESRCH) g_stop.Set();
   errno = saved;
 }
 

@@ -176,13 +176,13 @@ void SimServer::Pump() {
   if (before >= 0) WaitLanded(slaveKeep_, before + static_cast<int>(log_.size() - logged));
 }
 
-void SimServer::Run(const std::atomic<bool>& stop, bool pacing) { Serve({this}, stop, pacing); }
+void SimServer::Run(const StopFlag& stop, bool pacing) { Serve({this}, stop, pacing); }
 
-void Serve(const std::vector<SimServer*>& servers, const std::atomic<bool>& stop, bool pacing,
+void Serve(const std::vector<SimServer*>& servers, const StopFlag& stop, bool pacing,
            const std::function<void()>& between) {
   std::vector<pollfd> polled;
   std::vector<SimServer*> polledServers;
-  while (!stop) {
+  while (!stop.IsSet()) {
     if (between) between();
     auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(kIdleWait);
     polled.clear();

@@ -13,6 +13,21 @@
 
 namespace krv::sim {
 
+// What ends serving, set from another thread or a signal handler (lock-free). Nothing converts into
+// one: a plain or volatile bool handed in would bind a temporary copy, and setting it would stop nothing.
+class StopFlag {
+ public:
+  StopFlag() = default;
+  StopFlag(const StopFlag&) = delete;
+  StopFlag& operator=(const StopFlag&) = delete;
+  void Set() { set_.store(true); }
+  bool IsSet() const { return set_.load(); }
+
+ private:
+  std::atomic<bool> set_{false};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 class SimServer {
  public:
   explicit SimServer(Options options);
@@ -27,7 +42,7 @@ class SimServer {
   void Pump();
   // Program use: serve until `stop` is set, answering at the line's real pace (4.17 ms a byte at
   // 2400 baud 8N1) unless `pacing` is off.
-  void Run(const std::atomic<bool>& stop, bool pacing = true);
+  void Run(const StopFlag& stop, bool pacing = true);
 
   // Drops the line: the master is closed, so every call on the tool's side fails with EIO, and the
   // device path is gone, as when the adapter is pulled out.
@@ -46,7 +61,7 @@ class SimServer {
   void OnBlockWritten(std::function<void(const SettingsBlock&)> hook) { onWrite_ = std::move(hook); }
 
  private:
-  friend void Serve(const std::vector<SimServer*>&, const std::atomic<bool>&, bool, const std::function<void()>&);
+  friend void Serve(const std::vector<SimServer*>&, const StopFlag&, bool, const std::function<void()>&);
   void OpenLine();
   void Answer(const std::vector<uint8_t>& reply, bool pacing);
   std::vector<uint8_t> TakeFromTool();  // reads what is waiting, feeds the device, returns its replies
@@ -67,7 +82,7 @@ class SimServer {
 
 // Serves several adapters in one thread until `stop` is set, each paced on its own; `between` runs at
 // least every 20 ms (the line's schedule, the control channel).
-void Serve(const std::vector<SimServer*>& servers, const std::atomic<bool>& stop, bool pacing,
+void Serve(const std::vector<SimServer*>& servers, const StopFlag& stop, bool pacing,
            const std::function<void()>& between = {});
 
 }  // namespace krv::sim

@@ -12,9 +12,10 @@ wine "$installer" /S >/dev/null 2>&1
 user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
 target="$user_dir/AppData/Local/Programs/KRV-config"
 [ -f "$target/Conf_KRV.exe" ] && [ -f "$target/Uninstall.exe" ] &&
+  cmp -s "$target/postgresql.sql" "$root/packaging/record/postgresql.sql" &&
   [ -f "$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KRV-config/KRV-config.lnk" ] &&
   [ "$(wine "$target/krvctl.exe" --version 2>/dev/null | tr -d '\r')" = "krvctl $version" ]
-check "installer /S: Conf_KRV.exe, krvctl.exe (it runs), uninstaller and Start-menu shortcut" $?
+check "installer /S: Conf_KRV.exe, krvctl.exe (it runs), postgresql.sql, uninstaller and Start-menu shortcut" $?
 # While the program runs from the folder, nothing is removed: silently the uninstaller ends with exit
 # code 3 (run in place, "_?=", so that its own exit code is the one seen); otherwise it asks to close the
 # program, again on Retry while it still runs, and goes on once it is closed.
@@ -69,10 +70,12 @@ printf 'time,serial\r\n' > "$target/KRV-service-log.csv"
 wine "$target/Uninstall.exe" /S >/dev/null 2>&1
 for _ in $(seq 300); do [ -e "$target/Uninstall.exe" ] || break; sleep 0.1; done
 [ ! -e "$target/Conf_KRV.exe" ] && [ ! -e "$target/krvctl.exe" ] && [ ! -e "$target/K-config.ini" ] &&
+  [ ! -e "$target/postgresql.sql" ] &&
   [ -f "$target/KRV-service-log.csv" ]
-check "uninstaller /S removes the program, krvctl.exe and K-config.ini, and keeps the service log" $?
+check "uninstaller /S removes the program, krvctl.exe, postgresql.sql and K-config.ini, and keeps the service log" $?
 zip=$(ls "$dist"/KRV-config-*-"$package_name"-portable.zip 2>/dev/null | head -n1 || true)
-[ -n "$zip" ] && [ "$(unzip -Z1 "$zip" | tr '\n' ' ')" = "Conf_KRV.exe krvctl.exe " ]
-check "portable zip holds Conf_KRV.exe and krvctl.exe" $?
+[ -n "$zip" ] && [ "$(unzip -Z1 "$zip" | tr '\n' ' ')" = "Conf_KRV.exe krvctl.exe postgresql.sql " ] &&
+  cmp -s <(unzip -p "$zip" postgresql.sql) "$root/packaging/record/postgresql.sql"
+check "portable zip holds Conf_KRV.exe, krvctl.exe and postgresql.sql" $?
 
 scenario_end

@@ -16,6 +16,9 @@ port=$(sed -n 's/^port=//p' "$state")
 connection="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;Database=krv_record;Uid=station_a"
 PGPASSFILE=$(sed -n 's/^pgpassfile=//p' "$state")
 export PGPASSFILE
+# The driver registered as the docs tell IT to, its connection logs off (wine's odbc32 reaches unixODBC).
+ODBCSYSINI=$(sed -n 's/^odbcsysini=//p' "$state")
+[ -z "$ODBCSYSINI" ] || export ODBCSYSINI
 
 echo "== the central record: krvctl.exe's write reaches a PostgreSQL server through ODBC"
 start_line record
