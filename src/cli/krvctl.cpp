@@ -436,10 +436,10 @@ class Krvctl {
     // Changed behind our back: against its last logged write, here or (with a record) at any station; the
     // finding is logged, and a log that cannot take it fails no read.
     std::string logError;
-    const std::string connection = RecordConnection(w_.settings.Path());
+    CentralReads central(RecordConnection(w_.settings.Path()));
     ForwarderOnDemand record(*this);
     const std::optional<ChangedSince> changed =
-        CheckUnitRead(ServiceLogPath(w_.settings), connection, image, w_.now(), &record, true, '.', logError);
+        CheckUnitRead(ServiceLogPath(w_.settings), &central, image, w_.now(), &record, true, '.', logError);
     if (!logError.empty()) w_.err << "krvctl: the finding was not logged: " << Printable(logError) << "\n";
     if (o_.json) {
       w_.out << "{";
@@ -942,6 +942,10 @@ class Krvctl {
            << "server: " << (status.reachable ? "reachable" : "cannot be reached: " + status.unreachable) << "\n"
            << "waiting lines: " << status.waiting << "\n"
            << "last upload: " << (status.lastUpload.empty() ? "never" : status.lastUpload) << "\n";
+    if (!status.server.empty()) {
+      w_.out << "answered by: " << Printable(status.server)
+             << (status.readOnly ? " (read-only: a standby, which takes no lines)\n" : " (takes writes)\n");
+    }
     return status.reachable ? kOk : kUnreachable;
   }
 

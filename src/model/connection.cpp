@@ -69,11 +69,11 @@ void WindowModel::ConnectDevice() {
 
 void WindowModel::CheckAgainstLastWrite() {
   const bool en = English();
-  // The record's server is asked only while it answers: a read never waits for one that does not.
-  const std::string connection =
-      record_ && !record_->State().unreachable ? RecordConnection(deps_.settingsFile.Path()) : std::string();
+  // The record's server is asked only while it answers, and only for a moment: a read never waits for one
+  // that stopped answering.
+  CentralReads* central = record_ && !record_->State().unreachable ? &centralReads_ : nullptr;
   std::string logError;  // the finding not logged: the box still says what was found
-  foundChanged_ = CheckUnitRead(ServiceLogPath(deps_.settingsFile), connection, state_.deviceImage, deps_.now(),
+  foundChanged_ = CheckUnitRead(ServiceLogPath(deps_.settingsFile), central, state_.deviceImage, deps_.now(),
                                 record_.get(), en, state_.decimalSeparator, logError);
   if (!foundChanged_) return;
   for (const FieldId field : foundChanged_->changed) SetMarked(FieldOf(field).deviceBox, true);

@@ -242,7 +242,7 @@ UnitResult StationModel::TakeUnit(Slot& s, TransmitterSession& session, PausesCo
   std::string logError;  // the finding not logged: the unit goes on, told of all the same
   LineNotice record(order_.lineLogged);
   if (const auto changed =
-          CheckUnitRead(order_.logPath, order_.record, image, tools_.now(), &record, true, '.', logError)) {
+          CheckUnitRead(order_.logPath, &central_, image, tools_.now(), &record, true, '.', logError)) {
     found = changed->heading;
     for (std::size_t i = 0; i < changed->fields.size(); ++i) found += (i == 0 ? " " : "; ") + changed->fields[i];
   }

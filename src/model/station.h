@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "protocol/records.h"
+#include "record/unit_check.h"
 #include "serial/adapter_watch.h"
 #include "serial/clock.h"
 #include "serial/serial_link.h"
@@ -145,6 +146,8 @@ class StationModel {
 
   const StationOrder order_;
   const SlotTools tools_;
+  // The central record as the slots' reads ask it: one that gave no answer is not asked for a while.
+  CentralReads central_{order_.record};
   mutable std::mutex mutex_;
   std::condition_variable eventCame_;
   std::map<std::string, std::unique_ptr<Slot>> slots_;

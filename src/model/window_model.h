@@ -281,6 +281,8 @@ class WindowModel {
   bool serviceRows_ = false;
   // The central record, where one is configured: each logged line is handed on to it.
   std::unique_ptr<RecordForwarder> record_ = StartRecord(deps_.settingsFile);
+  // The record as a read of a unit asks it: never longer than a moment on the window's thread.
+  CentralReads centralReads_{record_ ? record_->Setup().connection : std::string()};
   std::optional<ChangedSince> foundChanged_;
 };
 

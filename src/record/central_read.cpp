@@ -6,6 +6,7 @@
 
 #include "record/central_check.h"
 #include "record/odbc.h"
+#include "record/record_config.h"
 #include "record/upload.h"
 #include "storage/iso_time.h"
 
@@ -16,7 +17,8 @@ bool QueryCentral(const std::string& connection, const std::string& sql, const s
   unreachable = false;
   OdbcConnection db;
   OdbcError e;
-  if (db.Open(connection, kRecordTimeout, e) && db.Run(sql, parameters, e, &rows)) return true;
+  // Read-only is enough: any server named that answers, a standby too.
+  if (db.Open(ConnectionForReads(connection), kRecordTimeout, e) && db.Run(sql, parameters, e, &rows)) return true;
   unreachable = e.Unreachable();
   error = "cannot read the central record: " + e.message;
   return false;
@@ -43,7 +45,9 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where,
                        const std::vector<OdbcValue>& parameters, std::optional<int32_t> serial, TimedWrites& found,
                        std::string& error, bool& unreachable) {
   std::vector<OdbcRow> rows;
-  const std::string rest = " FROM krv_record.service_line" + where + " ORDER BY received_at";
+  // Lines sent in one statement share their time of arrival: a station's own order breaks the tie.
+  const std::string rest =
+      " FROM krv_record.service_line" + where + " ORDER BY received_at, station_id, line_number";
   const std::string columns = "SELECT station_id, station_name, line_number, line, fingerprint, ";
   if (!QueryCentral(connection, columns + "received_by, CAST(received_at AT TIME ZONE 'UTC' AS VARCHAR(40))" + rest,
                     parameters, rows, error, unreachable)) {

@@ -8,10 +8,24 @@
 
 namespace krv {
 
+namespace {
+
+// After a try that could not reach a server that takes writes, the next comes after a pause that doubles
+// from the first to the last, and stays there: a failover is found within seconds, a server down for
+// hours is asked twice a minute.
+constexpr std::chrono::milliseconds kFirstPause{1000};
+constexpr std::chrono::milliseconds kLastPause{30000};
+
+}  // namespace
+
 struct RecordForwarder::Shared {
+  explicit Shared(RecordSetup s) : setup(std::move(s)), uploader(setup) {}
+
   RecordSetup setup;
+  RecordUploader uploader;  // used by the thread alone
   std::chrono::seconds retry;
   std::chrono::milliseconds grace;
+  std::chrono::milliseconds pause{0};  // before the next try; 0 for none but a new line
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   bool asked = false;
@@ -31,9 +45,9 @@ struct RecordForwarder::Shared {
     // A line logged just before the end is still sent: stopping only ends the waiting.
     while (asked || !stopping) {
       if (!asked) {
-        // Lines left waiting are tried again after a while; otherwise only a new line wakes the thread.
-        if (state.waiting > 0) {
-          changed.wait_for(lock, retry, [&] { return asked || stopping; });
+        // Lines left waiting are tried again after a pause; otherwise only a new line wakes the thread.
+        if (pause.count() > 0) {
+          changed.wait_for(lock, pause, [&] { return asked || stopping; });
           asked = asked || !stopping;
         } else {
           changed.wait(lock, [&] { return asked || stopping; });
@@ -43,13 +57,18 @@ struct RecordForwarder::Shared {
       asked = false;
       busy = true;
       lock.unlock();
-      const SyncOutcome outcome = SyncRecord(setup);
+      const SyncOutcome outcome = uploader.Sync();
       lock.lock();
       busy = false;
       ++state.tries;
       state.unreachable = outcome.state == SyncState::Unreachable;
       state.waiting = outcome.waiting;
       state.error = outcome.state == SyncState::Done ? "" : outcome.error;
+      if (state.unreachable) {
+        pause = pause < kFirstPause ? kFirstPause : std::min(pause * 2, kLastPause);
+      } else {
+        pause = outcome.waiting > 0 ? std::chrono::milliseconds(retry) : std::chrono::milliseconds{0};
+      }
       changed.notify_all();
     }
     finished = true;
@@ -58,8 +77,7 @@ struct RecordForwarder::Shared {
 };
 
 RecordForwarder::RecordForwarder(RecordSetup setup, std::chrono::seconds retry, std::chrono::milliseconds grace)
-    : shared_(std::make_shared<Shared>()) {
-  shared_->setup = std::move(setup);
+    : shared_(std::make_shared<Shared>(std::move(setup))) {
   shared_->retry = retry;
   shared_->grace = grace;
   // Lines left from before are sent at the start.

@@ -1,7 +1,8 @@
 #pragma once
 // Hands logged lines on to the central record in the background: a write only wakes it, and never waits
-// for the server. Lines that could not be sent are tried again after a while, and whenever a new line is
-// logged.
+// for the server. Lines that could not be sent are tried again whenever a new line is logged, and after a
+// pause: growing from 1 s to 30 s while no server that takes writes can be reached (a failover is found
+// within seconds), `retry` after a server refused a line.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -17,8 +17,9 @@ namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC's wide characters are UTF-16 code units");
 
-const SQLWCHAR* Units(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); }
-SQLWCHAR* Units(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+// Where the driver manager's headers take only mutable or only const wide text, one of these goes unused.
+[[maybe_unused]] const SQLWCHAR* Units(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); }
+[[maybe_unused]] SQLWCHAR* Units(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
 
 std::string Narrow(const SQLWCHAR* text, std::size_t size) {
   return Utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text), size));
@@ -48,10 +49,17 @@ OdbcError Diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* what) {
     error.state = Narrow(state, 5);
     const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
                                                    sizeof message / sizeof message[0] - 1);
-    error.message = Narrow(message, size);
-    while (!error.message.empty() && (error.message.back() == '\n' || error.message.back() == '\r')) {
-      error.message.pop_back();
+    // The driver's words on one line: a lost connection comes over several, each ended by ";".
+    std::string words;
+    for (const char c : Narrow(message, size)) {
+      if (c == '\n' || c == '\r') {
+        if (!words.empty() && words.back() != ' ') words += ' ';
+      } else {
+        words += c;
+      }
     }
+    while (!words.empty() && (words.back() == ' ' || words.back() == ';')) words.pop_back();
+    error.message = words;
   } else {
     error.message = std::string(what) + " failed, and ODBC gave no reason";
   }
@@ -67,17 +75,32 @@ struct StatementDeleter {
 bool OdbcError::Unreachable() const {
   // 08: the connection could not be made or was lost; HYT: the server did not answer in time; 57014: the
   // statement was cancelled at its time limit (PostgreSQL's driver keeps the limit on the server), 55P03: a
-  // lock it waited for was not had in time.
-  return state.rfind("08", 0) == 0 || state.rfind("HYT", 0) == 0 || state == "57014" || state == "55P03" ||
-         state.empty();
+  // lock it waited for was not had in time; 25006: a standby, which takes no writes; 57P01-57P03: the server
+  // is shutting down or starting. A server that went away in the middle of a statement is one the driver
+  // tells of with words alone.
+  static constexpr const char* kStates[] = {"08", "HYT", "57014", "55P03", "25006", "57P01", "57P02", "57P03"};
+  for (const char* prefix : kStates) {
+    if (state.rfind(prefix, 0) == 0) return true;
+  }
+  static constexpr const char* kLost[] = {"server closed the connection", "no connection to the server",
+                                          "could not receive data from server", "could not send data to server",
+                                          "terminating connection"};
+  for (const char* words : kLost) {
+    if (message.find(words) != std::string::npos) return true;
+  }
+  return state.empty();
 }
 
 OdbcConnection::~OdbcConnection() {
-  if (dbc_ != nullptr) {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-  }
+  Close();
   if (env_ != nullptr) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+}
+
+void OdbcConnection::Close() {
+  if (dbc_ == nullptr) return;
+  SQLDisconnect(dbc_);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  dbc_ = nullptr;
 }
 
 bool OdbcConnection::Open(const std::string& connection, std::chrono::seconds timeout, OdbcError& error) {

@@ -13,7 +13,8 @@ namespace krv {
 struct OdbcError {
   std::string state;    // the five-character SQLSTATE, "" when ODBC gave none
   std::string message;  // the driver's words
-  // The server could not be reached or the link to it broke: worth trying again later.
+  // The server could not be reached, the link to it broke, it is shutting down or it does not take writes
+  // (a standby): worth trying again later, on whichever server then takes them.
   bool Unreachable() const;
   // A key or another constraint refused the row.
   bool Constraint() const { return state.rfind("23", 0) == 0; }
@@ -37,6 +38,8 @@ class OdbcConnection {
   // whole is refused, never cut or mended.
   bool Open(const std::string& connection, std::chrono::seconds timeout, OdbcError& error);
   bool IsOpen() const { return dbc_ != nullptr; }
+  // Drops the connection (one that broke is given up, and the next Open makes a new one).
+  void Close();
   // Runs one statement with its parameters (in autocommit), and the rows it gives into `rows` when asked.
   bool Run(const std::string& sql, const std::vector<OdbcValue>& parameters, OdbcError& error,
            std::vector<OdbcRow>* rows = nullptr);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "platform/utf16.h"
 #include "platform/workstation.h"
@@ -66,6 +67,79 @@ std::string RecordConnection(const std::string& settingsPath) {
   if (!FileExists(settingsPath) || !ReadWholeFile(settingsPath, text, ignored)) return "";
   return Trimmed(IniValue(text, kRecordSection, kRecordKey));
 }
+
+namespace {
+
+// One key=value pair of a connection string: pairs apart by ";", a value in braces may hold ";" (and "}}"
+// for a brace).
+struct ConnectionPair {
+  std::string key;         // as written
+  std::string value;       // without its braces
+  std::size_t valueBegin;  // where the value is written, braces included
+  std::size_t valueEnd;
+};
+
+std::vector<ConnectionPair> ConnectionPairs(const std::string& connection) {
+  std::vector<ConnectionPair> pairs;
+  std::size_t i = 0;
+  while (i < connection.size()) {
+    const std::size_t equals = connection.find('=', i);
+    if (equals == std::string::npos) break;
+    ConnectionPair pair{Trimmed(connection.substr(i, equals - i)), "", equals + 1, 0};
+    std::size_t end = equals + 1;
+    while (end < connection.size() && connection[end] == ' ') ++end;
+    const bool braced = end < connection.size() && connection[end] == '{';
+    if (braced) {
+      pair.valueBegin = end;
+      for (++end; end < connection.size(); ++end) {
+        if (connection[end] != '}') continue;
+        if (end + 1 < connection.size() && connection[end + 1] == '}') {
+          ++end;
+          continue;
+        }
+        break;
+      }
+      pair.value = connection.substr(pair.valueBegin + 1, end - pair.valueBegin - 1);
+    }
+    end = connection.find(';', std::min(end, connection.size()));
+    pair.valueEnd = end == std::string::npos ? connection.size() : end;
+    if (!braced) pair.value = Trimmed(connection.substr(pair.valueBegin, pair.valueEnd - pair.valueBegin));
+    pairs.push_back(std::move(pair));
+    if (end == std::string::npos) break;
+    i = end + 1;
+  }
+  return pairs;
+}
+
+constexpr const char* kSessionAttribute = "target_session_attrs";
+
+// The connection string with the driver's own options (pqopt) given `attribute` as the session attribute:
+// added when none is there, and put in the place of `replaced` when that is there.
+std::string WithSessionAttribute(const std::string& connection, const std::string& attribute,
+                                 const std::string& replaced) {
+  for (const ConnectionPair& pair : ConnectionPairs(connection)) {
+    if (Lower(pair.key) != "pqopt") continue;
+    const std::size_t at = pair.value.find(kSessionAttribute);
+    std::string options = pair.value;
+    if (at == std::string::npos) {
+      if (!replaced.empty()) return connection;
+      options += (options.empty() ? "" : " ") + std::string(kSessionAttribute) + "=" + attribute;
+    } else {
+      const std::size_t begin = options.find('=', at) + 1;
+      std::size_t end = options.find(' ', begin);
+      if (end == std::string::npos) end = options.size();
+      if (options.substr(begin, end - begin) != replaced) return connection;
+      options.replace(begin, end - begin, attribute);
+    }
+    return connection.substr(0, pair.valueBegin) + "{" + options + "}" + connection.substr(pair.valueEnd);
+  }
+  if (!replaced.empty()) return connection;
+  std::string out = connection;
+  if (!out.empty() && out.back() != ';') out += ';';
+  return out + "pqopt={" + kSessionAttribute + "=" + attribute + "}";
+}
+
+}  // namespace
 
 bool CheckConnectionString(const std::string& connection, std::string& error) {
   const std::string refused = "the record's connection string ";
@@ -139,6 +213,33 @@ bool CheckConnectionString(const std::string& connection, std::string& error) {
     i = end + 1;
   }
   return true;
+}
+
+std::vector<std::string> ConnectionServers(const std::string& connection) {
+  std::vector<std::string> servers;
+  for (const ConnectionPair& pair : ConnectionPairs(connection)) {
+    const std::string key = Lower(pair.key);
+    if (key != "server" && key != "servername") continue;
+    servers.clear();
+    for (std::size_t begin = 0; begin <= pair.value.size();) {
+      std::size_t end = pair.value.find(',', begin);
+      if (end == std::string::npos) end = pair.value.size();
+      if (const std::string host = Trimmed(pair.value.substr(begin, end - begin)); !host.empty()) {
+        servers.push_back(host);
+      }
+      begin = end + 1;
+    }
+  }
+  return servers;
+}
+
+std::string ConnectionForWrites(const std::string& connection) {
+  if (ConnectionServers(connection).size() < 2) return connection;
+  return WithSessionAttribute(connection, "read-write", "");
+}
+
+std::string ConnectionForReads(const std::string& connection) {
+  return WithSessionAttribute(connection, "any", "read-write");
 }
 
 bool LoadStation(const std::string& logPath, Station& station, std::string& error) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace krv {
 
@@ -28,6 +29,15 @@ inline constexpr std::size_t kMaxConnectionLength = 4096;
 // or inside PostgreSQL's pqopt=), with a message that says where the password belongs; and when it cannot
 // be read whole: not UTF-8, longer than kMaxConnectionLength, a brace never closed or text beside one.
 bool CheckConnectionString(const std::string& connection, std::string& error);
+
+// The servers a connection string names (Server=HOST1,HOST2: a server and its standbys); none for a DSN.
+std::vector<std::string> ConnectionServers(const std::string& connection);
+// What an upload connects with: where several servers are named and no session attribute, the driver is
+// asked for the one that takes writes (target_session_attrs=read-write), so a line never goes to a standby.
+std::string ConnectionForWrites(const std::string& connection);
+// What a read connects with: any server that answers, a standby too, even where the string asks for one
+// that takes writes.
+std::string ConnectionForReads(const std::string& connection);
 
 struct Station {
   std::string id;    // made once, 32 hex digits

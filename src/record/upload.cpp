@@ -44,20 +44,37 @@ bool ParseOne(const std::string& line, LoggedWrite& write) {
 
 const char* kInsert =
     "INSERT INTO krv_record.service_line (station_id, station_name, line_number, logged_at, serial_number, "
-    "device_type, result, previous_fingerprint, fingerprint, line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "device_type, result, previous_fingerprint, fingerprint, line) VALUES ";
+const char* kRow = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+// Rows sent in one statement: a backlog goes in a round trip for each of these, not for each line.
+constexpr std::size_t kRowsAtOnce = 10;
+
+void AddRow(const RecordSetup& setup, const WaitingLine& l, std::vector<OdbcValue>& values) {
+  const LoggedWrite& w = l.write;
+  values.insert(values.end(),
+                {setup.station.id, setup.station.name, static_cast<std::int64_t>(l.line), w.time,
+                 static_cast<std::int64_t>(w.entry.serialNumber), static_cast<std::int64_t>(w.entry.deviceType),
+                 std::string(OutcomeText(w.entry.outcome)), w.previousFingerprint, w.fingerprint, l.text});
+}
+
+// Several lines in one statement, all or none.
+bool SendLines(OdbcConnection& db, const RecordSetup& setup, const WaitingLine* lines, std::size_t count,
+               OdbcError& e) {
+  std::string sql = kInsert;
+  std::vector<OdbcValue> values;
+  for (std::size_t i = 0; i < count; ++i) {
+    sql += (i == 0 ? "" : ", ") + std::string(kRow);
+    AddRow(setup, lines[i], values);
+  }
+  return db.Run(sql, values, e);
+}
 
 enum class Sent { Taken, AlreadyThere, OtherChain, Refused, Unreachable };
 
 Sent SendLine(OdbcConnection& db, const RecordSetup& setup, const WaitingLine& l, std::string& error) {
   const LoggedWrite& w = l.write;
   OdbcError e;
-  if (db.Run(kInsert,
-             {setup.station.id, setup.station.name, static_cast<std::int64_t>(l.line), w.time,
-              static_cast<std::int64_t>(w.entry.serialNumber), static_cast<std::int64_t>(w.entry.deviceType),
-              std::string(OutcomeText(w.entry.outcome)), w.previousFingerprint, w.fingerprint, l.text},
-             e)) {
-    return Sent::Taken;
-  }
+  if (SendLines(db, setup, &l, 1, e)) return Sent::Taken;
   if (e.Constraint()) {
     // Refused by a key: the line sent before (by a run that stopped before keeping its position), or
     // another line in its place.
@@ -89,16 +106,10 @@ bool ReadUploadPosition(const std::string& logPath, UploadPosition& position, st
     error = "cannot read the record's upload position " + path + ": " + why;
     return false;
   }
-  const std::string line = IniValue(text, kPositionSection, "Line");
-  const std::string offset = IniValue(text, kPositionSection, "Offset");
-  const std::optional<long long> lineNumber = WholeNumber(line, LLONG_MIN, LLONG_MAX);
-  const std::optional<long long> offsetNumber = WholeNumber(offset, 0, LLONG_MAX);
-  if ((!line.empty() && !lineNumber) || (!offset.empty() && !offsetNumber)) {
-    position = {};  // unreadable: everything is sent again, and the server takes what it holds as sent
-  } else {
-    if (lineNumber) position.line = *lineNumber;
-    if (offsetNumber) position.offset = static_cast<std::uint64_t>(*offsetNumber);
-  }
+  // An offset that does not read is the start: everything is offered again, and the server takes what it
+  // holds as sent.
+  const std::optional<long long> offset = WholeNumber(IniValue(text, kPositionSection, "Offset"), 0, LLONG_MAX);
+  if (offset) position.offset = static_cast<std::uint64_t>(*offset);
   position.lastUpload = IniValue(text, kPositionSection, "Last upload");
   return true;
 }
@@ -171,63 +182,159 @@ bool CountWaiting(const std::string& logPath, std::size_t& waiting, std::string&
   return true;
 }
 
-SyncOutcome SyncRecord(const RecordSetup& given, const SyncOptions& options) {
-  SyncOutcome out;
-  // The identity as kept beside the log now: another process here may have started a new chain.
-  RecordSetup setup = given;
-  FollowStationFile(setup.logPath, setup.station);
-  bool newChain = false;
-  UploadPosition position;
-  if (!ReadUploadPosition(setup.logPath, position, out.error)) {
-    out.state = SyncState::Failed;
-    return out;
+bool PositionAfter(const std::string& logPath, const std::string& lastHeld, UploadPosition& position,
+                   std::string& error) {
+  position = {};
+  if (lastHeld.empty() || !FileExists(logPath)) return true;
+  const std::string cannot = "cannot read the service log " + logPath + ": ";
+  UploadPosition at;  // the start of the chunk to read
+  for (;;) {
+    std::string chunk, why;
+    {
+      LockedAppendFile file;
+      std::uint64_t size = 0;
+      if (!file.Open(logPath, why) || !file.Size(size, why) ||
+          (at.offset < size &&
+           !file.ReadAt(at.offset, static_cast<std::size_t>(std::min<std::uint64_t>(size - at.offset, kChunk)), chunk,
+                        why))) {
+        error = cannot + why;
+        return false;
+      }
+    }
+    const std::size_t whole = chunk.rfind('\n');
+    if (whole == std::string::npos) return true;  // not there, or only in a line still being written
+    for (std::size_t start = 0; start <= whole;) {
+      const std::size_t end = chunk.find('\n', start);
+      std::size_t last = end;
+      if (last > start && chunk[last - 1] == '\r') --last;
+      ++at.line;
+      // The line's own fingerprint is its last field.
+      if (last - start > lastHeld.size() && chunk[last - lastHeld.size() - 1] == ',' &&
+          chunk.compare(last - lastHeld.size(), lastHeld.size(), lastHeld) == 0) {
+        position.line = at.line;
+        position.offset = at.offset + end + 1;
+      }
+      start = end + 1;
+    }
+    at.offset += whole + 1;
   }
-  OdbcConnection db;
+}
+
+SyncState RecordUploader::Lost(const OdbcError& e, SyncOutcome& out) {
+  out.error = e.message;
+  if (!e.Unreachable()) return SyncState::Refused;
+  db_.Close();
+  return SyncState::Unreachable;
+}
+
+SyncOutcome RecordUploader::Sync(const SyncOptions& options) {
+  SyncOutcome out;
+  const bool kept = db_.IsOpen();
+  Send(options, out);
+  // A connection kept from an earlier upload may have broken meanwhile (the server restarted, a failover):
+  // one new connection is tried before the lines are left waiting.
+  if (kept && out.state == SyncState::Unreachable && !db_.IsOpen()) Send(options, out);
+  return out;
+}
+
+void RecordUploader::Send(const SyncOptions& options, SyncOutcome& out) {
+  out.state = SyncState::Done;
+  out.error.clear();
+  out.waiting = 0;
+  UploadPosition hint;
+  if (!ReadUploadPosition(setup_.logPath, hint, out.error)) {
+    out.state = SyncState::Failed;
+    return;
+  }
+  const auto stop = [&](SyncState state) {
+    out.state = state;
+    std::string ignored;
+    CountWaiting(setup_.logPath, out.waiting, ignored);
+  };
+  // The identity as kept beside the log now: another process here may have started a new chain, and what
+  // the server holds is asked again for it.
+  const std::string before = setup_.station.id;
+  FollowStationFile(setup_.logPath, setup_.station);
+  if (setup_.station.id != before) db_.Close();
+  bool newChain = false;
+  if (!db_.IsOpen()) {
+    OdbcError e;
+    if (!db_.Open(ConnectionForWrites(setup_.connection), setup_.timeout, e)) {
+      out.error = e.message;
+      return stop(SyncState::Unreachable);
+    }
+    // What this server holds is what counts, whatever an earlier upload was told: a server promoted in the
+    // place of one that took lines may lack them.
+    std::vector<OdbcRow> rows;
+    if (!db_.Run("SELECT fingerprint FROM krv_record.service_line WHERE station_id = ? "
+                 "ORDER BY line_number DESC FETCH FIRST 1 ROWS ONLY",
+                 {setup_.station.id}, e, &rows)) {
+      return stop(Lost(e, out));
+    }
+    if (!PositionAfter(setup_.logPath, rows.empty() ? "" : rows.front().front(), cursor_, out.error)) {
+      db_.Close();
+      out.state = SyncState::Failed;
+      return;
+    }
+    cursor_.lastUpload = hint.lastUpload;
+  }
   for (;;) {
     std::vector<WaitingLine> lines;
     UploadPosition consumed;
-    if (!WaitingLines(setup.logPath, position, kBatch, lines, consumed, out.error)) {
+    if (!WaitingLines(setup_.logPath, cursor_, kBatch, lines, consumed, out.error)) {
       out.state = SyncState::Failed;
-      return out;
+      return;
     }
     if (lines.empty()) {
       // Lines passed by (the header, lines of the first format) are kept as passed.
-      if (consumed.offset != position.offset && !KeepPosition(setup.logPath, consumed, out.error)) {
+      cursor_ = consumed;
+      if ((consumed.offset != hint.offset || consumed.lastUpload != hint.lastUpload) &&
+          !KeepPosition(setup_.logPath, consumed, out.error)) {
         out.state = SyncState::Failed;
       }
-      return out;
+      return;
     }
-    if (!db.IsOpen()) {
-      OdbcError e;
-      if (!db.Open(setup.connection, kRecordTimeout, e)) {
-        out.state = SyncState::Unreachable;
-        out.error = e.message;
-        CountWaiting(setup.logPath, out.waiting, out.error);
-        return out;
-      }
-    }
-    UploadPosition reached = position;
+    UploadPosition reached = cursor_;
     SyncState stopped = SyncState::Done;
-    for (const WaitingLine& l : lines) {
+    std::size_t together = 0;  // lines after this one that went with it in one statement
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const WaitingLine& l = lines[i];
+      Sent sent = Sent::Taken;
       std::string why;
-      Sent sent = SendLine(db, setup, l, why);
+      if (together > 0) {
+        --together;
+      } else if (const std::size_t n = std::min(kRowsAtOnce, lines.size() - i); n > 1) {
+        // A refusal among them is told line by line.
+        OdbcError e;
+        if (SendLines(db_, setup_, &l, n, e)) {
+          together = n - 1;
+        } else if (e.Unreachable()) {
+          sent = Sent::Unreachable;
+          why = e.message;
+        } else {
+          sent = SendLine(db_, setup_, l, why);
+        }
+      } else {
+        sent = SendLine(db_, setup_, l, why);
+      }
       // The server holds another chain under this identity (the log replaced, the folder copied): the log
       // goes on as a new station, from its first line; once, so nothing loops.
       if (sent == Sent::OtherChain && !newChain) {
         newChain = true;
-        if (!NewChain(setup.logPath, setup.station, l.line, out.notice, out.error)) {
+        if (!NewChain(setup_.logPath, setup_.station, l.line, out.notice, out.error)) {
           out.state = SyncState::Failed;
-          return out;
+          return;
         }
         out.sent = out.alreadyThere = 0;
         reached = {};
-        reached.lastUpload = position.lastUpload;
+        reached.lastUpload = hint.lastUpload;
         consumed = reached;
         break;
       }
       if (sent == Sent::OtherChain) sent = Sent::Refused;
       if (sent == Sent::Refused || sent == Sent::Unreachable) {
         stopped = sent == Sent::Refused ? SyncState::Refused : SyncState::Unreachable;
+        if (sent == Sent::Unreachable) db_.Close();
         out.error = why;
         break;
       }
@@ -237,20 +344,23 @@ SyncOutcome SyncRecord(const RecordSetup& given, const SyncOptions& options) {
       reached.lastUpload = Iso8601Local(std::time(nullptr));
       if (options.afterLine) options.afterLine(out.sent + out.alreadyThere);
     }
-    if (stopped == SyncState::Done) reached = consumed.offset > reached.offset ? consumed : reached;
-    if (stopped == SyncState::Done && reached.lastUpload.empty()) reached.lastUpload = position.lastUpload;
-    if (!KeepPosition(setup.logPath, reached, out.error)) {
+    if (stopped == SyncState::Done && consumed.offset > reached.offset) {
+      consumed.lastUpload = reached.lastUpload;
+      reached = consumed;
+    }
+    if (!KeepPosition(setup_.logPath, reached, out.error)) {
       out.state = SyncState::Failed;
-      return out;
+      return;
     }
-    position = reached;
-    if (stopped != SyncState::Done) {
-      out.state = stopped;
-      std::string ignored;
-      CountWaiting(setup.logPath, out.waiting, ignored);
-      return out;
-    }
+    cursor_ = reached;
+    hint = reached;
+    if (stopped != SyncState::Done) return stop(stopped);
   }
+}
+
+SyncOutcome SyncRecord(const RecordSetup& setup, const SyncOptions& options) {
+  RecordUploader uploader(setup);
+  return uploader.Sync(options);
 }
 
 bool ReadRecordStatus(const RecordSetup& setup, RecordStatus& status, std::string& error) {
@@ -260,13 +370,28 @@ bool ReadRecordStatus(const RecordSetup& setup, RecordStatus& status, std::strin
     return false;
   }
   status.lastUpload = position.lastUpload;
-  OdbcConnection db;
+  // The server that takes writes first; when none does, whether a standby answers at all.
+  const auto ask = [&](const std::string& connection, OdbcError& e) {
+    OdbcConnection db;
+    std::vector<OdbcRow> rows;
+    if (!db.Open(connection, setup.timeout, e) ||
+        !db.Run("SELECT COALESCE(HOST(inet_server_addr()), 'local'), COALESCE(inet_server_port(), 0), "
+                "current_setting('transaction_read_only'), (SELECT COUNT(*) FROM krv_record.service_line "
+                "WHERE station_id = ?)",
+                {setup.station.id}, e, &rows) ||
+        rows.empty()) {
+      return false;
+    }
+    status.server = rows[0][0] + ":" + rows[0][1];
+    status.readOnly = rows[0][2] == "on";
+    return true;
+  };
   OdbcError e;
-  std::vector<OdbcRow> rows;
-  status.reachable = db.Open(setup.connection, kRecordTimeout, e) &&
-                     db.Run("SELECT COUNT(*) FROM krv_record.service_line WHERE station_id = ?", {setup.station.id}, e,
-                            &rows);
-  if (!status.reachable) status.unreachable = e.message;
+  status.reachable = ask(ConnectionForWrites(setup.connection), e) && !status.readOnly;
+  if (status.reachable) return true;
+  status.unreachable = status.readOnly ? "the server takes no writes (a standby)" : e.message;
+  OdbcError ignored;
+  if (!status.readOnly && e.state.rfind("HYT", 0) != 0) ask(ConnectionForReads(setup.connection), ignored);
   return true;
 }
 

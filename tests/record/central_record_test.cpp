@@ -1,14 +1,18 @@
 // The central record against a real PostgreSQL server through unixODBC and the server's ODBC driver.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <filesystem>
 #include <sstream>
 
@@ -17,6 +21,7 @@
 #include "record/central_read.h"
 #include "record/forwarder.h"
 #include "record/odbc.h"
+#include "record/unit_check.h"
 #include "record/upload.h"
 #include "record/record_server.h"
 #include "serial/serial_backend.h"
@@ -126,7 +131,8 @@ TEST_F(CentralRecord, TwoStationsWritingToOneUnitEachKeepTheirChain) {
 
 TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBack) {
   const RecordSetup a = MakeStation(a_, "station_a");
-  RecordForwarder forwarder(a);
+  std::optional<RecordForwarder> record(std::in_place, a);
+  RecordForwarder& forwarder = *record;
   Log(a, 0);
   forwarder.LineLogged();
   forwarder.WaitIdle();
@@ -147,6 +153,7 @@ TEST_F(CentralRecord, AServerDownNeverFailsAWriteAndItsLineArrivesOnceWhenItIsBa
   EXPECT_EQ(status.waiting, 1u);
   EXPECT_FALSE(status.lastUpload.empty());
 
+  record.reset();  // its own tries again are not what this test counts
   server_.Start();
   const SyncOutcome back = SyncRecord(a);
   EXPECT_EQ(back.state, SyncState::Done) << back.error;
@@ -198,13 +205,125 @@ TEST_F(CentralRecord, AnUploadKilledMidwaySendsEachLineOnceInTheEnd) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"130"}}));
 
+  // The server tells what it holds: the 30 lines sent after the position last kept are not offered again.
   const SyncOutcome rest = SyncRecord(a);
   EXPECT_EQ(rest.state, SyncState::Done) << rest.error;
-  EXPECT_EQ(rest.alreadyThere, 30u);  // sent before the kill, after the position last kept
+  EXPECT_EQ(rest.alreadyThere, 0u);
   EXPECT_EQ(rest.sent, 20u);
   EXPECT_EQ(Rows("SELECT COUNT(*), COUNT(DISTINCT fingerprint), MIN(line_number), MAX(line_number) "
                  "FROM krv_record.service_line"),
             (std::vector<OdbcRow>{{"150", "150", "2", "151"}}));
+}
+
+TEST_F(CentralRecord, LinesThePositionCallsSentAreSentAgainWhenTheServerLacksThem) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  for (int i = 0; i < 4; ++i) Log(a, i);
+  ASSERT_EQ(SyncRecord(a).sent, 4u);
+  const std::string position = test::TempFolder::Read(a_.File(kRecordPositionName));
+  // The last two lines gone from the server (its owner, past the trigger), the position left as it was.
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER"));
+  ASSERT_TRUE(Run("krv_it", "DELETE FROM krv_record.service_line WHERE line_number >= 4"));
+  ASSERT_TRUE(Run("krv_it", "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"));
+  EXPECT_EQ(test::TempFolder::Read(a_.File(kRecordPositionName)), position);
+  const SyncOutcome again = SyncRecord(a);
+  EXPECT_EQ(again.state, SyncState::Done) << again.error;
+  EXPECT_EQ(again.sent, 2u);
+  EXPECT_EQ(Rows("SELECT line_number FROM krv_record.service_line ORDER BY line_number"),
+            (std::vector<OdbcRow>{{"2"}, {"3"}, {"4"}, {"5"}}));
+}
+
+TEST_F(CentralRecord, AnEditedPositionNeverGivesALineNumber) {
+  struct Case {
+    const char* line;  // Line= as edited
+    const char* offset;
+  };
+  const Case cases[] = {{"-5", nullptr}, {"900000", nullptr}, {"9223372036854775807", nullptr},
+                        {"9223372036854775807", "9223372036854775807"}, {"x", "-1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    server_.Clear();
+    test::TempFolder folder;
+    const RecordSetup a = MakeStation(folder, "station_a");
+    Log(a, 0);
+    ASSERT_EQ(SyncRecord(a).sent, 1u);
+    Log(a, 1);
+    Log(a, 2);
+    const std::string path = folder.File(kRecordPositionName);
+    std::string text = IniWithValue(test::TempFolder::Read(path), "Uploaded", "Line", c.line);
+    if (c.offset != nullptr) text = IniWithValue(text, "Uploaded", "Offset", c.offset);
+    test::TempFolder::Write(path, text);
+    std::size_t waiting = 0;
+    std::string error;
+    ASSERT_TRUE(CountWaiting(a.logPath, waiting, error)) << error;
+    EXPECT_EQ(SyncRecord(a).sent, 2u);
+    EXPECT_EQ(Rows("SELECT line_number FROM krv_record.service_line ORDER BY line_number"),
+              (std::vector<OdbcRow>{{"2"}, {"3"}, {"4"}}));
+    CentralCheck check;
+    bool unreachable = false;
+    ASSERT_TRUE(VerifyCentral(a.connection, check, error, unreachable)) << error;
+    EXPECT_TRUE(check.Whole());
+  }
+}
+
+TEST_F(CentralRecord, AServerStoppedMidUploadIsUnreachableAndTheRestWaits) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  for (int i = 0; i < 15; ++i) Log(a, i);
+  SyncOptions options;
+  options.afterLine = [this](std::size_t n) {
+    if (n == 10) server_.Stop();  // after the first ten, which go in one statement
+  };
+  const SyncOutcome cut = SyncRecord(a, options);
+  EXPECT_EQ(cut.state, SyncState::Unreachable) << cut.error;
+  EXPECT_EQ(cut.sent, 10u);
+  EXPECT_EQ(cut.waiting, 5u);
+  EXPECT_EQ(cut.error.find('\n'), std::string::npos) << cut.error;
+  server_.Start();
+  EXPECT_EQ(SyncRecord(a).sent, 5u);
+  EXPECT_EQ(Rows("SELECT COUNT(DISTINCT line_number) FROM krv_record.service_line"), (std::vector<OdbcRow>{{"15"}}));
+}
+
+// A server that takes the connection and never answers, and one that refuses the login: the lines wait, and
+// a read of a unit is not held up again while the record is quiet.
+TEST_F(CentralRecord, AServerThatNeverAnswersOrRefusesTheLoginKeepsTheLinesWaiting) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);  // the kernel takes the connection; nobody ever answers on it
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string silent = "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
+                             std::to_string(ntohs(address.sin_port)) + ";Database=krv_record;Uid=station_a";
+  RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0);
+  struct Case {
+    std::string connection;
+    const char* why;  // in the reason given
+  };
+  const Case cases[] = {{silent, ""}, {server_.Connection("nobody_here"), "password"}};
+  for (const Case& c : cases) {
+    a.connection = c.connection;
+    a.timeout = std::chrono::seconds{1};
+    const SyncOutcome outcome = SyncRecord(a);
+    EXPECT_EQ(outcome.state, SyncState::Unreachable) << outcome.error;
+    EXPECT_EQ(outcome.sent + outcome.alreadyThere, 0u);
+    EXPECT_EQ(outcome.waiting, 1u);
+    EXPECT_NE(outcome.error.find(c.why), std::string::npos) << outcome.error;
+  }
+
+  auto now = std::chrono::steady_clock::time_point{};
+  CentralReads reads(silent, [&now] { return now; });
+  std::vector<CentralWrite> writes;
+  EXPECT_FALSE(reads.WritesTo(61001, writes));
+  now += kCentralReadQuiet - std::chrono::seconds{1};
+  EXPECT_FALSE(reads.WritesTo(61001, writes));
+  EXPECT_EQ(reads.Tries(), 1u);  // quiet: not asked again
+  now += std::chrono::seconds{1};
+  EXPECT_FALSE(reads.WritesTo(61001, writes));
+  EXPECT_EQ(reads.Tries(), 2u);
+  ::close(listener);
 }
 
 TEST_F(CentralRecord, ALineCutInTheLogIsPassedByAndOneBeingWrittenWaits) {
@@ -614,9 +733,10 @@ TEST_F(KrvctlRecord, ReviewCentralFindsAUnitChangedAfterAnotherStationWroteIt) {
     return found;
   };
   ASSERT_EQ(Krvctl({"review", "--central"}), 0) << err_.str();
+  // In the order of their times: both of line 2's before line 3's.
   EXPECT_EQ(heads(), (std::vector<std::string>{" | 61001 | changed since its last write | station_b | line 2",
-                                               " | 61002 | verification differed | station_b | line 3",
-                                               " | 61001 | written more than once | station_b | line 2"}))
+                                               " | 61001 | written more than once | station_b | line 2",
+                                               " | 61002 | verification differed | station_b | line 3"}))
       << out_.str();
   EXPECT_NE(out_.str().find("  found changed since its last write on " +
                             HistoryTime(Iso8601Local(test::BenchWrite(0, 61001).when)) + " at station_a:\n"),

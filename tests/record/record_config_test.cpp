@@ -45,6 +45,34 @@ TEST(RecordConnectionString, APasswordIsRefusedWithWhereItBelongs) {
   }
 }
 
+TEST(RecordConnectionString, SeveralServersAreAskedForTheOneThatTakesWritesAndReadsTakeAny) {
+  const std::string two = "Driver={PostgreSQL Unicode};Server=db1, db2;Port=5432;Database=krv_record;Uid=b3";
+  struct Case {
+    std::string connection;
+    std::vector<std::string> servers;
+    std::string writes, reads;  // "" for the string as given
+  };
+  const Case cases[] = {
+      {"Driver={PostgreSQL Unicode};Server=db;Uid=b3", {"db"}, "", ""},
+      {"DSN=krv-record", {}, "", ""},
+      {two, {"db1", "db2"}, two + ";pqopt={target_session_attrs=read-write}", ""},
+      {two + ";", {"db1", "db2"}, two + ";pqopt={target_session_attrs=read-write}", ""},
+      // The driver's other options are kept; a session attribute IT chose is left to them for writes.
+      {two + ";PQopt={sslmode=require};Uid=b3", {"db1", "db2"},
+       two + ";PQopt={sslmode=require target_session_attrs=read-write};Uid=b3", ""},
+      {two + ";pqopt={target_session_attrs=read-write sslmode=require}", {"db1", "db2"}, "",
+       two + ";pqopt={target_session_attrs=any sslmode=require}"},
+      {two + ";pqopt={target_session_attrs=primary}", {"db1", "db2"}, "", ""},
+      {"Servername={a,b;c};pqopt={target_session_attrs=read-write}", {"a", "b;c"}, "",
+       "Servername={a,b;c};pqopt={target_session_attrs=any}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConnectionServers(c.connection), c.servers) << c.connection;
+    EXPECT_EQ(ConnectionForWrites(c.connection), c.writes.empty() ? c.connection : c.writes) << c.connection;
+    EXPECT_EQ(ConnectionForReads(c.connection), c.reads.empty() ? c.connection : c.reads) << c.connection;
+  }
+}
+
 // What the check cannot read as the driver would is never used: a password may hide behind it.
 TEST(RecordConnectionString, OneTheCheckCannotReadWholeIsRefused) {
   struct Case {

@@ -1,8 +1,8 @@
 #pragma once
 // The private PostgreSQL server that record_server.sh started for the record's tests (a CTest fixture):
-// where it listens, the logins it made, and a way to stop it, start it again and empty it. The logins'
-// passwords reach the driver through PGPASSFILE, never through a connection string; the driver's
-// registration, with its connection logs off, through ODBCSYSINI.
+// where it listens, the logins it made, and a way to stop it, start it again and empty it; for a pair, its
+// standby and a failover. The logins' passwords reach the driver through PGPASSFILE, never through a
+// connection string; the driver's registration, with its connection logs off, through ODBCSYSINI.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,8 +18,9 @@ namespace krv::test {
 
 class RecordServer {
  public:
-  RecordServer() {
-    const char* state = std::getenv("KRV_TEST_RECORD_SERVER");
+  // `stateVariable` names the fixture's state file: the single server's, or the pair's.
+  explicit RecordServer(const char* stateVariable = "KRV_TEST_RECORD_SERVER") {
+    const char* state = std::getenv(stateVariable);
     const char* script = std::getenv("KRV_TEST_RECORD_SCRIPT");
     if (state == nullptr || script == nullptr) return;
     state_ = state;
@@ -37,8 +38,9 @@ class RecordServer {
 
   bool Ready() const { return values_.count("port") != 0; }
   // Driver keywords for one of the logins: "station_a", "station_b" (stations), "krv_it" (the owner's).
-  std::string Connection(const std::string& login) const {
-    return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + values_.at("port") +
+  // `servers`: the server's address, or a list of them (its standby's too).
+  std::string Connection(const std::string& login, const std::string& servers = "127.0.0.1") const {
+    return "Driver={PostgreSQL Unicode};Server=" + servers + ";Port=" + values_.at("port") +
            ";Database=krv_record;Uid=" + login;
   }
   // The server stopped (its data kept), and started again on its port.
@@ -46,6 +48,11 @@ class RecordServer {
   void Start() const { Script("resume"); }
   // Every row gone, so each test starts from an empty record.
   void Clear() const { Script("clear"); }
+  // The pair's failover: the server killed, the standby stopped and started again, and promoted.
+  void Kill() const { Script("kill"); }
+  void PauseStandby() const { Script("pause-standby"); }
+  void ResumeStandby() const { Script("resume-standby"); }
+  void Promote() const { Script("promote"); }
 
   // The record's table held by an administrator's session in ACCESS EXCLUSIVE mode (as a maintenance
   // holds it) from when this returns until Unlock(): every statement on it waits.
