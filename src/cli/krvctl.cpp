@@ -829,15 +829,19 @@ class Krvctl {
     LogPass pass;
     std::string error;
     std::size_t i = 0;
-    const std::string* station = nullptr;  // the station that wrote it, from the central record
+    const CentralWrite* central = nullptr;  // the station that wrote it, from the central record
     const auto json = [&](const LoggedWrite& h) {
       const ServiceLogEntry& e = h.entry;
       w_.out << (i++ ? "," : "") << "\n  {";
-      if (station) w_.out << "\"station\": " << Json(*station) << ", ";
+      if (central) w_.out << "\"station\": " << Json(central->stationName) << ", ";
       w_.out << "\"line\": " << h.line << ", \"time\": " << Json(h.time)
              << ", \"serialNumber\": " << e.serialNumber << ", \"deviceType\": " << e.deviceType
              << ", \"model\": " << Json(h.model) << ", \"computer\": " << Json(e.computer)
-             << ", \"user\": " << Json(e.user) << ", \"programVersion\": " << Json(e.programVersion)
+             << ", \"user\": " << Json(e.user);
+      if (central) {
+        w_.out << ", \"receivedBy\": " << Json(central->receivedBy) << ", \"receivedAt\": " << Json(central->receivedAt);
+      }
+      w_.out << ", \"programVersion\": " << Json(e.programVersion)
              << ", \"result\": " << Json(OutcomeText(e.outcome)) << ", \"beforeChain\": "
              << (h.beforeChain ? "true" : "false") << ", \"fingerprint\": " << Json(h.fingerprint)
              << ",\n   \"changes\": [";
@@ -854,10 +858,17 @@ class Krvctl {
       if (i++ == 0) {
         w_.out << txt::kHistoryCaption.en << serial << ": " << pass.writes
                << (pass.writes == 1 ? " write" : " writes") << ", newest first (when | computer | user | result"
-               << (station ? " | station)\n" : ")\n");
+               << (central ? " | station | login | received)\n" : ")\n");
       }
       // Names and tags from the log: shown, never obeyed by the terminal.
-      w_.out << Printable(HistoryHeading(h, true) + (station ? " | " + *station : "")) << "\n";
+      // The bench's own word (its computer, user and time), then the server's: who sent the line and when.
+      std::string heading = HistoryHeading(h, true);
+      if (central) {
+        const auto known = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
+        heading += " | " + central->stationName + " | " + known(central->receivedBy) + " | " +
+                   known(central->receivedAt);
+      }
+      w_.out << Printable(heading) << "\n";
       for (const std::string& change : HistoryChanges(h, true, '.')) w_.out << "  " << Printable(change) << "\n";
       return true;
     };
@@ -872,7 +883,7 @@ class Krvctl {
       pass.writes = writes.size();
       if (o_.json) w_.out << "[";
       for (const CentralWrite& w : writes) {
-        station = &w.stationName;
+        central = &w;
         o_.json ? json(w.write) : text(w.write);
       }
     } else {

@@ -30,6 +30,15 @@ namespace {
 // `record verify`, which names it.
 using TimedWrites = std::vector<std::pair<std::time_t, CentralWrite>>;
 
+// "2026-12-18 05:30:01.25" in UTC, as the server gives it, in this computer's local time.
+std::string ReceivedAt(std::string utc) {
+  if (utc.size() < 19) return utc;
+  utc = utc.substr(0, 19) + "Z";
+  utc[10] = 'T';
+  const std::optional<std::time_t> when = ParseIso8601(utc);
+  return when ? Iso8601Local(*when) : utc;
+}
+
 // `serial`: only the writes whose line names that transmitter (the line, never the column beside it, which
 // may have been changed on the server: `record verify` names such a row).
 bool ReadCentralWrites(const std::string& connection, const std::string& where,
@@ -37,11 +46,17 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where,
                        std::string& error, bool& unreachable) {
   std::vector<OdbcRow> rows;
   // Lines sent in one statement share their time of arrival: a station's own order breaks the tie.
-  if (!QueryCentral(connection,
-                    "SELECT station_id, station_name, line_number, line, fingerprint FROM krv_record.service_line" +
-                        where + " ORDER BY received_at, station_id, line_number",
+  const std::string rest =
+      " FROM krv_record.service_line" + where + " ORDER BY received_at, station_id, line_number";
+  const std::string columns = "SELECT station_id, station_name, line_number, line, fingerprint, ";
+  if (!QueryCentral(connection, columns + "received_by, CAST(received_at AT TIME ZONE 'UTC' AS VARCHAR(40))" + rest,
                     parameters, rows, error, unreachable)) {
-    return false;
+    // A record made before the server kept who sent each line reads on without it.
+    std::string older;
+    if (unreachable ||
+        !QueryCentral(connection, columns + "NULL, NULL" + rest, parameters, rows, older, unreachable)) {
+      return false;
+    }
   }
   // A log that went on as a new station sends its lines again under the new identity: a line is one write
   // however many stations hold it, listed at the first that sent it.
@@ -53,7 +68,7 @@ bool ReadCentralWrites(const std::string& connection, const std::string& where,
       continue;
     }
     if (serial && content.writes.front().entry.serialNumber != *serial) continue;
-    CentralWrite w{row[0], row[1], std::move(content.writes.front())};
+    CentralWrite w{row[0], row[1], std::move(content.writes.front()), row[5], ReceivedAt(row[6])};
     w.write.line = static_cast<std::size_t>(std::stoll(row[2]));
     const std::time_t when = ParseIso8601(w.write.time).value_or(0);
     found.emplace_back(when, std::move(w));

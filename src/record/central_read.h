@@ -19,6 +19,11 @@ struct CentralWrite {
   std::string stationId;
   std::string stationName;
   LoggedWrite write;  // read from the line as the station logged it; `line` is its line in that log
+  // The server's own word, never the bench's: the database login that sent the line and when the server took
+  // it (ISO 8601, this computer's local time). Empty for a row sent before the server kept them, or from a
+  // record not yet upgraded to keep them.
+  std::string receivedBy;
+  std::string receivedAt;
 };
 
 // Every station's writes to `serial`, newest first; false with the reason (and `unreachable` set when the

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <filesystem>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include "support/temp_folder.h"
 #include "support/virtual_clock.h"
 #include "storage/history.h"
+#include "storage/iso_time.h"
 #include "storage/ini_settings_file.h"
 
 namespace krv {
@@ -344,8 +347,10 @@ TEST_F(CentralRecord, ALogReplacedOrAFolderCopiedGoesOnAsANewStation) {
   struct Case {
     const char* name;
     bool copied;  // the folder copied to another bench, which logs on after it; else the log moved away
+    const char* login;  // the other bench's
   };
-  for (const Case c : {Case{"log moved away", false}, Case{"folder copied", true}}) {
+  for (const Case c : {Case{"log moved away", false, "station_a"}, Case{"folder copied", true, "station_a"},
+                       Case{"folder copied to another login's bench", true, "station_b"}}) {
     SCOPED_TRACE(c.name);
     server_.Clear();
     test::TempFolder first, second;
@@ -358,7 +363,7 @@ TEST_F(CentralRecord, ALogReplacedOrAFolderCopiedGoesOnAsANewStation) {
       for (const auto& file : std::filesystem::directory_iterator(first.Path())) {
         std::filesystem::copy_file(file.path(), std::filesystem::path(second.Path()) / file.path().filename());
       }
-      other = MakeStation(second, "station_a");
+      other = MakeStation(second, c.login);
       Log(a, 2);
       ASSERT_EQ(SyncRecord(a).sent, 1u);
       Log(other, 3);
@@ -445,6 +450,65 @@ TEST_F(CentralRecord, AStationMayAddAndReadButNeverChangeOrRemove) {
   std::vector<OdbcRow> rows;
   EXPECT_TRUE(Run("station_b", "SELECT serial_number FROM krv_record.service_line", &rows));
   EXPECT_EQ(rows, (std::vector<OdbcRow>{{"61001"}}));
+}
+
+TEST_F(CentralRecord, TheServerSaysWhoSentALineAndWhenAndAStationBelongsToItsFirstLogin) {
+  const RecordSetup a = MakeStation(a_, "station_a");
+  Log(a, 0);
+  Log(a, 1);
+  ASSERT_EQ(SyncRecord(a).sent, 2u);
+  // A row chained on the station's last line, sent by hand with its own word of who sent it and when.
+  const auto forged = [&a](const std::string& station, char fingerprint) {
+    return "INSERT INTO krv_record.service_line (station_id, station_name, line_number, logged_at, serial_number, "
+           "device_type, result, previous_fingerprint, fingerprint, line, received_at, received_by) "
+           "SELECT '" + station + "', station_name, line_number + 1, logged_at, serial_number, device_type, result, "
+           "fingerprint, REPEAT('" + fingerprint + "', 64), line, TIMESTAMP '2001-01-01 00:00:00', 'station_b' "
+           "FROM krv_record.service_line WHERE station_id = '" + a.station.id + "' ORDER BY line_number DESC LIMIT 1";
+  };
+  struct Case {
+    const char* login;
+    std::string station;
+    const char* state;  // "" when the server takes the row
+  };
+  const Case cases[] = {
+      {"station_a", "bench-new", ""},  // a new station's first line: it belongs to station_a from now on
+      {"station_b", "bench-new", "23000"},
+      {"station_b", a.station.id, "23000"},  // the next line of another bench's chain
+      {"krv_it", a.station.id, "23000"},     // the owner's login is no station either
+  };
+  char fingerprint = 'a';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.login) + " as " + c.station);
+    std::string state;
+    EXPECT_EQ(Run(c.login, forged(c.station, fingerprint++), nullptr, &state), *c.state == '\0');
+    EXPECT_EQ(state, c.state);
+  }
+  // What the server took is its own word, whatever the row said.
+  EXPECT_EQ(Rows("SELECT station_id, received_by, COUNT(*) FROM krv_record.service_line "
+                 "WHERE received_at > CURRENT_TIMESTAMP - INTERVAL '1' HOUR GROUP BY station_id, received_by "
+                 "ORDER BY 3"),
+            (std::vector<OdbcRow>{{"bench-new", "station_a", "1"}, {a.station.id, "station_a", "2"}}));
+  EXPECT_EQ(Rows("SELECT station_id, login FROM krv_record.station_login ORDER BY login, station_id <> 'bench-new'"),
+            (std::vector<OdbcRow>{{"bench-new", "station_a"}, {a.station.id, "station_a"}}));
+  std::string state;
+  EXPECT_FALSE(Run("station_b", "UPDATE krv_record.station_login SET login = 'station_b'", nullptr, &state));
+  EXPECT_EQ(state, "42501");
+  EXPECT_FALSE(Run("station_b", "INSERT INTO krv_record.station_login VALUES ('bench-b', 'station_b')", nullptr, &state));
+  EXPECT_EQ(state, "42501");
+
+  // The station's own uploads go on, its chain whole.
+  Log(a, 2);
+  const SyncOutcome next = SyncRecord(a);
+  EXPECT_EQ(next.state, SyncState::Done) << next.error;
+  EXPECT_EQ(next.sent, 1u);
+  CentralCheck check;
+  std::string error;
+  bool unreachable = false;
+  ASSERT_TRUE(VerifyCentral(a.connection, check, error, unreachable)) << error;
+  const auto station = std::find_if(check.stations.begin(), check.stations.end(),
+                                    [&](const StationCheck& s) { return s.stationId == a.station.id; });
+  ASSERT_NE(station, check.stations.end());
+  EXPECT_EQ(station->fault, ChainFault::None) << station->finding;
 }
 
 TEST_F(CentralRecord, VerifyNamesTheFirstRowChangedRemovedOrPutInByTheOwner) {
@@ -617,12 +681,19 @@ TEST_F(KrvctlRecord, HistoryCentralShowsEveryStationsWritesNewestFirst) {
     if (!line.starts_with("  ")) lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), 4u) << out_.str();
-  EXPECT_NE(lines[0].find("61001: 3 writes, newest first (when | computer | user | result | station)"),
+  EXPECT_NE(lines[0].find("61001: 3 writes, newest first (when | computer | user | result | station | login | received)"),
             std::string::npos)
       << lines[0];
-  EXPECT_TRUE(lines[1].ends_with(" | bench-3 | jan | verified | station_a")) << lines[1];
-  EXPECT_TRUE(lines[2].ends_with(" | station_b")) << lines[2];
-  EXPECT_TRUE(lines[3].ends_with(" | station_a")) << lines[3];
+  // The bench's own computer and user, then the login the server knew and when it took the line (just now,
+  // whatever time the bench logged).
+  const auto sent = [](const std::string& line, const std::string& cells) {
+    const std::size_t at = line.rfind(" | ");
+    const std::optional<std::time_t> took = ParseIso8601(line.substr(at + 3));
+    return line.substr(0, at).ends_with(cells) && took && std::abs(*took - std::time(nullptr)) < 600;
+  };
+  EXPECT_TRUE(sent(lines[1], " | bench-3 | jan | verified | station_a | station_a")) << lines[1];
+  EXPECT_TRUE(sent(lines[2], " | station_b | station_b")) << lines[2];
+  EXPECT_TRUE(sent(lines[3], " | station_a | station_a")) << lines[3];
   EXPECT_LT(lines[2].substr(0, 19), lines[1].substr(0, 19));
 
   ASSERT_EQ(Krvctl({"history", "61002", "--central", "--json"}), 0) << err_.str();
@@ -749,7 +820,7 @@ TEST_F(KrvctlRecord, StationNamesAreShownNeverObeyed) {
   ASSERT_EQ(Krvctl({"record", "verify"}), 0) << err_.str();
   EXPECT_NE(out_.str().find("Station " + shown), std::string::npos) << out_.str();
   ASSERT_EQ(Krvctl({"history", "61001", "--central"}), 0) << err_.str();
-  EXPECT_NE(out_.str().find(" | bench\\x1B]0;owned\\x07\n"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find(" | bench\\x1B]0;owned\\x07 | station_a | "), std::string::npos) << out_.str();
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"record", "status"}, {"record", "verify"}, {"history", "61001", "--central"}}) {
     Krvctl(args);

@@ -6,7 +6,8 @@
 #   record_server.sh stop STATE        stops the server and removes its folder and STATE
 #   record_server.sh pause STATE       stops the server, keeping its data (a server that went down)
 #   record_server.sh resume STATE      starts it again on the same port
-#   record_server.sh clear STATE       removes every row (past the append-only trigger), for the next test
+#   record_server.sh clear STATE       removes every row and station's login (past the append-only trigger), for
+#                                      the next test
 #   record_server.sh sql STATE SQL     runs SQL in the record's database as its administrator, prints the rows
 # A server with a streaming standby, for a failover: the server on 127.0.0.1, its standby on 127.0.0.2, on
 # the same port (127.0.0.2 is loopback on Linux as it is):
@@ -142,7 +143,7 @@ case "$cmd" in
   clear)
     "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$(value base)/data-socket" -p "$(value port)" -U krv_admin -d krv_record \
       -c "ALTER TABLE krv_record.service_line DISABLE TRIGGER USER" \
-      -c "TRUNCATE krv_record.service_line" \
+      -c "TRUNCATE krv_record.service_line, krv_record.station_login" \
       -c "ALTER TABLE krv_record.service_line ENABLE TRIGGER USER"
     ;;
   sql)
