@@ -120,7 +120,9 @@ TEST(Utf16, ABadByteRefusesTheWholeText) {
     EXPECT_EQ(FirstBadUtf8Byte(c.text), c.bad) << c.name;
     const std::optional<std::u16string> wide = Utf16FromUtf8(c.text);
     EXPECT_EQ(wide.has_value(), !c.bad) << c.name;
-    if (wide) EXPECT_EQ(Utf8FromUtf16(*wide), c.text) << c.name;
+    if (wide) {
+      EXPECT_EQ(Utf8FromUtf16(*wide), c.text) << c.name;
+    }
   }
   EXPECT_EQ(Utf16FromUtf8("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
   EXPECT_EQ(Utf8FromUtf16(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");  // a lone surrogate from a driver
