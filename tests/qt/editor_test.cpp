@@ -35,16 +35,17 @@ TEST_P(Editor, TabWalksThePanelInItsOrderAndChecksEachFieldItLeaves) {
   Type(Edit(ControlId::LowerField), "-150");
   Type(Edit(ControlId::PressureField), "100");
   std::vector<ControlId> order;
-  for (int i = 0; i < 7; ++i) {
+  for (int i = 0; i < 8; ++i) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
     order.push_back(IdOf(QApplication::focusWidget()));
   }
   // In the compact layout the pressure comes after the tag; the compensation list its panel clips is no
-  // stop, so Tab leaves the panel for the main button.
+  // stop, so Tab leaves the panel for the station's button (shown while nothing is linked), then the main
+  // button.
   using enum ControlId;
   EXPECT_EQ(order, (std::vector<ControlId>{LowerField, UpperField, OutputList, FailureList, TagField, PressureField,
-                                           MainButton}));
+                                           StationButton, MainButton}));
   EXPECT_EQ(Edit(ControlId::LowerField)->text(), "0");  // -150 is below MinLow 0 of ppm(V)
   EXPECT_EQ(Edit(ControlId::PressureField)->text(), "500");
 }
