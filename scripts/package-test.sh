@@ -43,7 +43,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The central record's schema, where the docs send IT for it.
-dpkg -c "$deb" | grep -q ' \./usr/share/krv-config/postgresql\.sql$' || fail "the schema is not in $deb"
+# (grep reads the whole listing: a grep -q that stops early would break dpkg's pipe under pipefail)
+dpkg -c "$deb" | grep -c ' \./usr/share/krv-config/postgresql\.sql$' >/dev/null || fail "the schema is not in $deb"
 
 echo "-- apt install ./$deb"
 if dpkg-query -W -f='${Status}' krv-config 2>/dev/null | grep -q "ok installed"; then
